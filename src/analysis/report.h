@@ -1,0 +1,26 @@
+// The observed test and its report: the fit of the observed counts, the three
+// tail probabilities against the sorted reference samples, and the results on
+// the console and in results.txt.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "analysis/reference_samples.h"
+#include "data/raffle_data.h"
+#include "run/console.h"
+
+namespace raffle {
+
+inline constexpr const char* RESULTS_FILE_NAME = "results.txt";
+
+struct ReportOutcome {
+    bool results_written = false;
+    std::string message;  // when not written: names the file and the reason
+};
+
+ReportOutcome report_results(const RaffleData& data, const CountArray& n, const CountArray& a,
+                             const ReferenceSamples& samples,
+                             const std::filesystem::path& directory, Console& console);
+
+}  // namespace raffle

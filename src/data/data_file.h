@@ -1,0 +1,34 @@
+// Loading the data file raffledata.txt into the data set and writing its echo,
+// checkdata.txt, both in the run's working directory.
+//
+// The data file holds white-space separated fields: a header r0 t0 N, then N
+// rows x y a b. Line structure carries no meaning. Exactly N rows are read and
+// whatever follows them is never read. Every field must be wholly a number of
+// its kind; a file that breaks this, or that declares more than MAX_ROWS rows,
+// a negative count, a row total beyond the 32-bit range or a negative quantity,
+// is refused with a message that names the file, the row, the field and the
+// text found. A refused file leaves every output file as it was.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "data/raffle_data.h"
+
+namespace raffle {
+
+inline constexpr const char* DATA_FILE_NAME = "raffledata.txt";
+inline constexpr const char* ECHO_FILE_NAME = "checkdata.txt";
+
+struct LoadOutcome {
+    bool loaded = false;
+    std::string message;  // when not loaded: one line for standard output, with its line end
+};
+
+// Reads directory/raffledata.txt into data, the row totals n and the observed
+// first counts a (entries from N on are left as they were), then replaces
+// directory/checkdata.txt with the echo.
+LoadOutcome load_data_set(const std::filesystem::path& directory, RaffleData& data, CountArray& n,
+                          CountArray& a);
+
+}  // namespace raffle

@@ -1,0 +1,22 @@
+// Replacing an output file as a whole: the text goes to a temporary file in the
+// same directory, which is flushed to the disk and then renamed over the
+// target, so that a failed or interrupted write never leaves a truncated file
+// where a complete one stood.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace raffle {
+
+struct WriteOutcome {
+    bool written = false;
+    std::string reason;  // when not written: why, as the system tells it
+};
+
+// Writes text, whose "\n" become the platform's text line ends, as the new
+// content of path.
+WriteOutcome replace_file(const std::filesystem::path& path, std::string_view text);
+
+}  // namespace raffle

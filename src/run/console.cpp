@@ -1,0 +1,16 @@
+#include "run/console.h"
+
+#include <cstdio>
+
+#include "run/key_read.h"
+
+namespace raffle {
+
+void SystemConsole::write(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+int SystemConsole::read_key() { return read_console_key(); }
+
+}  // namespace raffle

@@ -1,0 +1,25 @@
+// The program's run, once, in its fixed order of phases:
+//   1. seed the random source with the seed given by the caller;
+//   2. load the data set and write its echo (a missing or refused data file,
+//      or an echo that cannot be written, ends the run with status 1);
+//   3. print the start message;
+//   4. build the reference distributions (replicates, then the sort);
+//   5. fit the observed counts, report the tail probabilities, write results;
+//   6. wait for one key, whose code becomes the exit status (1 instead when
+//      the results file could not be written).
+// The run owns every array it uses; nothing is global.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "run/console.h"
+
+namespace raffle {
+
+inline constexpr const char* START_MESSAGE =
+    "Generating expectations for r and t under fair raffle... (this may take several minutes)\n";
+
+int run_program(std::uint32_t seed, const std::filesystem::path& directory, Console& console);
+
+}  // namespace raffle
