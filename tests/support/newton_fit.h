@@ -1,0 +1,35 @@
+// An independent maximum-likelihood fit of the raffle model, for checking the
+// simplex search. The model is a logistic regression: with p the chance that
+// an outcome goes to the x side,
+//     logit p = -ln r + t ln(x / y),
+// so the log-likelihood sum k z - n ln(1 + e^z), z = b0 + b1 ln(x / y), is
+// concave in (b0, b1) and Newton-Raphson finds its maximum; r = e^-b0, t = b1.
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+#include "data/raffle_data.h"
+
+namespace raffle::testing {
+
+struct NewtonFit {
+    double r = 0.0;
+    double t = 0.0;
+    bool converged = false;
+};
+
+NewtonFit newton_fit(const CountArray& n, const CountArray& k, const RaffleData& data);
+
+// A data set of `rows` rows with quantities drawn from [low, high], totals from
+// [min_trials, max_trials] and first counts drawn under (r, t).
+struct SyntheticData {
+    RaffleData data;
+    CountArray n{};
+    CountArray k{};
+};
+
+SyntheticData draw_synthetic_data(std::mt19937_64& engine, int rows, double r, double t,
+                                  double low, double high, int min_trials, int max_trials);
+
+}  // namespace raffle::testing
