@@ -19,8 +19,15 @@ struct ReportOutcome {
     std::string message;  // when not written: names the file and the reason
 };
 
+// Fits the observed counts a, then reports as report_estimates does.
 ReportOutcome report_results(const RaffleData& data, const CountArray& n, const CountArray& a,
                              const ReferenceSamples& samples,
                              const std::filesystem::path& directory, Console& console);
+
+// The report for given observed estimates: the three tests, the console
+// text and the results file.
+ReportOutcome report_estimates(const RaffleData& data, double r_hat, double t_hat,
+                               const ReferenceSamples& samples,
+                               const std::filesystem::path& directory, Console& console);
 
 }  // namespace raffle

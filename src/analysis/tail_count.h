@@ -1,0 +1,25 @@
+// Monte Carlo tail counts of an estimate within a sorted reference sample:
+// the number of samples greater than or equal to it (upper tail) or less than
+// or equal to it (lower tail), found by scanning inwards from the matching
+// end until the first sample outside the tail.
+#pragma once
+
+#include <array>
+
+#include "analysis/reference_samples.h"
+
+namespace raffle {
+
+enum class Tail { upper, lower };
+
+int tail_count(const std::array<double, REPLICATES>& sorted_samples, double estimate, Tail tail);
+
+// The tail of a test against a null value: the upper tail only when the
+// estimate is strictly greater than the null value in its single-precision
+// form, widened to double; otherwise the lower tail.
+Tail tail_beyond_null(double estimate, float null_value);
+
+// A count as a tail probability, count / REPLICATES.
+double tail_probability(int count);
+
+}  // namespace raffle

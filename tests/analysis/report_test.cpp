@@ -1,0 +1,84 @@
+#include "analysis/report.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "support/recording_console.h"
+#include "support/temp_directory.h"
+
+namespace raffle {
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct ReportFixture {
+    RaffleData data;
+    std::unique_ptr<ReferenceSamples> samples = std::make_unique<ReferenceSamples>();
+    ReportFixture() {
+        data.r0 = 1.5f;
+        data.t0 = 0.25f;
+        for (int i = 0; i < REPLICATES; ++i) {
+            const auto entry = static_cast<std::size_t>(i);
+            samples->inputted_r_samples[entry] = i * 3.0 / 100000.0;  // 0 .. 3
+            samples->inputted_t_samples[entry] = 0.7;
+            samples->zero_t_samples[entry] = i < REPLICATES - 3 ? 0.0 : 9.0;
+        }
+    }
+};
+
+const char* const kResults =
+    "Results for inputted null hypothesis of r=  1.5000 and t=  0.2500\n"
+    "r=1.8000e+000    p=  0.4000\n"
+    "t=5.0000e-001    p=  1.0000\n"
+    "\n"
+    "Results for null hypothesis of r=  1.5000 and t=0\n"
+    "t=5.0000e-001    p=  0.0000";
+
+TEST(ReportEstimates, ConsoleAndResultsFileByteForByte) {
+    ReportFixture f;
+    testing::TempDirectory directory;
+    {
+        std::ofstream old(directory.path() / RESULTS_FILE_NAME);
+        old << "an earlier run\n";
+    }
+    testing::RecordingConsole console;
+    const ReportOutcome outcome =
+        report_estimates(f.data, 1.8, 0.5, *f.samples, directory.path(), console);
+    EXPECT_TRUE(outcome.results_written);
+    EXPECT_EQ(console.text(), std::string("\n\n") + kResults);
+    EXPECT_EQ(read_file(directory.path() / RESULTS_FILE_NAME), kResults);
+}
+
+TEST(ReportEstimates, AResultsFileThatCannotBeWrittenIsReportedAfterTheResults) {
+    ReportFixture f;
+    testing::TempDirectory directory;
+    testing::RecordingConsole console;
+    const ReportOutcome outcome =
+        report_estimates(f.data, 1.8, 0.5, *f.samples, directory.path() / "missing", console);
+    EXPECT_FALSE(outcome.results_written);
+    EXPECT_NE(outcome.message.find("results.txt"), std::string::npos);
+    EXPECT_EQ(console.text(), std::string("\n\n") + kResults);
+}
+
+TEST(ReportResults, NoRowsFitTheThirdStartVertex) {
+    ReportFixture f;  // N = 0: the observed fit gives (100, 0.01)
+    testing::TempDirectory directory;
+    testing::RecordingConsole console;
+    CountArray n{}, a{};
+    report_results(f.data, n, a, *f.samples, directory.path(), console);
+    EXPECT_NE(console.text().find("\nr=1.0000e+002    p=  0.0000"), std::string::npos);
+    EXPECT_NE(console.text().find("\nt=1.0000e-002    p=  0.0000"), std::string::npos);
+    EXPECT_NE(console.text().find("and t=0\nt=1.0000e-002    p=  0.0000"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace raffle
