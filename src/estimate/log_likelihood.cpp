@@ -1,0 +1,158 @@
+#include "estimate/log_likelihood.h"
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+
+namespace raffle {
+
+namespace {
+
+constexpr int LOG_FACTORIAL_TABLE_SIZE = 1024;
+
+// ln m! for m below the table size, summed with a compensation term so that
+// the table is accurate to the last bit or so.
+const std::array<double, LOG_FACTORIAL_TABLE_SIZE>& log_factorial_table() {
+    static const std::array<double, LOG_FACTORIAL_TABLE_SIZE> table = [] {
+        std::array<double, LOG_FACTORIAL_TABLE_SIZE> values{};
+        double sum = 0.0;
+        double compensation = 0.0;
+        for (int m = 1; m < LOG_FACTORIAL_TABLE_SIZE; ++m) {
+            const double term = std::log(static_cast<double>(m));
+            const double next = sum + term;
+            compensation += std::fabs(sum) >= std::fabs(term) ? (sum - next) + term : (term - next) + sum;
+            sum = next;
+            values[static_cast<std::size_t>(m)] = sum + compensation;
+        }
+        return values;
+    }();
+    return table;
+}
+
+// Which of the direct form's special cases a row with a zero quantity meets.
+double zero_quantity_probability(double x, double y, double r, double t) {
+    if (std::isnan(r) || std::isnan(t)) return NAN;
+    if (t == 0.0) return 1.0 / (1.0 + r);
+    if (x == 0.0 && y == 0.0) return NAN;
+    if (x == 0.0) return r > 0.0 ? 0.0 : NAN;
+    return std::isinf(r) ? NAN : 1.0;
+}
+
+// k ln p + (n - k) ln(1 - p), with 0 ln 0 = 0.
+double binomial_log_term(double n, double k, double log_p, double log_q) {
+    double term = 0.0;
+    if (k > 0.0) term += k * log_p;
+    if (n - k > 0.0) term += (n - k) * log_q;
+    return term;
+}
+
+double zero_rows_log_likelihood(const LogLikelihoodTerms& terms, double r, double t) {
+    double sum = 0.0;
+    for (int i = 0; i < terms.zero_rows; ++i) {
+        const double p = zero_quantity_probability(terms.zero_x[i], terms.zero_y[i], r, t);
+        if (std::isnan(p)) return NAN;
+        sum += binomial_log_term(terms.zero_trials[i], terms.zero_successes[i], std::log(p),
+                                 std::log1p(-p));
+    }
+    return sum;
+}
+
+// Row by row, for parameters at which z can be infinite.
+double careful_log_likelihood(const LogLikelihoodTerms& terms, double r, double t) {
+    const double log_r = std::log(r);
+    double sum = 0.0;
+    for (int i = 0; i < terms.rows; ++i) {
+        const double shift = terms.log_ratio[i] == 0.0 ? 0.0 : t * terms.log_ratio[i];
+        const double z = shift - log_r;
+        if (std::isnan(z)) return NAN;
+        sum += binomial_log_term(terms.trials[i], terms.successes[i], -softplus(-z), -softplus(z));
+    }
+    return sum + zero_rows_log_likelihood(terms, r, t);
+}
+
+}  // namespace
+
+double log_factorial(std::int32_t m) {
+    if (m < LOG_FACTORIAL_TABLE_SIZE) return log_factorial_table()[static_cast<std::size_t>(m < 0 ? 0 : m)];
+    // Stirling's series for ln Gamma(v) at v = m + 1; beyond the table its
+    // truncation error is far below the rounding of the result.
+    const double v = static_cast<double>(m) + 1.0;
+    const double inverse = 1.0 / v;
+    const double inverse_square = inverse * inverse;
+    const double series =
+        inverse * (1.0 / 12.0 - inverse_square * (1.0 / 360.0 - inverse_square * (1.0 / 1260.0)));
+    return (v - 0.5) * std::log(v) - v + 0.91893853320467274178 + series;
+}
+
+double log_binomial_coefficient(std::int32_t n, std::int32_t k) {
+    if (k <= 0 || k >= n) return 0.0;
+    return log_factorial(n) - log_factorial(k) - log_factorial(n - k);
+}
+
+double softplus(double z) {
+    if (z > 0.0) return z + std::log1p(std::exp(-z));
+    return std::log1p(std::exp(z));
+}
+
+void prepare_log_likelihood(const CountArray& n, const CountArray& k, const RaffleData& data,
+                            LogLikelihoodTerms& terms) {
+    terms.rows = 0;
+    terms.zero_rows = 0;
+    terms.success_total = 0.0;
+    terms.weighted_successes = 0.0;
+    terms.log_coefficients = 0.0;
+    for (int i = 0; i < data.N; ++i) {
+        const auto row = static_cast<std::size_t>(i);
+        const double x = data.rows[row].x;
+        const double y = data.rows[row].y;
+        const double trials = n[row];
+        const double successes = k[row];
+        terms.log_coefficients += log_binomial_coefficient(n[row], k[row]);
+        if (x == 0.0 || y == 0.0) {
+            const int z = terms.zero_rows++;
+            terms.zero_x[z] = x;
+            terms.zero_y[z] = y;
+            terms.zero_trials[z] = trials;
+            terms.zero_successes[z] = successes;
+            continue;
+        }
+        if (n[row] <= 0) continue;  // a factor of 1 wherever p is a number
+        const int j = terms.rows++;
+        terms.log_ratio[j] = std::log(x / y);
+        terms.trials[j] = trials;
+        terms.successes[j] = successes;
+        terms.success_total += successes;
+        terms.weighted_successes += successes * terms.log_ratio[j];
+    }
+}
+
+double relative_log_likelihood(const LogLikelihoodTerms& terms, double r, double t) {
+    r = std::fabs(r);
+    t = std::fabs(t);
+    if (std::isnan(r) || std::isnan(t)) return NAN;
+    if (r > 0.0 && std::isfinite(r) && std::isfinite(t)) {
+        const double log_r = std::log(r);
+        double sum = t * terms.weighted_successes - terms.success_total * log_r;
+        for (int i = 0; i < terms.rows; ++i) {
+            const double z = t * terms.log_ratio[i] - log_r;
+            sum -= terms.trials[i] * softplus(z);
+        }
+        if (std::isfinite(sum)) return sum + zero_rows_log_likelihood(terms, r, t);
+    }
+    return careful_log_likelihood(terms, r, t);
+}
+
+double likelihood_relative_spread(double log_worst, double log_best, double log_coefficients) {
+    if (std::isnan(log_worst) || std::isnan(log_best)) return NAN;
+    if (log_worst == log_best) return 0.0;  // also two zero likelihoods
+    const double larger = log_worst > log_best ? log_worst : log_best;
+    const double distance = std::fabs(log_worst - log_best);
+    const double ratio = std::exp(-distance);  // smaller / larger likelihood
+    const double log_larger = larger + log_coefficients;
+    // 1e-300 relative to the larger likelihood, where that is a normal double.
+    const double guard =
+        log_larger >= std::log(DBL_MIN) ? std::exp(std::log(1e-300) - log_larger) : 0.0;
+    return (2.0 * -std::expm1(-distance)) / ((1.0 + ratio) + guard);
+}
+
+}  // namespace raffle
