@@ -1,9 +1,350 @@
+// Reads raffledata.txt field by field and writes the echo checkdata.txt.
+//
+// The file is streamed one character at a time: a field is a maximal run of
+// characters other than white space, and reading stops right after the
+// delimiter of the last field the header promises, so nothing after the last
+// row is ever read. Every field must be wholly a number of its kind; the first
+// one that is not ends the load with a message naming the row, the field and
+// the text found. Everything read goes to scratch storage first and reaches
+// the caller's data set only once the echo has been written, so a refused
+// file changes neither the data set nor any file.
 #include "data/data_file.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include "data/replace_file.h"
 
 namespace raffle {
 
-LoadOutcome load_data_set(const std::filesystem::path&, RaffleData&, CountArray&, CountArray&) {
-    return {false, "Cannot open raffledata.txt\n"};
+namespace {
+
+constexpr std::int64_t INT32_LOWEST = -2147483648LL;
+constexpr std::int64_t INT32_HIGHEST = 2147483647LL;
+
+// Longer field text is cut short in messages, so that a message stays one
+// readable line.
+constexpr std::size_t QUOTED_TEXT_LIMIT = 40;
+
+// What the loader has read, before it is handed to the caller. The second
+// counts b live only here.
+struct ScratchDataSet {
+    float r0 = 0.0f;
+    float t0 = 0.0f;
+    std::int32_t N = 0;
+    RaffleRows rows{};
+    CountArray a{};
+    CountArray b{};
+};
+
+// Where a field stands in the file: row 0 is the header, data rows count
+// from 1 as a reader of the file counts them.
+struct FieldPlace {
+    int row = 0;
+    const char* name = "";
+};
+
+struct DataReader {
+    std::FILE* file = nullptr;
+    std::string field_text;  // the field read last
+    std::string message;     // why reading stopped, once it has
+};
+
+// The white space of the C locale, which separates fields.
+bool is_field_separator(int character) {
+    return character == ' ' || character == '\t' || character == '\n' || character == '\v' ||
+           character == '\f' || character == '\r';
+}
+
+bool is_digit(char character) { return character >= '0' && character <= '9'; }
+
+// The field text for a message: quoted, with quotes, backslashes and bytes
+// that would not print escaped, and cut short when long.
+std::string quoted_text(const std::string& text) {
+    std::string result = "\"";
+    const std::size_t shown = text.size() < QUOTED_TEXT_LIMIT ? text.size() : QUOTED_TEXT_LIMIT;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '"' || byte == '\\') {
+            result += '\\';
+            result += static_cast<char>(byte);
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            result += static_cast<char>(byte);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(byte));
+            result += escape;
+        }
+    }
+    if (shown < text.size()) {
+        result += "...\" (" + std::to_string(text.size()) + " characters)";
+    } else {
+        result += '"';
+    }
+    return result;
+}
+
+std::string refusal(FieldPlace place, const std::string& expected, const std::string& found) {
+    const std::string where = place.row == 0 ? "header" : "row " + std::to_string(place.row);
+    return std::string(DATA_FILE_NAME) + ", " + where + ", field " + place.name + ": expected " +
+           expected + ", found " + found + "\n";
+}
+
+enum class FieldRead { field, end_of_file, read_error };
+
+// Skips white space, then reads one field and the one character that ends it.
+FieldRead read_next_field(DataReader& reader) {
+    reader.field_text.clear();
+    errno = 0;
+    int character = std::getc(reader.file);
+    while (character != EOF && is_field_separator(character)) character = std::getc(reader.file);
+    while (character != EOF && !is_field_separator(character)) {
+        reader.field_text += static_cast<char>(character);
+        character = std::getc(reader.file);
+    }
+    if (character == EOF && std::ferror(reader.file)) return FieldRead::read_error;
+    return reader.field_text.empty() ? FieldRead::end_of_file : FieldRead::field;
+}
+
+// Reads the next field; on failure sets the message, naming what the field
+// should have held.
+bool take_field(DataReader& reader, FieldPlace place, const char* expected) {
+    switch (read_next_field(reader)) {
+        case FieldRead::field:
+            return true;
+        case FieldRead::end_of_file:
+            reader.message = refusal(place, expected, "end of file");
+            return false;
+        case FieldRead::read_error:
+            reader.message = std::string("Cannot read ") + DATA_FILE_NAME + ": " +
+                             std::generic_category().message(errno != 0 ? errno : EIO) + "\n";
+            return false;
+    }
+    return false;
+}
+
+enum class NumberCheck { number, malformed, out_of_range };
+
+// An optionally signed whole decimal integer within the signed 32-bit range.
+NumberCheck parse_integer(const std::string& text, std::int32_t& value) {
+    std::size_t position = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++position;
+    if (position == text.size()) return NumberCheck::malformed;
+
+    // The magnitude stops growing once it is past the range; the remaining
+    // characters must still all be digits for the field to be an integer.
+    std::int64_t magnitude = 0;
+    for (; position < text.size(); ++position) {
+        if (!is_digit(text[position])) return NumberCheck::malformed;
+        if (magnitude <= INT32_HIGHEST + 1) magnitude = magnitude * 10 + (text[position] - '0');
+    }
+    const std::int64_t signed_value = negative ? -magnitude : magnitude;
+    if (signed_value < INT32_LOWEST || signed_value > INT32_HIGHEST) return NumberCheck::out_of_range;
+    value = static_cast<std::int32_t>(signed_value);
+    return NumberCheck::number;
+}
+
+// A decimal number: optional sign, digits with an optional decimal point (at
+// least one digit), optional exponent. Rounded correctly to the nearest float;
+// a value beyond the float range is refused, one that underflows is kept as
+// rounded.
+NumberCheck parse_float(const std::string& text, float& value) {
+    std::size_t position = 0;
+    auto skip_digits = [&]() {
+        const std::size_t start = position;
+        while (position < text.size() && is_digit(text[position])) ++position;
+        return position - start;
+    };
+
+    if (position < text.size() && (text[position] == '-' || text[position] == '+')) ++position;
+    std::size_t mantissa_digits = skip_digits();
+    if (position < text.size() && text[position] == '.') {
+        ++position;
+        mantissa_digits += skip_digits();
+    }
+    if (mantissa_digits == 0) return NumberCheck::malformed;
+    if (position < text.size() && (text[position] == 'e' || text[position] == 'E')) {
+        ++position;
+        if (position < text.size() && (text[position] == '-' || text[position] == '+')) ++position;
+        if (skip_digits() == 0) return NumberCheck::malformed;
+    }
+    if (position != text.size()) return NumberCheck::malformed;
+
+    // strtof reads exactly this syntax the same way, the decimal point being
+    // the C locale's, which the program never changes.
+    char* end = nullptr;
+    const float converted = std::strtof(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return NumberCheck::malformed;
+    if (std::isinf(converted)) return NumberCheck::out_of_range;
+    value = converted;
+    return NumberCheck::number;
+}
+
+constexpr const char* EXPECTED_INTEGER = "a whole decimal integer";
+constexpr const char* EXPECTED_INTEGER_IN_RANGE =
+    "a whole decimal integer from -2147483648 to 2147483647";
+constexpr const char* EXPECTED_FLOAT = "a decimal number";
+constexpr const char* EXPECTED_FLOAT_IN_RANGE =
+    "a decimal number of magnitude at most 3.4028235e+38";
+
+bool read_integer(DataReader& reader, FieldPlace place, std::int32_t& value) {
+    if (!take_field(reader, place, EXPECTED_INTEGER)) return false;
+    switch (parse_integer(reader.field_text, value)) {
+        case NumberCheck::number:
+            return true;
+        case NumberCheck::malformed:
+            reader.message = refusal(place, EXPECTED_INTEGER, quoted_text(reader.field_text));
+            return false;
+        case NumberCheck::out_of_range:
+            reader.message = refusal(place, EXPECTED_INTEGER_IN_RANGE, quoted_text(reader.field_text));
+            return false;
+    }
+    return false;
+}
+
+bool read_float(DataReader& reader, FieldPlace place, float& value) {
+    if (!take_field(reader, place, EXPECTED_FLOAT)) return false;
+    switch (parse_float(reader.field_text, value)) {
+        case NumberCheck::number:
+            return true;
+        case NumberCheck::malformed:
+            reader.message = refusal(place, EXPECTED_FLOAT, quoted_text(reader.field_text));
+            return false;
+        case NumberCheck::out_of_range:
+            reader.message = refusal(place, EXPECTED_FLOAT_IN_RANGE, quoted_text(reader.field_text));
+            return false;
+    }
+    return false;
+}
+
+// A count must not be negative.
+bool read_count(DataReader& reader, FieldPlace place, std::int32_t& count) {
+    if (!read_integer(reader, place, count)) return false;
+    if (count >= 0) return true;
+    reader.message = refusal(place, "a count of zero or more", quoted_text(reader.field_text));
+    return false;
+}
+
+// A quantity must not be negative; a negative zero is zero and is kept as read.
+bool read_quantity(DataReader& reader, FieldPlace place, float& quantity) {
+    if (!read_float(reader, place, quantity)) return false;
+    if (!(quantity < 0.0f)) return true;
+    reader.message = refusal(place, "a quantity of zero or more", quoted_text(reader.field_text));
+    return false;
+}
+
+bool read_header(DataReader& reader, ScratchDataSet& scratch) {
+    if (!read_float(reader, {0, "r0"}, scratch.r0)) return false;
+    if (!read_float(reader, {0, "t0"}, scratch.t0)) return false;
+    if (!read_integer(reader, {0, "N"}, scratch.N)) return false;
+    if (scratch.N <= MAX_ROWS) return true;
+    reader.message = refusal({0, "N"}, "a row count of at most " + std::to_string(MAX_ROWS),
+                             quoted_text(reader.field_text));
+    return false;
+}
+
+bool read_row(DataReader& reader, int index, ScratchDataSet& scratch) {
+    const int row = index + 1;
+    const auto i = static_cast<std::size_t>(index);
+    if (!read_quantity(reader, {row, "x"}, scratch.rows[i].x)) return false;
+    if (!read_quantity(reader, {row, "y"}, scratch.rows[i].y)) return false;
+    if (!read_count(reader, {row, "a"}, scratch.a[i])) return false;
+    if (!read_count(reader, {row, "b"}, scratch.b[i])) return false;
+    if (static_cast<std::int64_t>(scratch.a[i]) + scratch.b[i] <= INT32_HIGHEST) return true;
+    reader.message = refusal({row, "b"}, "a count whose row total a + b stays within 2147483647",
+                             quoted_text(reader.field_text));
+    return false;
+}
+
+bool read_data_file(DataReader& reader, ScratchDataSet& scratch) {
+    if (!read_header(reader, scratch)) return false;
+    // N is signed: zero or a negative count reads no row.
+    for (int index = 0; index < scratch.N; ++index) {
+        if (!read_row(reader, index, scratch)) return false;
+    }
+    return true;
+}
+
+// The part of a line that snprintf wrote into a buffer of the given size.
+std::size_t written_length(int length, std::size_t buffer_size) {
+    if (length <= 0) return 0;
+    const auto wanted = static_cast<std::size_t>(length);
+    return wanted < buffer_size ? wanted : buffer_size - 1;
+}
+
+// The echo: the header line, then one line per row, values from their stored
+// single-precision form. A float has at most 39 integer digits, so no line
+// comes near the buffer size.
+std::string echo_text(const ScratchDataSet& scratch) {
+    std::string text;
+    char line[256];
+    int length = std::snprintf(line, sizeof line, "%15.4f%15.4f%15d\n", static_cast<double>(scratch.r0),
+                               static_cast<double>(scratch.t0), scratch.N);
+    text.append(line, written_length(length, sizeof line));
+    for (int index = 0; index < scratch.N; ++index) {
+        const auto i = static_cast<std::size_t>(index);
+        length = std::snprintf(line, sizeof line, "%15.4f%15.4f%10d%10d\n",
+                               static_cast<double>(scratch.rows[i].x),
+                               static_cast<double>(scratch.rows[i].y), scratch.a[i], scratch.b[i]);
+        text.append(line, written_length(length, sizeof line));
+    }
+    return text;
+}
+
+std::FILE* open_for_reading(const std::filesystem::path& path, int& error) {
+#ifdef _WIN32
+    std::FILE* file = nullptr;
+    error = _wfopen_s(&file, path.c_str(), L"r");
+    return error == 0 ? file : nullptr;
+#else
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    error = file != nullptr ? 0 : errno;
+    return file;
+#endif
+}
+
+void hand_over(const ScratchDataSet& scratch, RaffleData& data, CountArray& n, CountArray& a) {
+    data.r0 = scratch.r0;
+    data.t0 = scratch.t0;
+    data.N = scratch.N;
+    for (int index = 0; index < scratch.N; ++index) {
+        const auto i = static_cast<std::size_t>(index);
+        data.rows[i] = scratch.rows[i];
+        a[i] = scratch.a[i];
+        n[i] = scratch.a[i] + scratch.b[i];
+    }
+}
+
+}  // namespace
+
+LoadOutcome load_data_set(const std::filesystem::path& directory, RaffleData& data, CountArray& n,
+                          CountArray& a) {
+    int open_error = 0;
+    std::FILE* file = open_for_reading(directory / DATA_FILE_NAME, open_error);
+    if (file == nullptr) {
+        return {false, std::string("Cannot open ") + DATA_FILE_NAME + ": " +
+                           std::generic_category().message(open_error) + "\n"};
+    }
+
+    ScratchDataSet scratch;
+    DataReader reader;
+    reader.file = file;
+    const bool read_whole = read_data_file(reader, scratch);
+    std::fclose(file);
+    if (!read_whole) return {false, reader.message};
+
+    const WriteOutcome echo = replace_file(directory / ECHO_FILE_NAME, echo_text(scratch));
+    if (!echo.written) {
+        return {false, std::string("Cannot write ") + ECHO_FILE_NAME + ": " + echo.reason + "\n"};
+    }
+
+    hand_over(scratch, data, n, a);
+    return {true, {}};
 }
 
 }  // namespace raffle
