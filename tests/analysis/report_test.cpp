@@ -3,22 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "support/recording_console.h"
-#include "support/temp_directory.h"
+#include "support/temporary_directory.h"
 
 namespace raffle {
 namespace {
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct ReportFixture {
     RaffleData data;
@@ -45,22 +36,19 @@ const char* const kResults =
 
 TEST(ReportEstimates, ConsoleAndResultsFileByteForByte) {
     ReportFixture f;
-    testing::TempDirectory directory;
-    {
-        std::ofstream old(directory.path() / RESULTS_FILE_NAME);
-        old << "an earlier run\n";
-    }
+    testing::TemporaryDirectory directory;
+    testing::write_bytes(directory.path() / RESULTS_FILE_NAME, "an earlier run\n");
     testing::RecordingConsole console;
     const ReportOutcome outcome =
         report_estimates(f.data, 1.8, 0.5, *f.samples, directory.path(), console);
     EXPECT_TRUE(outcome.results_written);
     EXPECT_EQ(console.text(), std::string("\n\n") + kResults);
-    EXPECT_EQ(read_file(directory.path() / RESULTS_FILE_NAME), kResults);
+    EXPECT_EQ(testing::read_bytes(directory.path() / RESULTS_FILE_NAME), testing::platform_text(kResults));
 }
 
 TEST(ReportEstimates, AResultsFileThatCannotBeWrittenIsReportedAfterTheResults) {
     ReportFixture f;
-    testing::TempDirectory directory;
+    testing::TemporaryDirectory directory;
     testing::RecordingConsole console;
     const ReportOutcome outcome =
         report_estimates(f.data, 1.8, 0.5, *f.samples, directory.path() / "missing", console);
@@ -71,7 +59,7 @@ TEST(ReportEstimates, AResultsFileThatCannotBeWrittenIsReportedAfterTheResults) 
 
 TEST(ReportResults, NoRowsFitTheThirdStartVertex) {
     ReportFixture f;  // N = 0: the observed fit gives (100, 0.01)
-    testing::TempDirectory directory;
+    testing::TemporaryDirectory directory;
     testing::RecordingConsole console;
     CountArray n{}, a{};
     report_results(f.data, n, a, *f.samples, directory.path(), console);

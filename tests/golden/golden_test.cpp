@@ -8,15 +8,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "data/data_file.h"
 #include "run/run_sequence.h"
 #include "support/literal_run.h"
 #include "support/recording_console.h"
-#include "support/temp_directory.h"
+#include "support/temporary_directory.h"
 
 namespace raffle {
 namespace {
@@ -27,49 +25,38 @@ std::filesystem::path case_directory(const std::string& name) {
     return std::filesystem::path(RAFFLE_SOURCE_DIR) / "tests" / "golden" / name;
 }
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
 std::uint32_t case_seed(const std::string& name) {
-    return static_cast<std::uint32_t>(std::stoul(read_file(case_directory(name) / "seed.txt")));
+    return static_cast<std::uint32_t>(std::stoul(testing::read_bytes(case_directory(name) / "seed.txt")));
 }
 
 class Golden : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Golden, WholeRunMatchesTheCommittedOutput) {
     const std::string name = GetParam();
-    testing::TempDirectory directory;
+    testing::TemporaryDirectory directory;
     std::filesystem::copy_file(case_directory(name) / DATA_FILE_NAME, directory.path() / DATA_FILE_NAME);
     testing::RecordingConsole console(113);
     const int status = run_program(case_seed(name), directory.path(), console);
     EXPECT_EQ(status, 113);
-    EXPECT_EQ(console.text(), read_file(case_directory(name) / "console.txt"));
-    EXPECT_EQ(read_file(directory.path() / "results.txt"), read_file(case_directory(name) / "results.txt"));
+    EXPECT_EQ(console.text(), testing::read_bytes(case_directory(name) / "console.txt"));
+    EXPECT_EQ(testing::read_bytes(directory.path() / "results.txt"),
+              testing::platform_text(testing::read_bytes(case_directory(name) / "results.txt")));
 }
 
 TEST_P(Golden, DISABLED_CommittedOutputMatchesTheLiteralComputation) {
     const std::string name = GetParam();
-    testing::TempDirectory directory;
+    testing::TemporaryDirectory directory;
     std::filesystem::copy_file(case_directory(name) / DATA_FILE_NAME, directory.path() / DATA_FILE_NAME);
     RaffleData data;
     CountArray n{}, a{};
     ASSERT_TRUE(load_data_set(directory.path(), data, n, a).loaded);
     const testing::RunOutput literal = testing::literal_run(case_seed(name), data, n, a);
     if (std::getenv("RAFFLE_WRITE_GOLDEN") != nullptr) {
-        write_file(case_directory(name) / "console.txt", literal.console);
-        write_file(case_directory(name) / "results.txt", literal.results);
+        testing::write_bytes(case_directory(name) / "console.txt", literal.console);
+        testing::write_bytes(case_directory(name) / "results.txt", literal.results);
     }
-    EXPECT_EQ(literal.console, read_file(case_directory(name) / "console.txt"));
-    EXPECT_EQ(literal.results, read_file(case_directory(name) / "results.txt"));
+    EXPECT_EQ(literal.console, testing::read_bytes(case_directory(name) / "console.txt"));
+    EXPECT_EQ(literal.results, testing::read_bytes(case_directory(name) / "results.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallDataSets, Golden, ::testing::ValuesIn(kCases));
