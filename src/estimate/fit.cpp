@@ -2,21 +2,23 @@
 
 #include <cmath>
 
-#include "estimate/likelihood.h"
+#include "estimate/log_likelihood.h"
 
 namespace raffle {
 
 namespace {
 
-// Minus the likelihood of the counts k over the data set, as a search objective.
-struct NegLikelihoodObjective {
-    const CountArray& n;
-    const CountArray& k;
-    const RaffleData& data;
+// Minus the likelihood of the counts k over the data set, as a search
+// objective. The search sees minus the relative log-likelihood, which orders
+// points exactly as minus the likelihood does (NaN stays NaN, a zero
+// likelihood becomes +infinity and ties with another), and the stopping
+// measure is the relative spread of the likelihoods themselves.
+struct LikelihoodObjective {
+    LogLikelihoodTerms terms;
 
-    double operator()(double r, double t) const { return neg_likelihood(r, t, n, k, data); }
-    static double relative_spread(double worst, double best) {
-        return plain_relative_spread(worst, best);
+    double operator()(double r, double t) const { return -relative_log_likelihood(terms, r, t); }
+    double relative_spread(double worst, double best) const {
+        return likelihood_relative_spread(-worst, -best, terms.log_coefficients);
     }
 };
 
@@ -24,7 +26,8 @@ struct NegLikelihoodObjective {
 
 Estimates fit_parameters(const CountArray& n, const CountArray& k, const RaffleData& data,
                          Simplex* search) {
-    NegLikelihoodObjective objective{n, k, data};
+    thread_local LikelihoodObjective objective;  // about 50 kB: kept off the stack, set anew each fit
+    prepare_log_likelihood(n, k, data, objective.terms);
     Simplex simplex;
     initial_simplex(simplex);
     for (int i = 0; i < SIMPLEX_VERTICES; ++i)

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "estimate/log_likelihood.h"
+#include "support/literal_run.h"
 #include "support/newton_fit.h"
 
 namespace raffle {
@@ -34,21 +36,25 @@ TEST(FitParameters, RowsWithoutTrialsGiveTheThirdStartVertex) {
     EXPECT_EQ(estimates.t, 0.01);
 }
 
-TEST(FitParameters, ANaNAtTheSecondStartVertexEndsAtTheFirst) {
-    // x^100 overflows at (0.01, 100), so f[1] is NaN; every outcome goes to x,
-    // so f[2] > f[0]. The reflection and expansion of vertex 2 have |t| > 100
-    // and NaN values; then best = worst = 0 and the search ends there.
+TEST(FitParameters, ANaNAtTheSecondStartVertexEndsTheDirectFormAtTheFirst) {
+    // In the direct product x^100 overflows at (0.01, 100), so f[1] is NaN;
+    // every outcome goes to x, so f[2] > f[0]. The reflection and expansion of
+    // vertex 2 have |t| > 100 and NaN values; then best = worst = 0 and the
+    // search ends there, at (1, 1).
     RaffleData data;
     data.N = 1;
     data.rows[0] = {2000, 1};
     CountArray n{}, k{};
     n[0] = 5;
     k[0] = 5;
-    Simplex search;
-    const Estimates estimates = fit_parameters(n, k, data, &search);
-    EXPECT_EQ(estimates.r, 1.0);
-    EXPECT_EQ(estimates.t, 1.0);
-    EXPECT_EQ(search.evaluations, 2);
+    const Estimates direct = testing::literal_fit(n, k, data);
+    EXPECT_EQ(direct.r, 1.0);
+    EXPECT_EQ(direct.t, 1.0);
+    // The program's fit has no NaN there and climbs towards p = 1, L = 1.
+    const Estimates estimates = fit_parameters(n, k, data);
+    LogLikelihoodTerms terms;
+    prepare_log_likelihood(n, k, data, terms);
+    EXPECT_GT(relative_log_likelihood(terms, estimates.r, estimates.t), -1e-9);
 }
 
 // The fit against an independent Newton-Raphson maximisation of the same
