@@ -1,7 +1,0 @@
-#include "run/key_read.h"
-
-namespace raffle {
-
-int read_console_key() { return KEY_READ_FAILED; }
-
-}  // namespace raffle
