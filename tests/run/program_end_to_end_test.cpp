@@ -12,14 +12,17 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <chrono>
+#include <ctime>
 #include <string>
+#include <thread>
 
 #include "analysis/report.h"
 #include "data/data_file.h"
 #include "data/raffle_data.h"
 #include "run/run_sequence.h"
 #include "support/run_process.h"
+#include "support/temporary_directory.h"
 
 namespace raffle {
 namespace {
@@ -27,24 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RunResult;
 using testing::run_raffletest;
-
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "raffle-e2e-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // What a terminal with the default output mode shows for the text.
 std::string as_on_terminal(const std::string& text) {
@@ -57,15 +42,13 @@ std::string as_on_terminal(const std::string& text) {
 }
 
 void write_data_file(const fs::path& directory, const std::string& content) {
-    std::ofstream file(directory / DATA_FILE_NAME);
-    file << content;
+    testing::write_bytes(directory / DATA_FILE_NAME, content);
 }
 
 constexpr const char* NO_ROWS = "1 1 0\n";
 
 TEST(ProgramEndToEnd, MissingDataFileShowsOnlyItsMessageAndEndsWithoutAKey) {
-    TemporaryDirectory directory;
-    ASSERT_FALSE(directory.path().empty());
+    testing::TemporaryDirectory directory;
 
     // No key is typed: a program that waited for one would be killed by the
     // timeout and the test would fail.
@@ -94,8 +77,7 @@ void PrintTo(const KeyExit& key, std::ostream* out) { *out << key.name; }
 class CompletedRunOnTerminal : public ::testing::TestWithParam<KeyExit> {};
 
 TEST_P(CompletedRunOnTerminal, EndsWithTheKeysCode) {
-    TemporaryDirectory directory;
-    ASSERT_FALSE(directory.path().empty());
+    testing::TemporaryDirectory directory;
     write_data_file(directory.path(), NO_ROWS);
 
     // The helper also waits for the program's key wait, which follows the last
@@ -117,8 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, CompletedRunOnTerminal,
                          });
 
 TEST(ProgramEndToEnd, CompletedRunWithoutTerminalEndsWithoutAKey) {
-    TemporaryDirectory directory;
-    ASSERT_FALSE(directory.path().empty());
+    testing::TemporaryDirectory directory;
     write_data_file(directory.path(), NO_ROWS);
 
     const RunResult run = run_raffletest({.directory = directory.path(), .on_terminal = false});
@@ -126,6 +107,31 @@ TEST(ProgramEndToEnd, CompletedRunWithoutTerminalEndsWithoutAKey) {
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output.rfind(START_MESSAGE, 0), 0u) << run.output;
+}
+
+// The seed is the calendar time in whole seconds: two runs started within the
+// same second print the same results. A small data set with rows, so that the
+// results do depend on the seed.
+TEST(ProgramEndToEnd, RunsStartedWithinOneSecondPrintTheSame) {
+    const fs::path golden = fs::path(RAFFLE_SOURCE_DIR) / "tests" / "golden" / "fair_raffle";
+    testing::TemporaryDirectory first, second;
+    fs::copy_file(golden / DATA_FILE_NAME, first.path() / DATA_FILE_NAME);
+    fs::copy_file(golden / DATA_FILE_NAME, second.path() / DATA_FILE_NAME);
+
+    // Start both just after the clock turns to a new second, so that both read
+    // the same second as they start.
+    const std::time_t now = std::time(nullptr);
+    while (std::time(nullptr) == now) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    RunResult second_run;
+    std::thread other([&] { second_run = run_raffletest({.directory = second.path(), .on_terminal = false}); });
+    const RunResult first_run = run_raffletest({.directory = first.path(), .on_terminal = false});
+    other.join();
+
+    ASSERT_EQ(first_run.exit_status, 0) << first_run.output;
+    EXPECT_NE(first_run.output.find("p="), std::string::npos) << first_run.output;
+    EXPECT_EQ(first_run.output, second_run.output);
+    EXPECT_EQ(testing::read_bytes(first.path() / RESULTS_FILE_NAME),
+              testing::read_bytes(second.path() / RESULTS_FILE_NAME));
 }
 
 }  // namespace
