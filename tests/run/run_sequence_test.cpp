@@ -33,7 +33,7 @@ TEST(RunProgram, ACompletedRunPrintsItsPiecesInOrderAndEndsWithTheKey) {
     const std::string& text = console.text();
     ASSERT_EQ(text.rfind(std::string(START_MESSAGE) + countdown + "\n\nResults for inputted", 0), 0u) << text;
     // Every fit gives (100, 0.01); the last line has no line end after it.
-    EXPECT_EQ(text.substr(text.size() - 29), "\nt=1.0000e-002    p=  1.0000");
+    EXPECT_EQ(text.substr(text.size() - 28), "\nt=1.0000e-002    p=  1.0000");
     EXPECT_TRUE(fs::exists(directory.path() / ECHO_FILE_NAME));
     EXPECT_TRUE(fs::exists(directory.path() / RESULTS_FILE_NAME));
 }
