@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "data/raffle_data.h"
 #include "run/console.h"
@@ -22,8 +23,17 @@ struct ReferenceSamples {
 };
 
 // Fills and sorts the three samples, printing the countdown on the console.
-// simulated is scratch for the drawn first counts.
+// simulated is scratch for the drawn first counts; random ends moved on by
+// the draws of every replicate.
+//
+// Replicates run side by side on `workers` threads (0: one per processor),
+// each replicate with exactly the draws it gets when they run one after
+// another, so the samples do not depend on the number of threads.
 void build_reference_samples(const RaffleData& data, const CountArray& n, CountArray& simulated,
-                             RandomSource& random, ReferenceSamples& samples, Console& console);
+                             RandomSource& random, ReferenceSamples& samples, Console& console,
+                             int workers = 0);
+
+// The draws one replicate takes: one per trial, under each of the two nulls.
+std::uint64_t draws_per_replicate(const RaffleData& data, const CountArray& n);
 
 }  // namespace raffle

@@ -24,6 +24,12 @@ inline int random_draw(RandomSource& source) {
     return static_cast<int>((source.state >> 16) & 0x7fffu);
 }
 
+// Moves the state on by `steps` draws at once, as if that many draws had been
+// taken: the step is the affine map s -> a s + c modulo 2^32, and its power is
+// formed by repeated squaring. Lets independent parts of a run start where
+// their draws begin.
+void advance_random(RandomSource& source, std::uint64_t steps);
+
 // The seed of a run: the calendar time in whole seconds since 1970-01-01
 // 00:00:00 UTC, low 32 bits; a clock that cannot tell gives all bits set.
 std::uint32_t clock_seed();

@@ -33,3 +33,25 @@ TEST(RandomSource, BitThirtyOneOfTheSeedNeverReachesTheDraws) {
 
 }  // namespace
 }  // namespace raffle
+
+namespace raffle {
+namespace {
+
+TEST(RandomSource, AdvancingEqualsDrawing) {
+    for (std::uint64_t steps : {0ull, 1ull, 2ull, 7ull, 1000ull, 65537ull, 4000000ull}) {
+        RandomSource drawn, advanced;
+        seed_random(drawn, 123456789u);
+        seed_random(advanced, 123456789u);
+        for (std::uint64_t i = 0; i < steps; ++i) random_draw(drawn);
+        advance_random(advanced, steps);
+        EXPECT_EQ(advanced.state, drawn.state) << steps;
+    }
+    // The state repeats after 2^32 steps.
+    RandomSource full;
+    seed_random(full, 99u);
+    advance_random(full, 1ull << 32);
+    EXPECT_EQ(full.state, 99u);
+}
+
+}  // namespace
+}  // namespace raffle
