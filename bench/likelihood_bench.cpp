@@ -1,0 +1,48 @@
+// One objective evaluation, in the logarithmic form the fits use and in the
+// direct product form kept as a reference, for 5, 30 and 400 rows: the
+// innermost operation of the run, so its cost per row sets the run time.
+// (At 400 rows the direct product underflows to zero; it is timed anyway,
+// since the powers cost the same.)
+#include <benchmark/benchmark.h>
+
+#include "bench_data.h"
+#include "estimate/likelihood.h"
+#include "estimate/log_likelihood.h"
+
+namespace raffle::bench {
+namespace {
+
+// A point near the fair raffle, where the searches spend most evaluations.
+constexpr double EVAL_R = 1.07;
+constexpr double EVAL_T = 0.93;
+
+void BM_RelativeLogLikelihood(benchmark::State& state) {
+    const BenchData set = make_bench_data(static_cast<int>(state.range(0)));
+    static LogLikelihoodTerms terms;  // about 50 kB: off the stack
+    prepare_log_likelihood(set.n, set.k, set.data, terms);
+    double r = EVAL_R;
+    double t = EVAL_T;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(r);
+        benchmark::DoNotOptimize(t);
+        benchmark::DoNotOptimize(relative_log_likelihood(terms, r, t));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));  // rows per second
+}
+BENCHMARK(BM_RelativeLogLikelihood)->Arg(5)->Arg(30)->Arg(400);
+
+void BM_NegLikelihood(benchmark::State& state) {
+    const BenchData set = make_bench_data(static_cast<int>(state.range(0)));
+    double r = EVAL_R;
+    double t = EVAL_T;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(r);
+        benchmark::DoNotOptimize(t);
+        benchmark::DoNotOptimize(neg_likelihood(r, t, set.n, set.k, set.data));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_NegLikelihood)->Arg(5)->Arg(30)->Arg(400);
+
+}  // namespace
+}  // namespace raffle::bench
