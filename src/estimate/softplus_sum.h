@@ -44,11 +44,13 @@
 // is taken with max(z, 0) capped at 2^60, where it no longer matters, since
 // an infinite z would turn it into NaN.)
 //
-// Accuracy: within about 0.6 ulp of softplus over the whole double range
-// (measured in tests/estimate/softplus_sum_test.cpp); where the result is
-// subnormal (z below about -708) the error is at most one unit of the
-// subnormal grid. softplus(+inf) = +inf, softplus(-inf) = 0, softplus(NaN) is
-// NaN (with an unspecified payload).
+// Accuracy: within one ulp of softplus over the whole double range; the
+// largest error found in 3e7 random arguments was 0.91 ulp, and 98% of the
+// results were correctly rounded (tests/estimate/softplus_sum_test.cpp
+// measures it). Where the result is subnormal (z below about -708.4) the
+// error is below one unit of the subnormal grid, as e^z is rounded to 53 bits
+// before it is rounded to the grid. softplus(+inf) = +inf, softplus(-inf) = 0,
+// softplus(NaN) is NaN (with an unspecified payload).
 //
 // The sum's order is fixed: row i is added to partial sum i mod 4 in
 // increasing i, each partial sum starting from +0, and the result is
