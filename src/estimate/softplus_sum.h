@@ -10,7 +10,9 @@
 // order, with no fused multiply-add. Such operations round the same way
 // everywhere, so the plain path and the vector kernel, on any machine whose
 // doubles are evaluated in double precision (FLT_EVAL_METHOD == 0), agree to
-// the bit.
+// the bit. This rests on the library's -ffp-contract=off: a compiler allowed
+// to fuse a product into a sum (GCC's default where FMA is available) changes
+// the last bits.
 //
 // softplus(z) = max(z, 0) + ln(1 + w), w = e^-|z| in (0, 1].
 //
