@@ -1,14 +1,23 @@
 #include "estimate/log_likelihood.h"
 
 #include <array>
-#include <cfloat>
 #include <cmath>
+
+#include "estimate/softplus_sum.h"
 
 namespace raffle {
 
 namespace {
 
 constexpr int LOG_FACTORIAL_TABLE_SIZE = 1024;
+
+// ln of the smallest normal double, 2^-1022.
+constexpr double LOG_SMALLEST_NORMAL = -708.39641853226410622;
+
+// Below this distance of two log-likelihoods their relative spread comes from
+// the series of 2 tanh(d / 2), whose first omitted term is then below 1e-20
+// of the value.
+constexpr double SPREAD_SERIES_LIMIT = 0x1p-10;
 
 // ln m! for m below the table size, summed with a compensation term so that
 // the table is accurate to the last bit or so.
@@ -18,7 +27,7 @@ const std::array<double, LOG_FACTORIAL_TABLE_SIZE>& log_factorial_table() {
         double sum = 0.0;
         double compensation = 0.0;
         for (int m = 1; m < LOG_FACTORIAL_TABLE_SIZE; ++m) {
-            const double term = std::log(static_cast<double>(m));
+            const double term = deterministic_log(static_cast<double>(m));
             const double next = sum + term;
             compensation += std::fabs(sum) >= std::fabs(term) ? (sum - next) + term : (term - next) + sum;
             sum = next;
@@ -51,21 +60,22 @@ double zero_rows_log_likelihood(const LogLikelihoodTerms& terms, double r, doubl
     for (int i = 0; i < terms.zero_rows; ++i) {
         const double p = zero_quantity_probability(terms.zero_x[i], terms.zero_y[i], r, t);
         if (std::isnan(p)) return NAN;
-        sum += binomial_log_term(terms.zero_trials[i], terms.zero_successes[i], std::log(p),
-                                 std::log1p(-p));
+        sum += binomial_log_term(terms.zero_trials[i], terms.zero_successes[i], deterministic_log(p),
+                                 deterministic_log(1.0 - p));
     }
     return sum;
 }
 
 // Row by row, for parameters at which z can be infinite.
 double careful_log_likelihood(const LogLikelihoodTerms& terms, double r, double t) {
-    const double log_r = std::log(r);
+    const double log_r = deterministic_log(r);
     double sum = 0.0;
     for (int i = 0; i < terms.rows; ++i) {
         const double shift = terms.log_ratio[i] == 0.0 ? 0.0 : t * terms.log_ratio[i];
         const double z = shift - log_r;
         if (std::isnan(z)) return NAN;
-        sum += binomial_log_term(terms.trials[i], terms.successes[i], -softplus(-z), -softplus(z));
+        sum += binomial_log_term(terms.trials[i], terms.successes[i], -deterministic_softplus(-z),
+                                 -deterministic_softplus(z));
     }
     return sum + zero_rows_log_likelihood(terms, r, t);
 }
@@ -81,17 +91,12 @@ double log_factorial(std::int32_t m) {
     const double inverse_square = inverse * inverse;
     const double series =
         inverse * (1.0 / 12.0 - inverse_square * (1.0 / 360.0 - inverse_square * (1.0 / 1260.0)));
-    return (v - 0.5) * std::log(v) - v + 0.91893853320467274178 + series;
+    return (v - 0.5) * deterministic_log(v) - v + 0.91893853320467274178 + series;
 }
 
 double log_binomial_coefficient(std::int32_t n, std::int32_t k) {
     if (k <= 0 || k >= n) return 0.0;
     return log_factorial(n) - log_factorial(k) - log_factorial(n - k);
-}
-
-double softplus(double z) {
-    if (z > 0.0) return z + std::log1p(std::exp(-z));
-    return std::log1p(std::exp(z));
 }
 
 void prepare_log_likelihood(const CountArray& n, const CountArray& k, const RaffleData& data,
@@ -118,7 +123,7 @@ void prepare_log_likelihood(const CountArray& n, const CountArray& k, const Raff
         }
         if (n[row] <= 0) continue;  // a factor of 1 wherever p is a number
         const int j = terms.rows++;
-        terms.log_ratio[j] = std::log(x / y);
+        terms.log_ratio[j] = deterministic_log(x / y);
         terms.trials[j] = trials;
         terms.successes[j] = successes;
         terms.success_total += successes;
@@ -131,12 +136,9 @@ double relative_log_likelihood(const LogLikelihoodTerms& terms, double r, double
     t = std::fabs(t);
     if (std::isnan(r) || std::isnan(t)) return NAN;
     if (r > 0.0 && std::isfinite(r) && std::isfinite(t)) {
-        const double log_r = std::log(r);
-        double sum = t * terms.weighted_successes - terms.success_total * log_r;
-        for (int i = 0; i < terms.rows; ++i) {
-            const double z = t * terms.log_ratio[i] - log_r;
-            sum -= terms.trials[i] * softplus(z);
-        }
+        const double log_r = deterministic_log(r);
+        const double sum = (t * terms.weighted_successes - terms.success_total * log_r) -
+                           weighted_softplus_sum(terms.log_ratio, terms.trials, terms.rows, t, log_r);
         if (std::isfinite(sum)) return sum + zero_rows_log_likelihood(terms, r, t);
     }
     return careful_log_likelihood(terms, r, t);
@@ -147,12 +149,24 @@ double likelihood_relative_spread(double log_worst, double log_best, double log_
     if (log_worst == log_best) return 0.0;  // also two zero likelihoods
     const double larger = log_worst > log_best ? log_worst : log_best;
     const double distance = std::fabs(log_worst - log_best);
-    const double ratio = std::exp(-distance);  // smaller / larger likelihood
-    const double log_larger = larger + log_coefficients;
+    // Without the guard the spread is 2 (1 - rho) / (1 + rho) = 2 tanh(d / 2),
+    // rho = e^-d the ratio of the likelihoods: a short series for small d,
+    // where 1 - rho would cancel, the ratio itself beyond.
+    const double ratio = deterministic_exp_nonpositive(-distance);
+    double spread;
+    if (distance < SPREAD_SERIES_LIMIT) {
+        const double x = 0.5 * distance;
+        const double x2 = x * x;
+        spread = 2.0 * (x - x * x2 * (1.0 / 3.0 - x2 * (2.0 / 15.0 - x2 * (17.0 / 315.0))));
+    } else {
+        spread = (2.0 * (1.0 - ratio)) / (1.0 + ratio);
+    }
     // 1e-300 relative to the larger likelihood, where that is a normal double.
-    const double guard =
-        log_larger >= std::log(DBL_MIN) ? std::exp(std::log(1e-300) - log_larger) : 0.0;
-    return (2.0 * -std::expm1(-distance)) / ((1.0 + ratio) + guard);
+    double log_larger = larger + log_coefficients;
+    if (log_larger > 0.0) log_larger = 0.0;  // L <= 1; only rounding puts it above
+    if (!(log_larger >= LOG_SMALLEST_NORMAL)) return spread;
+    const double guard = 1e-300 / deterministic_exp_nonpositive(log_larger);
+    return spread * ((1.0 + ratio) / ((1.0 + ratio) + guard));
 }
 
 }  // namespace raffle

@@ -24,6 +24,11 @@
 // relative log-likelihood ln L - ln Cs and adds ln Cs only for the spread's
 // guard. ln C(n, k) comes from log-factorials: a table built once for small
 // arguments, Stirling's series beyond it.
+//
+// Every transcendental function here (ln, e^x, softplus) is the program's
+// own, built from IEEE basic operations in a fixed order (softplus_sum.h), so
+// the values, and with them every fit, are the same to the bit on every
+// platform and instruction set.
 #pragma once
 
 #include <cstdint>
@@ -37,9 +42,6 @@ double log_factorial(std::int32_t m);
 
 // ln C(n, k); 0 when k is not strictly between 0 and n.
 double log_binomial_coefficient(std::int32_t n, std::int32_t k);
-
-// ln(1 + e^z) without overflow or loss of small values.
-double softplus(double z);
 
 // The rows of one fit in the form the evaluation needs.
 struct LogLikelihoodTerms {

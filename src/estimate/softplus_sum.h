@@ -80,4 +80,9 @@ double deterministic_exp_nonpositive(double a);
 // ln(1 + w) for w in [0, 1] (and NaN); NaN outside [0, 1].
 double deterministic_log1p(double w);
 
+// ln x for x >= 0 (0 gives -infinity, +infinity itself, negative x and NaN
+// give NaN): x = 2^e (1 + f) with f in [0, 1) taken apart exactly, and
+// ln x = e ln 2 + ln(1 + f) from the logarithm above; within about one ulp.
+double deterministic_log(double x);
+
 }  // namespace raffle

@@ -26,6 +26,8 @@ namespace raffle {
 
 namespace {
 
+constexpr double HALF_SQRT2 = 0x1.6a09e667f3bcdp-1;  // sqrt(2) / 2, rounded
+
 using namespace softplus_sum_detail;
 
 // The value hi + lo, |lo| at most about half an ulp of hi.
@@ -153,6 +155,34 @@ double deterministic_log1p(double w) {
     if (w < 0.0 || w > 1.0) return std::numeric_limits<double>::quiet_NaN();
     const DoublePair log_part = log1p_of_pair(w, 0.0);
     return log_part.hi + log_part.lo;
+}
+
+double deterministic_log(double x) {
+    if (std::isnan(x) || x < 0.0) return std::numeric_limits<double>::quiet_NaN();
+    if (x == 0.0) return -std::numeric_limits<double>::infinity();
+    if (std::isinf(x)) return x;
+    // x = 2^e m with m in [sqrt(2)/2, sqrt(2)), both taken apart exactly, so
+    // that f = m - 1 (exact) is small: ln x = e ln 2 + ln(1 + f).
+    int exponent = 0;
+    double m = std::frexp(x, &exponent);  // in [0.5, 1)
+    if (m < HALF_SQRT2) {
+        m = m * 2.0;
+        exponent = exponent - 1;
+    }
+    const double f = m - 1.0;
+    const double e = static_cast<double>(exponent);
+    // ln(1 + f) = f - (f^2/2 - s (f^2/2 + R)), s = f / (2 + f), as above.
+    const double s = f / (2.0 + f);
+    const double s2 = s * s;
+    const double series = s2 * atanh_polynomial(s2);
+    const double half_f_squared = 0.5 * (f * f);
+    const double small_part = half_f_squared - s * (half_f_squared + series);
+    // e * LN2_HEAD is exact for |e| < 2^11; where e is not 0 it outweighs f,
+    // so the head's rounding error is exact too.
+    const double base = e * LN2_HEAD;
+    const double head = base + f;
+    const double head_error = (base - head) + f;
+    return head + ((head_error + e * LN2_TAIL) - small_part);
 }
 
 double weighted_softplus_sum_plain(const double* log_ratio, const double* trials, int rows,

@@ -105,12 +105,15 @@ TEST(LogLikelihood, SpecialPoints) {
 }
 
 TEST(LogLikelihood, RelativeSpreadMatchesTheDirectFormulaAndExtendsIt) {
-    // 2 |Lw - Lb| / (Lw + Lb) = 2 tanh(d / 2) for log-likelihoods d apart.
+    // 2 |Lw - Lb| / (Lw + Lb) = 2 tanh(d / 2) for log-likelihoods d apart:
+    // to a few ulp where the stopping rule decides (d near 1e-10), and with
+    // the cancellation of 1 - e^-d (some 1e-14) further out.
     for (double lb : {-1.0, -50.0, -600.0, -5000.0}) {
-        for (double gap : {0.0, 1e-12, 1e-10, 1e-3, 2.0}) {
+        for (double gap : {0.0, 1e-12, 1e-10, 3e-4, 1e-3, 0.5, 2.0}) {
             const double lw = lb - gap;
             const double exact = 2 * std::tanh((lb - lw) / 2);
-            EXPECT_NEAR(likelihood_relative_spread(lw, lb, 0.0), exact, 1e-14 * exact) << lb << " " << gap;
+            const double tolerance = (gap < 1e-3 ? 1e-15 : 1e-13) * exact;
+            EXPECT_NEAR(likelihood_relative_spread(lw, lb, 0.0), exact, tolerance) << lb << " " << gap;
         }
     }
     // Near 1e-300 the guard counts, as in the direct formula.

@@ -273,3 +273,38 @@ TEST(WeightedSoftplusSum, Avx2KernelMatchesThePlainPathBitForBit) {
 
 }  // namespace
 }  // namespace raffle
+
+namespace raffle {
+namespace {
+
+// The general logarithm against the C library's, in ulps of the result, over
+// the whole positive range and close to 1 on both sides.
+TEST(DeterministicLog, WithinAboutAnUlpEverywhere) {
+    std::mt19937_64 engine(31);
+    std::uniform_real_distribution<double> exponent(-1070.0, 1020.0);
+    std::uniform_real_distribution<double> near_one(-1e-3, 1e-3);
+    double worst = 0.0;
+    for (int i = 0; i < 200000; ++i) {
+        const double x = i % 2 == 0 ? std::exp2(exponent(engine)) : 1.0 + near_one(engine);
+        const long double exact = std::log(static_cast<long double>(x));
+        const double got = deterministic_log(x);
+        if (exact == 0.0L) {
+            ASSERT_EQ(got, 0.0);
+            continue;
+        }
+        const double ulp = std::nextafter(std::fabs(static_cast<double>(exact)), INFINITY) -
+                           std::fabs(static_cast<double>(exact));
+        worst = std::max(worst, static_cast<double>(std::fabs(static_cast<long double>(got) - exact) / ulp));
+    }
+    EXPECT_LT(worst, 2.0);
+    RecordProperty("worst_ulp", std::to_string(worst));
+    EXPECT_EQ(deterministic_log(1.0), 0.0);
+    EXPECT_EQ(deterministic_log(0.0), -INFINITY);
+    EXPECT_EQ(deterministic_log(INFINITY), INFINITY);
+    EXPECT_TRUE(std::isnan(deterministic_log(-1.0)));
+    EXPECT_TRUE(std::isnan(deterministic_log(NAN)));
+    EXPECT_NEAR(deterministic_log(4.9406564584124654e-324), -744.44007192138126, 1e-12);
+}
+
+}  // namespace
+}  // namespace raffle
