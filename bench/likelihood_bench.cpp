@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_data.h"
-#include "estimate/likelihood.h"
+#include "support/direct_likelihood.h"
 #include "estimate/log_likelihood.h"
 
 namespace raffle::bench {

@@ -152,13 +152,14 @@ double likelihood_relative_spread(double log_worst, double log_best, double log_
     // Without the guard the spread is 2 (1 - rho) / (1 + rho) = 2 tanh(d / 2),
     // rho = e^-d the ratio of the likelihoods: a short series for small d,
     // where 1 - rho would cancel, the ratio itself beyond.
-    const double ratio = deterministic_exp_nonpositive(-distance);
+    double ratio = NAN;  // formed only where it is needed
     double spread;
     if (distance < SPREAD_SERIES_LIMIT) {
         const double x = 0.5 * distance;
         const double x2 = x * x;
         spread = 2.0 * (x - x * x2 * (1.0 / 3.0 - x2 * (2.0 / 15.0 - x2 * (17.0 / 315.0))));
     } else {
+        ratio = deterministic_exp_nonpositive(-distance);
         spread = (2.0 * (1.0 - ratio)) / (1.0 + ratio);
     }
     // 1e-300 relative to the larger likelihood, where that is a normal double.
@@ -166,6 +167,7 @@ double likelihood_relative_spread(double log_worst, double log_best, double log_
     if (log_larger > 0.0) log_larger = 0.0;  // L <= 1; only rounding puts it above
     if (!(log_larger >= LOG_SMALLEST_NORMAL)) return spread;
     const double guard = 1e-300 / deterministic_exp_nonpositive(log_larger);
+    if (std::isnan(ratio)) ratio = deterministic_exp_nonpositive(-distance);
     return spread * ((1.0 + ratio) / ((1.0 + ratio) + guard));
 }
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <random>
 
-#include "estimate/likelihood.h"
+#include "support/direct_likelihood.h"
 #include "support/newton_fit.h"
 
 namespace raffle {

@@ -13,7 +13,7 @@
 #include "data/data_file.h"
 #include "estimate/fit.h"
 #include "run/run_sequence.h"
-#include "estimate/likelihood.h"
+#include "support/direct_likelihood.h"
 #include "support/literal_run.h"
 #include "support/newton_fit.h"
 #include "support/recording_console.h"

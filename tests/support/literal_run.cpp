@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "estimate/likelihood.h"
+#include "support/direct_likelihood.h"
 #include "estimate/simplex.h"
 #include "simulate/count_simulation.h"
 #include "simulate/random_source.h"

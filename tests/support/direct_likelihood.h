@@ -1,4 +1,6 @@
-// The raffle model's likelihood, in its direct form.
+// The raffle model's likelihood, in its direct form: the reference against
+// which the program's logarithmic form (estimate/log_likelihood.h) is checked
+// where the direct product stays within the double range.
 //
 // Row i with quantities x, y, total n and first count k has, at parameters
 // r, t (both taken as absolute values), the success probability

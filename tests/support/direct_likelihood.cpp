@@ -1,4 +1,4 @@
-#include "estimate/likelihood.h"
+#include "support/direct_likelihood.h"
 
 #include <cmath>
 
