@@ -77,8 +77,20 @@ TEST(LogLikelihood, SpecialPoints) {
     d.add(1, 3, 0, 0);  // no trials
     d.add(5, 2, 4, 0);  // k = 0
     d.add(1, 4, 2, 2);  // k = n
-    const double nan_check = full_log_likelihood(d, NAN, 1);
-    EXPECT_TRUE(std::isnan(nan_check));
+    // An ordinary point: the same as the direct product, rows without trials
+    // and with k = 0 or k = n included.
+    const double direct = -neg_likelihood(1.3, 0.7, d.n, d.k, d.data);
+    EXPECT_NEAR(std::exp(full_log_likelihood(d, 1.3, 0.7)), direct, 1e-14 * direct);
+    EXPECT_TRUE(std::isnan(full_log_likelihood(d, NAN, 1)));
+    EXPECT_TRUE(std::isnan(full_log_likelihood(d, 1, NAN)));
+    // A huge r at t = 0: p = 1 / (1 + r) far below the double range's
+    // reciprocal, the likelihood far below the smallest double, still exact.
+    Data one;
+    one.add(2, 1, 2, 1);
+    EXPECT_NEAR(full_log_likelihood(one, 1e300, 0.0), std::log(2.0) - 300 * std::log(10.0), 1e-12);
+    EXPECT_NEAR(full_log_likelihood(one, 1e-300, 0.0), std::log(2.0) - 300 * std::log(10.0), 1e-12);
+    // Signs do not count.
+    EXPECT_EQ(full_log_likelihood(d, -1.3, -0.7), full_log_likelihood(d, 1.3, 0.7));
     // r = 0: p = 1 in every row, L = 0 because rows with failures exist.
     EXPECT_EQ(full_log_likelihood(d, 0.0, 1.0), -kInf);
     // An infinite r: p = 0, L = 0 because rows with successes exist.
