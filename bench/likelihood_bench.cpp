@@ -25,7 +25,7 @@ void BM_RelativeLogLikelihood(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(r);
         benchmark::DoNotOptimize(t);
-        benchmark::DoNotOptimize(relative_log_likelihood(terms, r, t));
+        benchmark::DoNotOptimize(log_likelihood_ratio(terms, r, t));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));  // rows per second
 }

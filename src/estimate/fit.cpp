@@ -9,16 +9,17 @@ namespace raffle {
 namespace {
 
 // Minus the likelihood of the counts k over the data set, as a search
-// objective. The search sees minus the relative log-likelihood, which orders
-// points exactly as minus the likelihood does (NaN stays NaN, a zero
-// likelihood becomes +infinity and ties with another), and the stopping
-// measure is the relative spread of the likelihoods themselves.
+// objective. The search sees minus the log-likelihood ratio against the
+// saturated model, which orders points exactly as minus the likelihood does
+// (NaN stays NaN, a zero likelihood becomes +infinity and ties with another),
+// and the stopping measure is the relative spread of the likelihoods
+// themselves.
 struct LikelihoodObjective {
     LogLikelihoodTerms terms;
 
-    double operator()(double r, double t) const { return -relative_log_likelihood(terms, r, t); }
+    double operator()(double r, double t) const { return -log_likelihood_ratio(terms, r, t); }
     double relative_spread(double worst, double best) const {
-        return likelihood_relative_spread(-worst, -best, terms.log_coefficients);
+        return likelihood_relative_spread(-worst, -best, terms.log_reference);
     }
 };
 

@@ -55,19 +55,32 @@ double binomial_log_term(double n, double k, double log_p, double log_q) {
     return term;
 }
 
-double zero_rows_log_likelihood(const LogLikelihoodTerms& terms, double r, double t) {
+// k ln(n / k) + (n - k) ln(n / (n - k)), with 0 ln 0 = 0: minus the row's
+// binomial log-probability, coefficient left out, at p = k / n.
+double saturated_term(std::int32_t n, std::int32_t k) {
+    if (n <= 0) return 0.0;
+    const double log_n = deterministic_log(static_cast<double>(n));
+    double term = 0.0;
+    if (k > 0) term += static_cast<double>(k) * (log_n - deterministic_log(static_cast<double>(k)));
+    if (n - k > 0)
+        term += static_cast<double>(n - k) * (log_n - deterministic_log(static_cast<double>(n - k)));
+    return term;
+}
+
+double zero_rows_log_ratio(const LogLikelihoodTerms& terms, double r, double t) {
     double sum = 0.0;
     for (int i = 0; i < terms.zero_rows; ++i) {
         const double p = zero_quantity_probability(terms.zero_x[i], terms.zero_y[i], r, t);
         if (std::isnan(p)) return NAN;
         sum += binomial_log_term(terms.zero_trials[i], terms.zero_successes[i], deterministic_log(p),
-                                 deterministic_log(1.0 - p));
+                                 deterministic_log(1.0 - p)) +
+               terms.zero_saturated[i];
     }
     return sum;
 }
 
 // Row by row, for parameters at which z can be infinite.
-double careful_log_likelihood(const LogLikelihoodTerms& terms, double r, double t) {
+double careful_log_ratio(const LogLikelihoodTerms& terms, double r, double t) {
     const double log_r = deterministic_log(r);
     double sum = 0.0;
     for (int i = 0; i < terms.rows; ++i) {
@@ -75,9 +88,10 @@ double careful_log_likelihood(const LogLikelihoodTerms& terms, double r, double 
         const double z = shift - log_r;
         if (std::isnan(z)) return NAN;
         sum += binomial_log_term(terms.trials[i], terms.successes[i], -deterministic_softplus(-z),
-                                 -deterministic_softplus(z));
+                                 -deterministic_softplus(z)) +
+               terms.saturated[i];
     }
-    return sum + zero_rows_log_likelihood(terms, r, t);
+    return sum + zero_rows_log_ratio(terms, r, t);
 }
 
 }  // namespace
@@ -103,49 +117,47 @@ void prepare_log_likelihood(const CountArray& n, const CountArray& k, const Raff
                             LogLikelihoodTerms& terms) {
     terms.rows = 0;
     terms.zero_rows = 0;
-    terms.success_total = 0.0;
-    terms.weighted_successes = 0.0;
-    terms.log_coefficients = 0.0;
+    double log_coefficients = 0.0;
+    double saturated_total = 0.0;
     for (int i = 0; i < data.N; ++i) {
         const auto row = static_cast<std::size_t>(i);
         const double x = data.rows[row].x;
         const double y = data.rows[row].y;
-        const double trials = n[row];
-        const double successes = k[row];
-        terms.log_coefficients += log_binomial_coefficient(n[row], k[row]);
+        const double saturated = saturated_term(n[row], k[row]);
+        log_coefficients += log_binomial_coefficient(n[row], k[row]);
+        saturated_total += saturated;
         if (x == 0.0 || y == 0.0) {
             const int z = terms.zero_rows++;
             terms.zero_x[z] = x;
             terms.zero_y[z] = y;
-            terms.zero_trials[z] = trials;
-            terms.zero_successes[z] = successes;
+            terms.zero_trials[z] = n[row];
+            terms.zero_successes[z] = k[row];
+            terms.zero_saturated[z] = saturated;
             continue;
         }
         if (n[row] <= 0) continue;  // a factor of 1 wherever p is a number
         const int j = terms.rows++;
         terms.log_ratio[j] = deterministic_log(x / y);
-        terms.trials[j] = trials;
-        terms.successes[j] = successes;
-        terms.success_total += successes;
-        terms.weighted_successes += successes * terms.log_ratio[j];
+        terms.trials[j] = n[row];
+        terms.successes[j] = k[row];
+        terms.failures[j] = n[row] - k[row];
+        terms.saturated[j] = saturated;
     }
+    terms.log_reference = log_coefficients - saturated_total;
 }
 
-double relative_log_likelihood(const LogLikelihoodTerms& terms, double r, double t) {
+double log_likelihood_ratio(const LogLikelihoodTerms& terms, double r, double t) {
     r = std::fabs(r);
     t = std::fabs(t);
     if (std::isnan(r) || std::isnan(t)) return NAN;
     if (r > 0.0 && std::isfinite(r) && std::isfinite(t)) {
-        const double log_r = deterministic_log(r);
-        const double sum = (t * terms.weighted_successes - terms.success_total * log_r) -
-                           weighted_softplus_sum(terms.log_ratio, terms.trials, terms.rows, t, log_r);
-        if (std::isfinite(sum)) return sum + zero_rows_log_likelihood(terms, r, t);
+        const double ratio = -binomial_deviance_sum(terms.deviance_rows(), t, deterministic_log(r));
+        if (std::isfinite(ratio)) return ratio + zero_rows_log_ratio(terms, r, t);
     }
-    return careful_log_likelihood(terms, r, t);
+    return careful_log_ratio(terms, r, t);
 }
 
-double likelihood_relative_spread(double log_worst, double log_best, double log_coefficients) {
-    if (std::isnan(log_worst) || std::isnan(log_best)) return NAN;
+double likelihood_relative_spread(double log_worst, double log_best, double log_reference) {    if (std::isnan(log_worst) || std::isnan(log_best)) return NAN;
     if (log_worst == log_best) return 0.0;  // also two zero likelihoods
     const double larger = log_worst > log_best ? log_worst : log_best;
     const double distance = std::fabs(log_worst - log_best);
@@ -163,7 +175,7 @@ double likelihood_relative_spread(double log_worst, double log_best, double log_
         spread = (2.0 * (1.0 - ratio)) / (1.0 + ratio);
     }
     // 1e-300 relative to the larger likelihood, where that is a normal double.
-    double log_larger = larger + log_coefficients;
+    double log_larger = larger + log_reference;
     if (log_larger > 0.0) log_larger = 0.0;  // L <= 1; only rounding puts it above
     if (!(log_larger >= LOG_SMALLEST_NORMAL)) return spread;
     const double guard = 1e-300 / deterministic_exp_nonpositive(log_larger);

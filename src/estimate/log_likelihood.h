@@ -5,13 +5,21 @@
 // success probability is p = 1 / (1 + e^-z) = x^t / (x^t + r y^t). Then
 //     ln p = -softplus(-z),  ln(1 - p) = -softplus(z),  softplus(z) = ln(1 + e^z),
 // and the log-likelihood of first counts k over totals n is
-//     ln L = sum ln C(n, k) + sum [k z - n softplus(z)]
-//          = ln Cs + t Sk - K ln r - sum n softplus(z),
-// with the per-fit constants ln Cs = sum ln C(n, k), K = sum k and
-// Sk = sum k ln(x / y). One evaluation costs one exponential and one
-// logarithm per row, and p takes its mathematically right value wherever
-// x^t or y^t would leave the double range, since it depends only on
-// r (y / x)^t.
+//     ln L = sum ln C(n, k) - sum [k softplus(-z) + (n - k) softplus(z)].
+// p takes its mathematically right value wherever x^t or y^t would leave the
+// double range, since it depends only on r (y / x)^t.
+//
+// The search works on the log-likelihood ratio against the saturated model,
+// the model that gives each row its own p = k / n:
+//     ln L - ln L_sat = -sum [k softplus(-z) + (n - k) softplus(z) - c],
+//     c = k ln(n / k) + (n - k) ln(n / (n - k))  (0 ln 0 = 0),
+// which is minus half the binomial deviance. ln L_sat is a constant of the
+// fit, so the ratio orders points exactly as L does; but each row's term is
+// zero or more and small near the optimum, so the ratio there is of the order
+// of the number of rows, not of the total trials, and its rounding stays far
+// below the fit's tolerance. (Carried as ln L itself, a thousand rows of a
+// thousand trials give values near 6e5, whose last bit is 1.2e-10: a
+// collapsed simplex then never meets a tolerance of 1e-10.)
 //
 // Where an evaluation meets an infinite z (r = 0, an infinite r or t) the
 // rows are summed one by one with 0 ln 0 = 0, as p^0 = 1 in the direct
@@ -20,10 +28,9 @@
 // r = 0 too), a zero y gives p = 1 (NaN when r is infinite), and both zero
 // give NaN.
 //
-// The constant ln Cs does not depend on (r, t), so the search compares the
-// relative log-likelihood ln L - ln Cs and adds ln Cs only for the spread's
-// guard. ln C(n, k) comes from log-factorials: a table built once for small
-// arguments, Stirling's series beyond it.
+// ln C(n, k) comes from log-factorials: a table built once for small
+// arguments, Stirling's series beyond it. With ln L_sat it only enters the
+// spread's guard, which needs ln L itself.
 //
 // Every transcendental function here (ln, e^x, softplus) is the program's
 // own, built from IEEE basic operations in a fixed order (softplus_sum.h), so
@@ -34,6 +41,7 @@
 #include <cstdint>
 
 #include "data/raffle_data.h"
+#include "estimate/softplus_sum.h"
 
 namespace raffle {
 
@@ -49,26 +57,33 @@ struct LogLikelihoodTerms {
     double log_ratio[MAX_ROWS];     // ln(x / y)
     double trials[MAX_ROWS];        // n
     double successes[MAX_ROWS];     // k
+    double failures[MAX_ROWS];      // n - k
+    double saturated[MAX_ROWS];     // c
     int zero_rows = 0;              // rows with a zero quantity, in the direct form
     double zero_x[MAX_ROWS];
     double zero_y[MAX_ROWS];
     double zero_trials[MAX_ROWS];
     double zero_successes[MAX_ROWS];
-    double success_total = 0.0;     // K over the rows with positive quantities
-    double weighted_successes = 0.0;  // Sk
-    double log_coefficients = 0.0;  // ln Cs over all rows
+    double zero_saturated[MAX_ROWS];
+    double log_reference = 0.0;     // ln L_sat, coefficients included, over all rows
+
+    DevianceRows deviance_rows() const {
+        return {log_ratio, trials, successes, failures, saturated, rows};
+    }
 };
 
 void prepare_log_likelihood(const CountArray& n, const CountArray& k, const RaffleData& data,
                             LogLikelihoodTerms& terms);
 
-// ln L - ln Cs at (|r|, |t|); -infinity where L = 0, NaN where p is undefined.
-double relative_log_likelihood(const LogLikelihoodTerms& terms, double r, double t);
+// ln L - ln L_sat at (|r|, |t|), zero or less; -infinity where L = 0, NaN
+// where p is undefined.
+double log_likelihood_ratio(const LogLikelihoodTerms& terms, double r, double t);
 
 // The relative spread 2 |Lw - Lb| / (|Lw| + |Lb| + 1e-300) of two likelihoods
-// given by their relative log-likelihoods, computed from their difference so
+// given by their log-likelihood ratios, computed from their difference so
 // that it holds for likelihoods of any size; the 1e-300 guard enters where
-// the larger likelihood is a normal double, as it would in a direct product.
-double likelihood_relative_spread(double log_worst, double log_best, double log_coefficients);
+// the larger likelihood, exp(ratio + log_reference), is a normal double, as
+// it would in a direct product.
+double likelihood_relative_spread(double log_worst, double log_best, double log_reference);
 
 }  // namespace raffle

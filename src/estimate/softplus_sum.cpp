@@ -1,4 +1,4 @@
-// The one dispatch point of the weighted softplus sum: the kernel is chosen
+// The one dispatch point of the binomial deviance sum: the kernel is chosen
 // once, at the first call, from what the processor runs, and every later call
 // goes straight to it. All kernels give the same bits, so the choice changes
 // only the speed.
@@ -22,31 +22,30 @@ namespace raffle {
 
 namespace {
 
-WeightedSoftplusSum chosen_kernel() {
-    static const WeightedSoftplusSum kernel = [] {
-        const WeightedSoftplusSum avx2 = weighted_softplus_sum_avx2_kernel();
-        return avx2 != nullptr ? avx2 : &weighted_softplus_sum_plain;
+BinomialDevianceSum chosen_kernel() {
+    static const BinomialDevianceSum kernel = [] {
+        const BinomialDevianceSum avx2 = binomial_deviance_sum_avx2_kernel();
+        return avx2 != nullptr ? avx2 : &binomial_deviance_sum_plain;
     }();
     return kernel;
 }
 
 }  // namespace
 
-WeightedSoftplusSum weighted_softplus_sum_avx2_kernel() {
+BinomialDevianceSum binomial_deviance_sum_avx2_kernel() {
 #if RAFFLE_SOFTPLUS_SUM_AVX2
     static const bool runs = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
     }();
-    return runs ? &weighted_softplus_sum_avx2 : nullptr;
+    return runs ? &binomial_deviance_sum_avx2 : nullptr;
 #else
     return nullptr;
 #endif
 }
 
-double weighted_softplus_sum(const double* log_ratio, const double* trials, int rows, double t,
-                             double log_r) {
-    return chosen_kernel()(log_ratio, trials, rows, t, log_r);
+double binomial_deviance_sum(const DevianceRows& rows, double t, double log_r) {
+    return chosen_kernel()(rows, t, log_r);
 }
 
 }  // namespace raffle

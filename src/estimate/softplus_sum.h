@@ -1,7 +1,20 @@
-// The weighted softplus sum at the heart of the likelihood,
-//     S = sum over i < rows of trials[i] * softplus(t * log_ratio[i] - log_r),
+// The binomial deviance sum at the heart of the likelihood,
+//     D = sum over rows i of  k_i softplus(-z_i) + (n_i - k_i) softplus(z_i) - c_i,
+//     z_i = t * log_ratio_i - log_r,
 // with softplus(z) = ln(1 + e^z), computed so that every platform and every
-// instruction set gives the same bits.
+// instruction set gives the same bits. Row i contributes minus its binomial
+// log-probability without the coefficient, -(k ln p + (n - k) ln(1 - p)) with
+// p = 1 / (1 + e^-z), less its smallest possible value c_i (its value at
+// p = k / n); so each row's term is zero or more, and near a fit's optimum it
+// is of the order of one rather than of the order of the row's trials. That
+// keeps the sum small where the search compares values, and with it the
+// rounding of the sum far below the fit's tolerance even for a thousand rows
+// of a thousand trials.
+//
+// Both softplus values come from one exponential and one logarithm:
+//     softplus(z) = max(z, 0) + l,  softplus(-z) = max(-z, 0) + l,
+//     l = ln(1 + e^-|z|),
+// and the row's term is formed as ((k max(-z, 0) + (n - k) max(z, 0)) + n l) - c.
 //
 // The C library's exp and log1p are accurate but their last bits differ
 // between systems. Here softplus is built from the IEEE basic operations
@@ -54,7 +67,7 @@
 // before it is rounded to the grid. softplus(+inf) = +inf, softplus(-inf) = 0,
 // softplus(NaN) is NaN (with an unspecified payload).
 //
-// The sum's order is fixed: row i is added to partial sum i mod 4 in
+// The sum's order is fixed: row i's term is added to partial sum i mod 4 in
 // increasing i, each partial sum starting from +0, and the result is
 // (s0 + s1) + (s2 + s3). A four-lane kernel reproduces it exactly, its lanes
 // past the last row adding +0, which leaves a partial sum unchanged (a sum
@@ -64,13 +77,22 @@
 
 namespace raffle {
 
-// sum over i < rows of trials[i] * softplus(t * log_ratio[i] - log_r), in the
-// order above; +0 when rows <= 0. Picks the fastest kernel the processor
-// runs; every kernel gives the same bits.
-double weighted_softplus_sum(const double* log_ratio, const double* trials, int rows, double t,
-                             double log_r);
+// The rows of a deviance sum, as parallel arrays of `count` entries.
+struct DevianceRows {
+    const double* log_ratio = nullptr;  // ln(x / y)
+    const double* trials = nullptr;     // n
+    const double* successes = nullptr;  // k
+    const double* failures = nullptr;   // n - k
+    const double* saturated = nullptr;  // c, the row's term at p = k / n
+    int count = 0;
+};
 
-// ln(1 + e^z), as used by the sum.
+// The deviance sum D above at (t, log_r), in the order above; +0 when
+// rows.count <= 0. Picks the fastest kernel the processor runs; every kernel
+// gives the same bits.
+double binomial_deviance_sum(const DevianceRows& rows, double t, double log_r);
+
+// ln(1 + e^z), the softplus of the sum.
 double deterministic_softplus(double z);
 
 // e^a for a <= 0 (and NaN); NaN for positive a, which lie outside what the

@@ -1,4 +1,4 @@
-// The AVX2 kernel of the weighted softplus sum: four rows at a time, each
+// The AVX2 kernel of the binomial deviance sum: four rows at a time, each
 // lane performing exactly the operations of the plain path
 // (estimate/softplus_sum_plain.cpp, mathematics in estimate/softplus_sum.h),
 // so that both give the same bits. Lane j of the accumulator is partial sum
@@ -6,12 +6,11 @@
 // there add +0, which leaves their partial sums unchanged.
 //
 // Correspondences with the plain path: "c ? x : y" is a blend of both
-// computed sides; EXP_LOWEST_ARGUMENT > a ? EXP_LOWEST_ARGUMENT : a and
-// z > 0 ? z : 0 are _mm256_max_pd with the same operand order (it returns its
-// first operand only where that is greater, so a NaN passes as in the plain
-// comparison), and so is the cap positive_part < TWO_SUM_CAP ? positive_part :
-// TWO_SUM_CAP with _mm256_min_pd; -|z| sets the sign bit; the scaling bits
-// come from 64-bit integer lanes.
+// computed sides; EXP_LOWEST_ARGUMENT > a ? EXP_LOWEST_ARGUMENT : a,
+// z > 0 ? z : 0 and -z > 0 ? -z : 0 are _mm256_max_pd with the same operand
+// order (it returns its first operand only where that is greater, and the
+// second otherwise, as the plain comparison does); -|z| sets the sign bit and
+// -z flips it; the scaling bits come from 64-bit integer lanes.
 //
 // This file alone is compiled with -mavx2 (and never with -mfma: no fused
 // multiply-add anywhere). It includes no header with inline functions, and
@@ -19,6 +18,7 @@
 // function the rest of the program calls on a processor without AVX2.
 #include <immintrin.h>
 
+#include "estimate/softplus_sum.h"
 #include "estimate/softplus_sum_internal.h"
 
 namespace raffle {
@@ -120,53 +120,63 @@ RAFFLE_KERNEL_INLINE __m256d log1p_of_pair(__m256d w, __m256d w_tail, __m256d& l
     return head;
 }
 
-RAFFLE_KERNEL_INLINE __m256d softplus(__m256d z) {
-    __m256d w_tail;
-    const __m256d w = exp_nonpositive(_mm256_or_pd(z, broadcast(-0.0)), w_tail);
-    __m256d log_lo;
-    const __m256d log_hi = log1p_of_pair(w, w_tail, log_lo);
-    const __m256d positive_part = _mm256_max_pd(z, _mm256_setzero_pd());
-    const __m256d capped = _mm256_min_pd(positive_part, broadcast(TWO_SUM_CAP));
-    const __m256d sum = _mm256_add_pd(capped, log_hi);
-    const __m256d log_share = _mm256_sub_pd(sum, capped);
-    const __m256d error = _mm256_add_pd(_mm256_sub_pd(capped, _mm256_sub_pd(sum, log_share)),
-                                        _mm256_sub_pd(log_hi, log_share));
-    return _mm256_add_pd(_mm256_add_pd(positive_part, log_hi), _mm256_add_pd(error, log_lo));
+// The rows' deviance terms ((k max(-z, 0) + (n - k) max(z, 0)) + n l) - c for
+// four rows, l = ln(1 + e^-|z|), as in the plain path.
+struct FourRows {
+    __m256d log_ratio, trials, successes, failures, saturated;
+};
+
+RAFFLE_KERNEL_INLINE FourRows load_rows(const DevianceRows& rows, int i) {
+    return {_mm256_loadu_pd(rows.log_ratio + i), _mm256_loadu_pd(rows.trials + i),
+            _mm256_loadu_pd(rows.successes + i), _mm256_loadu_pd(rows.failures + i),
+            _mm256_loadu_pd(rows.saturated + i)};
 }
 
-// trials * softplus(t log_ratio - log_r) for four rows.
-RAFFLE_KERNEL_INLINE __m256d weighted_terms(__m256d log_ratio, __m256d trials, __m256d t,
-                                            __m256d log_r) {
-    return _mm256_mul_pd(trials, softplus(_mm256_sub_pd(_mm256_mul_pd(t, log_ratio), log_r)));
+// Lanes past the last row load zeros.
+RAFFLE_KERNEL_INLINE FourRows load_rows(const DevianceRows& rows, int i, __m256i present) {
+    return {_mm256_maskload_pd(rows.log_ratio + i, present), _mm256_maskload_pd(rows.trials + i, present),
+            _mm256_maskload_pd(rows.successes + i, present), _mm256_maskload_pd(rows.failures + i, present),
+            _mm256_maskload_pd(rows.saturated + i, present)};
+}
+
+RAFFLE_KERNEL_INLINE __m256d deviance_terms(const FourRows& rows, __m256d t, __m256d log_r) {
+    const __m256d z = _mm256_sub_pd(_mm256_mul_pd(t, rows.log_ratio), log_r);
+    const __m256d minus_zero = broadcast(-0.0);
+    __m256d w_tail;
+    const __m256d w = exp_nonpositive(_mm256_or_pd(z, minus_zero), w_tail);
+    __m256d log_lo;
+    const __m256d log_hi = log1p_of_pair(w, w_tail, log_lo);
+    const __m256d log_sum = _mm256_add_pd(log_hi, log_lo);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d positive_part = _mm256_max_pd(z, zero);
+    const __m256d negative_part = _mm256_max_pd(_mm256_xor_pd(z, minus_zero), zero);
+    const __m256d counted = _mm256_add_pd(_mm256_mul_pd(rows.successes, negative_part),
+                                          _mm256_mul_pd(rows.failures, positive_part));
+    return _mm256_sub_pd(_mm256_add_pd(counted, _mm256_mul_pd(rows.trials, log_sum)), rows.saturated);
 }
 
 }  // namespace
 
-double weighted_softplus_sum_avx2(const double* log_ratio, const double* trials, int rows,
-                                  double t, double log_r) {
+double binomial_deviance_sum_avx2(const DevianceRows& rows, double t, double log_r) {
     const __m256d t_lanes = broadcast(t);
     const __m256d log_r_lanes = broadcast(log_r);
     __m256d partial = _mm256_setzero_pd();
     int i = 0;
     // Two groups per step give the processor two independent chains of work;
     // they are still added to the partial sums one group after the other.
-    for (; i + 8 <= rows; i += 8) {
-        const __m256d first =
-            weighted_terms(_mm256_loadu_pd(log_ratio + i), _mm256_loadu_pd(trials + i), t_lanes, log_r_lanes);
-        const __m256d second = weighted_terms(_mm256_loadu_pd(log_ratio + i + 4),
-                                              _mm256_loadu_pd(trials + i + 4), t_lanes, log_r_lanes);
+    for (; i + 8 <= rows.count; i += 8) {
+        const __m256d first = deviance_terms(load_rows(rows, i), t_lanes, log_r_lanes);
+        const __m256d second = deviance_terms(load_rows(rows, i + 4), t_lanes, log_r_lanes);
         partial = _mm256_add_pd(_mm256_add_pd(partial, first), second);
     }
-    for (; i + 4 <= rows; i += 4) {
-        partial = _mm256_add_pd(partial, weighted_terms(_mm256_loadu_pd(log_ratio + i),
-                                                        _mm256_loadu_pd(trials + i), t_lanes, log_r_lanes));
+    for (; i + 4 <= rows.count; i += 4) {
+        partial = _mm256_add_pd(partial, deviance_terms(load_rows(rows, i), t_lanes, log_r_lanes));
     }
-    if (i < rows) {
-        // Lanes past the last row load zeros and add +0.
+    if (i < rows.count) {
+        // Lanes past the last row add +0.
         const __m256i present =
-            _mm256_cmpgt_epi64(_mm256_set1_epi64x(rows - i), _mm256_setr_epi64x(0, 1, 2, 3));
-        const __m256d terms = weighted_terms(_mm256_maskload_pd(log_ratio + i, present),
-                                             _mm256_maskload_pd(trials + i, present), t_lanes, log_r_lanes);
+            _mm256_cmpgt_epi64(_mm256_set1_epi64x(rows.count - i), _mm256_setr_epi64x(0, 1, 2, 3));
+        const __m256d terms = deviance_terms(load_rows(rows, i, present), t_lanes, log_r_lanes);
         partial = _mm256_add_pd(partial, _mm256_and_pd(terms, _mm256_castsi256_pd(present)));
     }
     double lanes[4];

@@ -1,5 +1,5 @@
 // What the plain path, the vector kernels and the dispatch point of the
-// weighted softplus sum share (see estimate/softplus_sum.h for the
+// binomial deviance sum share (see estimate/softplus_sum.h for the
 // mathematics): the constants, so that the paths cannot drift apart, and the
 // entry points of each path, so that tests and benchmarks can call them one
 // by one.
@@ -63,20 +63,19 @@ inline constexpr double ATANH_COEFFICIENT[10] = {
 
 namespace raffle {
 
+struct DevianceRows;
+
 // The readable scalar path; always present.
-double weighted_softplus_sum_plain(const double* log_ratio, const double* trials, int rows,
-                                   double t, double log_r);
+double binomial_deviance_sum_plain(const DevianceRows& rows, double t, double log_r);
 
 // The signature every path shares.
-using WeightedSoftplusSum = double (*)(const double* log_ratio, const double* trials, int rows,
-                                       double t, double log_r);
+using BinomialDevianceSum = double (*)(const DevianceRows& rows, double t, double log_r);
 
 // The AVX2 kernel when it was built and this processor runs it, else null.
-WeightedSoftplusSum weighted_softplus_sum_avx2_kernel();
+BinomialDevianceSum binomial_deviance_sum_avx2_kernel();
 
 // The AVX2 kernel itself, built only with GCC or Clang for x86-64
 // (RAFFLE_HAVE_AVX2_KERNEL); call it through the function above.
-double weighted_softplus_sum_avx2(const double* log_ratio, const double* trials, int rows,
-                                  double t, double log_r);
+double binomial_deviance_sum_avx2(const DevianceRows& rows, double t, double log_r);
 
 }  // namespace raffle

@@ -1,4 +1,4 @@
-// The plain path of the weighted softplus sum, and the scalar routines it is
+// The plain path of the binomial deviance sum, and the scalar routines it is
 // made of: e^a for a <= 0 as a head and tail, ln(1 + w) of such a pair, and
 // softplus. The mathematics is described in estimate/softplus_sum.h; this is
 // the readable form of it, and the one every vector kernel reproduces
@@ -142,6 +142,17 @@ double softplus_value(double z) {
     return (positive_part + log_part.hi) + (error + log_part.lo);
 }
 
+// k softplus(-z) + (n - k) softplus(z) - c.
+double deviance_term(double z, double trials, double successes, double failures, double saturated) {
+    const DoublePair w = exp_nonpositive(-std::fabs(z));
+    const DoublePair log_part = log1p_of_pair(w.hi, w.lo);
+    const double log_sum = log_part.hi + log_part.lo;
+    const double positive_part = z > 0.0 ? z : 0.0;
+    const double minus_z = -z;
+    const double negative_part = minus_z > 0.0 ? minus_z : 0.0;
+    return ((successes * negative_part + failures * positive_part) + trials * log_sum) - saturated;
+}
+
 }  // namespace
 
 double deterministic_softplus(double z) { return softplus_value(z); }
@@ -185,12 +196,12 @@ double deterministic_log(double x) {
     return head + ((head_error + e * LN2_TAIL) - small_part);
 }
 
-double weighted_softplus_sum_plain(const double* log_ratio, const double* trials, int rows,
-                                   double t, double log_r) {
+double binomial_deviance_sum_plain(const DevianceRows& rows, double t, double log_r) {
     double partial[4] = {0.0, 0.0, 0.0, 0.0};
-    for (int i = 0; i < rows; ++i) {
-        const double z = t * log_ratio[i] - log_r;
-        partial[i % 4] += trials[i] * softplus_value(z);
+    for (int i = 0; i < rows.count; ++i) {
+        const double z = t * rows.log_ratio[i] - log_r;
+        partial[i % 4] += deviance_term(z, rows.trials[i], rows.successes[i], rows.failures[i],
+                                        rows.saturated[i]);
     }
     return (partial[0] + partial[1]) + (partial[2] + partial[3]);
 }

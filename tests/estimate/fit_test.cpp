@@ -54,7 +54,7 @@ TEST(FitParameters, ANaNAtTheSecondStartVertexEndsTheDirectFormAtTheFirst) {
     const Estimates estimates = fit_parameters(n, k, data);
     LogLikelihoodTerms terms;
     prepare_log_likelihood(n, k, data, terms);
-    EXPECT_GT(relative_log_likelihood(terms, estimates.r, estimates.t), -1e-9);
+    EXPECT_GT(log_likelihood_ratio(terms, estimates.r, estimates.t), -1e-9);
 }
 
 // The fit against an independent Newton-Raphson maximisation of the same

@@ -31,7 +31,7 @@ struct Data {
 double full_log_likelihood(const Data& d, double r, double t) {
     auto terms = std::make_unique<LogLikelihoodTerms>();
     prepare_log_likelihood(d.n, d.k, d.data, *terms);
-    return relative_log_likelihood(*terms, r, t) + terms->log_coefficients;
+    return log_likelihood_ratio(*terms, r, t) + terms->log_reference;
 }
 
 TEST(LogFactorial, MatchesTheGammaFunctionAcrossTheTableEdge) {

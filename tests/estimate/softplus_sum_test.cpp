@@ -159,9 +159,35 @@ TEST(DeterministicSoftplus, WithinOneUlpOnRandomArguments) {
 struct SumCase {
     std::vector<double> log_ratio;
     std::vector<double> trials;
+    std::vector<double> successes;
+    std::vector<double> failures;
+    std::vector<double> saturated;
     double t = 1.0;
     double log_r = 0.0;
+
+    void add(double ratio, double n, double k, double c) {
+        log_ratio.push_back(ratio);
+        trials.push_back(n);
+        successes.push_back(k);
+        failures.push_back(n - k);
+        saturated.push_back(c);
+    }
+    // The rows from `first` on, `count` of them.
+    DevianceRows rows(int first, int count) const {
+        const auto at = static_cast<std::size_t>(first);
+        return {log_ratio.data() + at, trials.data() + at,    successes.data() + at,
+                failures.data() + at,  saturated.data() + at, count};
+    }
+    int size() const { return static_cast<int>(log_ratio.size()); }
 };
+
+// k ln(n / k) + (n - k) ln(n / (n - k)) in long double.
+long double reference_saturated(double n, double k) {
+    long double c = 0.0L;
+    if (k > 0) c += k * std::log(static_cast<long double>(n) / k);
+    if (n - k > 0) c += (n - k) * std::log(static_cast<long double>(n) / (n - k));
+    return c;
+}
 
 // Random rows of the given length, in one of several shapes: the likelihood's
 // usual ranges, wide ones that reach both ends of the exponential, zero and
@@ -187,43 +213,77 @@ SumCase random_case(std::mt19937_64& engine, int rows, int shape) {
             }
             default: break;
         }
-        c.log_ratio.push_back(log_ratio);
-        c.trials.push_back(trials);
+        const double successes = std::floor(trials * unit(engine));
+        c.add(log_ratio, trials, successes,
+              static_cast<double>(reference_saturated(trials, successes)));
     }
     return c;
 }
 
-double sum_of(WeightedSoftplusSum path, const SumCase& c) {
-    return path(c.log_ratio.data(), c.trials.data(), static_cast<int>(c.log_ratio.size()), c.t, c.log_r);
-}
+double sum_of(BinomialDevianceSum path, const SumCase& c) { return path(c.rows(0, c.size()), c.t, c.log_r); }
 
 // The order every path must follow: row i into partial sum i mod 4, then
-// (s0 + s1) + (s2 + s3).
-double sum_in_documented_order(const SumCase& c) {
+// (s0 + s1) + (s2 + s3). A one-row sum is that row's term.
+double sum_in_documented_order(BinomialDevianceSum path, const SumCase& c) {
     double partial[4] = {0.0, 0.0, 0.0, 0.0};
-    for (std::size_t i = 0; i < c.log_ratio.size(); ++i)
-        partial[i % 4] += c.trials[i] * deterministic_softplus(c.t * c.log_ratio[i] - c.log_r);
+    for (int i = 0; i < c.size(); ++i) partial[i % 4] += path(c.rows(i, 1), c.t, c.log_r);
     return (partial[0] + partial[1]) + (partial[2] + partial[3]);
 }
 
-TEST(WeightedSoftplusSum, AddsTheRowsInTheDocumentedOrder) {
+TEST(BinomialDevianceSum, AddsTheRowsInTheDocumentedOrder) {
     std::mt19937_64 engine(7);
     for (int rows = 0; rows <= 13; ++rows) {
         for (int shape = 0; shape < 4; ++shape) {
             const SumCase c = random_case(engine, rows, shape);
-            const double expected = sum_in_documented_order(c);
-            EXPECT_TRUE(same_bits(sum_of(&weighted_softplus_sum_plain, c), expected)) << rows << " " << shape;
-            EXPECT_TRUE(same_bits(sum_of(&weighted_softplus_sum, c), expected)) << rows << " " << shape;
+            EXPECT_TRUE(same_bits(sum_of(&binomial_deviance_sum_plain, c),
+                                  sum_in_documented_order(&binomial_deviance_sum_plain, c)))
+                << rows << " " << shape;
+            EXPECT_TRUE(same_bits(sum_of(&binomial_deviance_sum, c),
+                                  sum_in_documented_order(&binomial_deviance_sum, c)))
+                << rows << " " << shape;
         }
     }
-    EXPECT_TRUE(same_bits(weighted_softplus_sum(nullptr, nullptr, 0, 1.0, 0.0), 0.0));
-    EXPECT_TRUE(same_bits(weighted_softplus_sum(nullptr, nullptr, -3, 1.0, 0.0), 0.0));
+    EXPECT_TRUE(same_bits(binomial_deviance_sum(DevianceRows{}, 1.0, 0.0), 0.0));
+    DevianceRows negative;
+    negative.count = -3;
+    EXPECT_TRUE(same_bits(binomial_deviance_sum(negative, 1.0, 0.0), 0.0));
+}
+
+// Each row's term, k softplus(-z) + (n - k) softplus(z) - c, against long
+// double: the error is a few units of the last place of the largest part,
+// and a row at its own saturated point comes out near zero.
+TEST(BinomialDevianceSum, EachTermIsTheRowsDevianceShare) {
+    std::mt19937_64 engine(3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < 100000; ++i) {
+        const double n = std::floor(1.0 + 1000.0 * unit(engine));
+        const double k = std::floor((n + 1.0) * unit(engine));
+        const double z = i % 2 == 0 ? 20.0 * unit(engine) - 10.0 : 1500.0 * unit(engine) - 750.0;
+        const double c = static_cast<double>(reference_saturated(n, k));
+        SumCase one;
+        one.add(z, n, k, c);
+        const double term = binomial_deviance_sum_plain(one.rows(0, 1), 1.0, 0.0);
+        const long double expected =
+            k * reference_softplus(-z) + (n - k) * reference_softplus(z) - static_cast<long double>(c);
+        const long double largest = n * (std::fabs(z) + 1.0L);
+        ASSERT_LE(std::fabs(term - expected), 4.0L * largest * DBL_EPSILON) << n << " " << k << " " << z;
+    }
+    // At p = k / n the term vanishes but for rounding.
+    for (double n : {1.0, 7.0, 1000.0}) {
+        for (double k : {0.0, 1.0, std::floor(n / 3.0), n}) {
+            if (k > n) continue;
+            const double z = k == 0.0 ? -800.0 : k == n ? 800.0 : std::log(k / (n - k));
+            SumCase one;
+            one.add(z, n, k, static_cast<double>(reference_saturated(n, k)));
+            EXPECT_NEAR(binomial_deviance_sum_plain(one.rows(0, 1), 1.0, 0.0), 0.0, 1e-12 * n) << n << " " << k;
+        }
+    }
 }
 
 // The kernel against the plain path, to the bit, on every length up to 50
 // and two long ones, each shape, and rows that start at an odd address.
-TEST(WeightedSoftplusSum, Avx2KernelMatchesThePlainPathBitForBit) {
-    const WeightedSoftplusSum avx2 = weighted_softplus_sum_avx2_kernel();
+TEST(BinomialDevianceSum, Avx2KernelMatchesThePlainPathBitForBit) {
+    const BinomialDevianceSum avx2 = binomial_deviance_sum_avx2_kernel();
     if (avx2 == nullptr) GTEST_SKIP() << "the AVX2 kernel is not built or this processor lacks AVX2";
     std::mt19937_64 engine(42);
     std::vector<int> lengths;
@@ -233,38 +293,36 @@ TEST(WeightedSoftplusSum, Avx2KernelMatchesThePlainPathBitForBit) {
     for (int rows : lengths) {
         for (int shape = 0; shape < 4; ++shape) {
             for (int repeat = 0; repeat < 5; ++repeat) {
-                SumCase c = random_case(engine, rows, shape);
-                ASSERT_TRUE(same_bits(sum_of(avx2, c), sum_of(&weighted_softplus_sum_plain, c)))
+                const SumCase c = random_case(engine, rows + 1, shape);
+                ASSERT_TRUE(same_bits(avx2(c.rows(0, rows), c.t, c.log_r),
+                                      binomial_deviance_sum_plain(c.rows(0, rows), c.t, c.log_r)))
                     << rows << " rows, shape " << shape;
-                // The same rows one double further on in memory.
-                c.log_ratio.insert(c.log_ratio.begin(), 0.5);
-                c.trials.insert(c.trials.begin(), 1.0);
-                const double* log_ratio = c.log_ratio.data() + 1;
-                const double* trials = c.trials.data() + 1;
-                ASSERT_TRUE(same_bits(avx2(log_ratio, trials, rows, c.t, c.log_r),
-                                      weighted_softplus_sum_plain(log_ratio, trials, rows, c.t, c.log_r)))
+                // The same count of rows one double further on in memory.
+                ASSERT_TRUE(same_bits(avx2(c.rows(1, rows), c.t, c.log_r),
+                                      binomial_deviance_sum_plain(c.rows(1, rows), c.t, c.log_r)))
                     << rows << " rows, shape " << shape << ", offset";
             }
         }
     }
-    // softplus itself, one row of one trial at a time: a sum hides most
-    // differences in the last bits of its terms.
+    // One row at a time: a sum hides most differences in the last bits of
+    // its terms.
     std::uniform_real_distribution<double> whole(-750.0, 750.0), middle(-3.0, 3.0);
-    const double one = 1.0;
     for (int i = 0; i < 400000; ++i) {
         const double z = i % 2 == 0 ? middle(engine) : whole(engine);
-        ASSERT_TRUE(same_bits(avx2(&z, &one, 1, 1.0, 0.0), deterministic_softplus(z))) << z;
+        SumCase one;
+        one.add(z, 7.0, static_cast<double>(i % 8), 1.5);
+        ASSERT_TRUE(same_bits(avx2(one.rows(0, 1), 1.0, 0.0),
+                              binomial_deviance_sum_plain(one.rows(0, 1), 1.0, 0.0)))
+            << z;
     }
     // Parameters the likelihood does not send here still agree.
-    std::vector<double> log_ratio = {0.5, -0.25, 0.0, 2.0, -3.0, 1.0, 0.125};
-    std::vector<double> trials = {3.0, 0.0, 5.0, 1.0, 2.0, 7.0, 4.0};
+    SumCase odd;
+    for (double ratio : {0.5, -0.25, 0.0, 2.0, -3.0, 1.0, 0.125}) odd.add(ratio, 3.0, 1.0, 0.5);
     for (int rows = 0; rows <= 7; ++rows) {
         for (double t : {0.0, 1.0, kInf, kNaN}) {
             for (double log_r : {0.0, -kInf, kInf, kNaN, 1e308}) {
-                const double* x = log_ratio.data();
-                const double* n = trials.data();
-                EXPECT_TRUE(same_bits(avx2(x, n, rows, t, log_r),
-                                      weighted_softplus_sum_plain(x, n, rows, t, log_r)))
+                EXPECT_TRUE(same_bits(avx2(odd.rows(0, rows), t, log_r),
+                                      binomial_deviance_sum_plain(odd.rows(0, rows), t, log_r)))
                     << rows << " " << t << " " << log_r;
             }
         }
