@@ -26,6 +26,7 @@ struct BlockSchedule {
     std::mutex progress;  // guards done, reported and the console
     bool done[BLOCKS] = {};
     int reported = 0;  // blocks whose completion the countdown has shown
+    long fits_stopped_by_limit = 0;
 };
 
 void print_countdown_value(Console& console, int value) {
@@ -35,20 +36,25 @@ void print_countdown_value(Console& console, int value) {
 }
 
 // Replicates first .. first + PROGRESS_STEP - 1, drawing from `random`, which
-// stands at the first draw of replicate `first`.
-void run_block(int first, const RaffleData& data, const CountArray& n,
+// stands at the first draw of replicate `first`. Returns the number of fits
+// that the evaluation limit stopped.
+long run_block(int first, const RaffleData& data, const CountArray& n,
                const SuccessThresholds& zero_null, const SuccessThresholds& inputted_null,
                RandomSource& random, CountArray& simulated, ReferenceSamples& samples) {
+    long stopped_by_limit = 0;
     for (int m = first; m < first + PROGRESS_STEP; ++m) {
         const auto entry = static_cast<std::size_t>(m);
         simulate_counts_with_thresholds(zero_null, n, simulated, data, random);
-        samples.zero_t_samples[entry] = fit_parameters(n, simulated, data).t;
+        const Estimates zero = fit_parameters(n, simulated, data);
+        samples.zero_t_samples[entry] = zero.t;
 
         simulate_counts_with_thresholds(inputted_null, n, simulated, data, random);
         const Estimates inputted = fit_parameters(n, simulated, data);
         samples.inputted_r_samples[entry] = inputted.r;
         samples.inputted_t_samples[entry] = inputted.t;
+        stopped_by_limit += (zero.stopped_by_limit ? 1 : 0) + (inputted.stopped_by_limit ? 1 : 0);
     }
+    return stopped_by_limit;
 }
 
 }  // namespace
@@ -62,9 +68,9 @@ std::uint64_t draws_per_replicate(const RaffleData& data, const CountArray& n) {
     return 2 * draws;
 }
 
-void build_reference_samples(const RaffleData& data, const CountArray& n, CountArray& simulated,
-                             RandomSource& random, ReferenceSamples& samples, Console& console,
-                             int workers) {
+ReplicateSummary build_reference_samples(const RaffleData& data, const CountArray& n,
+                                         CountArray& simulated, RandomSource& random,
+                                         ReferenceSamples& samples, Console& console, int workers) {
     SuccessThresholds zero_null;
     SuccessThresholds inputted_null;
     compute_success_thresholds(data.r0, 0.0f, data, zero_null);
@@ -87,10 +93,12 @@ void build_reference_samples(const RaffleData& data, const CountArray& n, CountA
             const int first = block * PROGRESS_STEP;
             RandomSource block_random = start;
             advance_random(block_random, static_cast<std::uint64_t>(first) * replicate_draws);
-            run_block(first, data, n, zero_null, inputted_null, block_random, counts, samples);
+            const long stopped =
+                run_block(first, data, n, zero_null, inputted_null, block_random, counts, samples);
 
             const std::lock_guard<std::mutex> lock(schedule.progress);
             schedule.done[block] = true;
+            schedule.fits_stopped_by_limit += stopped;
             while (schedule.reported < BLOCKS - 1 && schedule.done[schedule.reported]) {
                 ++schedule.reported;
                 print_countdown_value(console, 100 - schedule.reported);
@@ -118,6 +126,7 @@ void build_reference_samples(const RaffleData& data, const CountArray& n, CountA
     heap_sort(REPLICATES, samples.inputted_r_samples.data());
     heap_sort(REPLICATES, samples.inputted_t_samples.data());
     heap_sort(REPLICATES, samples.zero_t_samples.data());
+    return {2L * REPLICATES, schedule.fits_stopped_by_limit};
 }
 
 }  // namespace raffle

@@ -6,7 +6,6 @@
 #include "analysis/exponent_format.h"
 #include "analysis/tail_count.h"
 #include "data/replace_file.h"
-#include "estimate/fit.h"
 
 namespace raffle {
 
@@ -34,13 +33,6 @@ std::string zero_header(const RaffleData& data) {
 }
 
 }  // namespace
-
-ReportOutcome report_results(const RaffleData& data, const CountArray& n, const CountArray& a,
-                             const ReferenceSamples& samples,
-                             const std::filesystem::path& directory, Console& console) {
-    const Estimates observed = fit_parameters(n, a, data);
-    return report_estimates(data, observed.r, observed.t, samples, directory, console);
-}
 
 ReportOutcome report_estimates(const RaffleData& data, double r_hat, double t_hat,
                                const ReferenceSamples& samples,

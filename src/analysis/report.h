@@ -1,5 +1,5 @@
-// The observed test and its report: the fit of the observed counts, the three
-// tail probabilities against the sorted reference samples, and the results on
+// The observed test and its report: the three tail probabilities of the
+// observed estimates against the sorted reference samples, and the results on
 // the console and in results.txt.
 #pragma once
 
@@ -18,11 +18,6 @@ struct ReportOutcome {
     bool results_written = false;
     std::string message;  // when not written: names the file and the reason
 };
-
-// Fits the observed counts a, then reports as report_estimates does.
-ReportOutcome report_results(const RaffleData& data, const CountArray& n, const CountArray& a,
-                             const ReferenceSamples& samples,
-                             const std::filesystem::path& directory, Console& console);
 
 // The report for given observed estimates: the three tests, the console
 // text and the results file.

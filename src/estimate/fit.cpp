@@ -35,7 +35,8 @@ Estimates fit_parameters(const CountArray& n, const CountArray& k, const RaffleD
         simplex.values[i] = objective(simplex.vertices[i][0], simplex.vertices[i][1]);
     simplex_minimise(simplex, SIMPLEX_DIMENSION, FIT_TOLERANCE, objective);
     if (search != nullptr) *search = simplex;
-    return {std::fabs(simplex.vertices[0][0]), std::fabs(simplex.vertices[0][1])};
+    return {std::fabs(simplex.vertices[0][0]), std::fabs(simplex.vertices[0][1]), simplex.evaluations,
+            simplex.stopped_by_limit};
 }
 
 }  // namespace raffle

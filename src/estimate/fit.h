@@ -12,6 +12,8 @@ namespace raffle {
 struct Estimates {
     double r = 0.0;
     double t = 0.0;
+    long evaluations = 0;           // the search's objective evaluations
+    bool stopped_by_limit = false;  // ended at MAX_SEARCH_EVALUATIONS, not at the tolerance
 };
 
 // Evaluates each start vertex in order, runs the search and returns the best

@@ -30,9 +30,13 @@
 //
 // One deliberate addition: a search that never meets the stopping rule would
 // run for ever, so it also ends once it has made MAX_SEARCH_EVALUATIONS
-// objective evaluations, far more than any search that meets the rule needs.
-// It then ends as usual, with the best vertex of the last ranking swapped
-// into position 0.
+// objective evaluations. It then ends as usual, with the best vertex of the
+// last ranking swapped into position 0, and says that the limit stopped it.
+// The limit comes from measurement (doc/search_limit.md): on data of ordinary
+// shape no search that meets the rule needs more than about 850 evaluations
+// (the 99.9th percentile is near 210), while searches that cannot meet it,
+// or only after a crawl of 10^5 evaluations along a ridge whose maximum lies
+// where r leaves the double range, would otherwise hold a run for hours.
 #pragma once
 
 #include <cmath>
@@ -44,7 +48,7 @@ inline constexpr int SIMPLEX_DIMENSION = 2;
 inline constexpr int SIMPLEX_VERTICES = SIMPLEX_DIMENSION + 1;
 inline constexpr double FIT_TOLERANCE = 1e-10;
 inline constexpr double SPREAD_GUARD = 1e-300;
-inline constexpr long MAX_SEARCH_EVALUATIONS = 1000000;
+inline constexpr long MAX_SEARCH_EVALUATIONS = 2500;
 
 inline constexpr double REFLECTION_FACTOR = -1.0;
 inline constexpr double EXPANSION_FACTOR = 2.0;
@@ -54,7 +58,8 @@ inline constexpr double SHRINK_FACTOR = 0.5;
 struct Simplex {
     double vertices[SIMPLEX_VERTICES][SIMPLEX_DIMENSION] = {};  // (r, t) of each vertex
     double values[SIMPLEX_VERTICES] = {};                       // objective at each vertex
-    long evaluations = 0;  // objective evaluations made by the last search
+    long evaluations = 0;          // objective evaluations made by the last search
+    bool stopped_by_limit = false;  // the last search ended at MAX_SEARCH_EVALUATIONS
 };
 
 using ColumnSums = double[SIMPLEX_DIMENSION];
@@ -162,6 +167,7 @@ template <typename Objective>
 void simplex_minimise(Simplex& simplex, int d, double tolerance, Objective& objective) {
     double* f = simplex.values;
     simplex.evaluations = 0;
+    simplex.stopped_by_limit = false;
     ColumnSums sums;
     set_column_sums(simplex, sums);
     for (;;) {
@@ -171,7 +177,9 @@ void simplex_minimise(Simplex& simplex, int d, double tolerance, Objective& obje
         const int next_worst = ranking.next_worst;
 
         const double spread = objective.relative_spread(f[worst], f[best]);
-        if (less_or_nan(spread, tolerance) || simplex.evaluations >= MAX_SEARCH_EVALUATIONS) {
+        const bool converged = less_or_nan(spread, tolerance);
+        if (converged || simplex.evaluations >= MAX_SEARCH_EVALUATIONS) {
+            simplex.stopped_by_limit = !converged;
             std::swap(f[0], f[best]);
             for (int j = 0; j < SIMPLEX_DIMENSION; ++j)
                 std::swap(simplex.vertices[0][j], simplex.vertices[best][j]);

@@ -4,8 +4,10 @@
 
 #include "analysis/reference_samples.h"
 #include "analysis/report.h"
+#include "analysis/run_warnings.h"
 #include "data/data_file.h"
 #include "data/raffle_data.h"
+#include "estimate/fit.h"
 #include "simulate/random_source.h"
 
 namespace raffle {
@@ -38,14 +40,20 @@ int run_program(std::uint32_t seed, const std::filesystem::path& directory, Cons
 
     console.write(START_MESSAGE);
 
-    build_reference_samples(run->data, run->n, run->simulated, run->random, run->samples, console);
+    const ReplicateSummary replicates =
+        build_reference_samples(run->data, run->n, run->simulated, run->random, run->samples, console);
 
+    const Estimates observed = fit_parameters(run->n, run->a, run->data);
     const ReportOutcome report =
-        report_results(run->data, run->n, run->a, run->samples, directory, console);
+        report_estimates(run->data, observed.r, observed.t, run->samples, directory, console);
     if (!report.results_written) console.write(report.message);
 
+    for (const RunWarning& warning :
+         collect_warnings(run->data, run->n, run->a, observed, replicates, REPLICATES))
+        console.write_warning(warning_text(warning));
+
     const int key = console.read_key();
-    return report.results_written ? key : 1;
+    return report.results_written && !console.output_failed() ? key : 1;
 }
 
 }  // namespace raffle

@@ -5,8 +5,9 @@
 //   3. print the start message;
 //   4. build the reference distributions (replicates, then the sort);
 //   5. fit the observed counts, report the tail probabilities, write results;
+//      then list the run's warnings on standard error;
 //   6. wait for one key, whose code becomes the exit status (1 instead when
-//      the results file could not be written).
+//      the results file or the console could not be written).
 // The run owns every array it uses; nothing is global.
 #pragma once
 

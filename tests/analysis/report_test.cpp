@@ -57,16 +57,5 @@ TEST(ReportEstimates, AResultsFileThatCannotBeWrittenIsReportedAfterTheResults) 
     EXPECT_EQ(console.text(), std::string("\n\n") + kResults);
 }
 
-TEST(ReportResults, NoRowsFitTheThirdStartVertex) {
-    ReportFixture f;  // N = 0: the observed fit gives (100, 0.01)
-    testing::TemporaryDirectory directory;
-    testing::RecordingConsole console;
-    CountArray n{}, a{};
-    report_results(f.data, n, a, *f.samples, directory.path(), console);
-    EXPECT_NE(console.text().find("\nr=1.0000e+002    p=  0.0000"), std::string::npos);
-    EXPECT_NE(console.text().find("\nt=1.0000e-002    p=  0.0000"), std::string::npos);
-    EXPECT_NE(console.text().find("and t=0\nt=1.0000e-002    p=  0.0000"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace raffle

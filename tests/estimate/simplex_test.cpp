@@ -55,6 +55,7 @@ TEST(SimplexMinimise, FindsTheMinimumOfABowlAndPutsItFirst) {
     EXPECT_NEAR(simplex.vertices[0][0], 2.0, 1e-4);
     EXPECT_NEAR(simplex.vertices[0][1], 3.0, 1e-4);
     EXPECT_EQ(bowl.calls - 3, simplex.evaluations);
+    EXPECT_FALSE(simplex.stopped_by_limit);
     for (int i = 1; i < SIMPLEX_VERTICES; ++i) EXPECT_LE(simplex.values[0], simplex.values[i]);
 }
 
@@ -106,6 +107,7 @@ TEST(SimplexMinimise, AGuardEndsASearchThatNeverMeetsTheStoppingRule) {
     simplex_minimise(simplex, SIMPLEX_DIMENSION, FIT_TOLERANCE, objective);
     EXPECT_GE(simplex.evaluations, MAX_SEARCH_EVALUATIONS);
     EXPECT_LE(simplex.evaluations, MAX_SEARCH_EVALUATIONS + 4);
+    EXPECT_TRUE(simplex.stopped_by_limit);
     const VertexRanking ranking = rank_vertices(simplex.values);
     EXPECT_EQ(simplex.values[0], simplex.values[ranking.best]);
 }

@@ -1,5 +1,5 @@
-// A console for tests: keeps everything written to it and answers key reads
-// with a fixed code.
+// A console for tests: keeps everything written to it (results and warnings
+// apart) and answers key reads with a fixed code.
 #pragma once
 
 #include <string>
@@ -13,17 +13,21 @@ class RecordingConsole final : public Console {
 public:
     explicit RecordingConsole(int key = 0) : key_(key) {}
     void write(std::string_view text) override { text_.append(text); }
+    void write_warning(std::string_view line) override { warnings_.append(line); }
+    bool output_failed() const override { return false; }
     int read_key() override {
         ++key_reads_;
         return key_;
     }
     const std::string& text() const { return text_; }
+    const std::string& warnings() const { return warnings_; }
     int key_reads() const { return key_reads_; }
 
 private:
     int key_;
     int key_reads_ = 0;
     std::string text_;
+    std::string warnings_;
 };
 
 }  // namespace raffle::testing

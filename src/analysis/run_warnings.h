@@ -1,0 +1,67 @@
+// What a run should tell its user besides the p-values: conditions under
+// which the estimates or the reference distributions do not mean what they
+// seem to. Each is found from the data set, the observed fit and the
+// replicate phase, and kept as data (its kind, the rows or counts it
+// concerns), so that every report can show the same list; warning_text gives
+// the line for standard error.
+//
+// The conditions, in the order they are listed:
+//  - fits stopped by the evaluation limit rather than by the tolerance;
+//  - rows with a zero quantity, where the model fixes p at 0 or 1 (or leaves
+//    it undefined) for every t > 0;
+//  - parameters that cannot be identified: every row with trials has the same
+//    ratio x/y, or there is at most one such row, so the data fix only
+//    r (y/x)^t;
+//  - an estimate at the edge of the parameter range: t = 0 within the fit's
+//    tolerance (the likelihood at (r_hat, 0) is as high as at the estimate);
+//    every first count zero (r runs off to infinity), every second count zero
+//    (r runs off to zero), or counts separated by the ratio x/y, a = 0 in
+//    every row below some ratio and b = 0 in every row above it (t runs off
+//    to infinity);
+//  - a random stream that wraps within the run: the generator's period is
+//    2^32 draws, and a run takes 2 x (total trials) x replicates.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/reference_samples.h"
+#include "data/raffle_data.h"
+#include "estimate/fit.h"
+
+namespace raffle {
+
+enum class WarningKind {
+    fits_stopped_by_limit,
+    zero_quantity_rows,
+    not_identifiable,
+    t_at_zero,
+    all_first_counts_zero,
+    all_second_counts_zero,
+    separated_by_ratio,
+    random_stream_wraps,
+};
+
+struct RunWarning {
+    WarningKind kind;
+    std::vector<int> rows;      // zero_quantity_rows: the rows, numbered from 1 as in the file
+    std::uint64_t count = 0;    // fits stopped by the limit; random draws of the run
+    std::uint64_t total = 0;    // fits made; draws in the generator's period
+    bool observed_fit = false;  // fits_stopped_by_limit: the observed fit is among them
+};
+
+// The random source's period, in draws.
+inline constexpr std::uint64_t RANDOM_PERIOD = 1ull << 32;
+
+std::vector<RunWarning> collect_warnings(const RaffleData& data, const CountArray& n,
+                                         const CountArray& a, const Estimates& observed,
+                                         const ReplicateSummary& replicates, int replicate_count);
+
+// The warning as one line for standard error, with its line end.
+std::string warning_text(const RunWarning& warning);
+
+// A short fixed name of the kind, such as "fits_stopped_by_limit".
+const char* warning_name(WarningKind kind);
+
+}  // namespace raffle
