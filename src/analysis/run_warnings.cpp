@@ -106,7 +106,9 @@ std::vector<RunWarning> collect_warnings(const RaffleData& data, const CountArra
         warnings.push_back({WarningKind::all_second_counts_zero, {}});
     } else if (pattern.highest_failure_ratio <= pattern.lowest_success_ratio) {
         warnings.push_back({WarningKind::separated_by_ratio, {}});
-    } else if (t_indistinguishable_from_zero(data, n, a, observed)) {
+    } else if (zero_rows.rows.empty() && t_indistinguishable_from_zero(data, n, a, observed)) {
+        // (A zero quantity makes p jump between t = 0 and t > 0, so the
+        // comparison with t = 0 means nothing there.)
         warnings.push_back({WarningKind::t_at_zero, {}});
     }
 

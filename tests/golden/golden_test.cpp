@@ -39,6 +39,7 @@ TEST_P(Golden, WholeRunMatchesTheCommittedOutput) {
     const int status = run_program(case_seed(name), directory.path(), console);
     EXPECT_EQ(status, 113);
     EXPECT_EQ(console.text(), testing::read_bytes(case_directory(name) / "console.txt"));
+    EXPECT_EQ(console.warnings(), "");
     EXPECT_EQ(testing::read_bytes(directory.path() / "results.txt"),
               testing::platform_text(testing::read_bytes(case_directory(name) / "results.txt")));
 }

@@ -1,0 +1,115 @@
+#include "analysis/run_warnings.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "estimate/fit.h"
+
+namespace raffle {
+namespace {
+
+struct DataSet {
+    RaffleData data;
+    CountArray n{};
+    CountArray a{};
+};
+
+// "r0 t0 N" then N rows "x y a b", as in a data file.
+std::unique_ptr<DataSet> data_set(const std::string& text) {
+    auto set = std::make_unique<DataSet>();
+    std::istringstream in(text);
+    in >> set->data.r0 >> set->data.t0 >> set->data.N;
+    for (int i = 0; i < set->data.N; ++i) {
+        const auto row = static_cast<std::size_t>(i);
+        std::int32_t b = 0;
+        in >> set->data.rows[row].x >> set->data.rows[row].y >> set->a[row] >> b;
+        set->n[row] = set->a[row] + b;
+    }
+    return set;
+}
+
+std::vector<WarningKind> kinds_for(const DataSet& set, const ReplicateSummary& replicates = {200000, 0}) {
+    const Estimates observed = fit_parameters(set.n, set.a, set.data);
+    std::vector<WarningKind> kinds;
+    for (const RunWarning& warning : collect_warnings(set.data, set.n, set.a, observed, replicates, 100000))
+        kinds.push_back(warning.kind);
+    return kinds;
+}
+
+using Kinds = std::vector<WarningKind>;
+
+TEST(RunWarnings, EachDegenerateDataSetGivesItsWarningAndWellPosedDataNone) {
+    struct Case {
+        const char* name;
+        const char* data;
+        Kinds expected;
+    };
+    const Case cases[] = {
+        {"well posed", "1 1 5\n1 1 11 9\n2 1 17 7\n1 2.5 6 16\n3 1.5 14 8\n0.5 2 4 15\n", {}},
+        {"well posed, large", "1 1 3\n1 3 240 760\n2 2 510 490\n5 1 830 170\n", {}},
+        {"zero x with successes", "1 1 3\n0 5 1 0\n2 3 4 5\n1 4 2 6\n", {WarningKind::zero_quantity_rows}},
+        {"both quantities zero", "1 1 3\n2 3 4 5\n0 0 1 0\n1 4 2 6\n", {WarningKind::zero_quantity_rows}},
+        {"no rows", "1 1 0\n", {WarningKind::not_identifiable}},
+        {"one row", "1 1 1\n2 1 5 5\n", {WarningKind::not_identifiable}},
+        {"one row with trials", "1 1 3\n2 1 5 5\n1 3 0 0\n4 1 0 0\n", {WarningKind::not_identifiable}},
+        {"every ratio equal", "1 1 3\n1 2 3 7\n2 4 5 5\n3 6 1 9\n", {WarningKind::not_identifiable}},
+        {"every first count zero", "1 1 3\n1 2 0 7\n2 1 0 5\n3 1 0 9\n", {WarningKind::all_first_counts_zero}},
+        {"every second count zero", "1 1 3\n1 2 7 0\n2 1 5 0\n3 1 9 0\n", {WarningKind::all_second_counts_zero}},
+        // t runs off so slowly that the observed fit meets the limit first.
+        {"separated", "1 1 3\n1 2 0 7\n2 1 4 3\n3 1 9 0\n",
+         {WarningKind::fits_stopped_by_limit, WarningKind::separated_by_ratio}},
+        {"no effect of the quantities", "1 1 2\n1 2 5 5\n2 1 5 5\n", {WarningKind::t_at_zero}},
+        {"effect in the other direction", "1 1 2\n1 2 8 2\n2 1 2 8\n", {WarningKind::t_at_zero}},
+        {"random stream wraps", "1 1 3\n1 2 3000 5000\n2 1 5000 3000\n1 1 4000 4000\n",
+         {WarningKind::random_stream_wraps}},
+        {"just within the period", "1 1 3\n1 2 3000 5000\n2 1 5000 3000\n1 1 4000 1474\n", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kinds_for(*data_set(c.data)), c.expected) << c.name;
+    }
+}
+
+TEST(RunWarnings, FitsStoppedByTheLimitAreCountedWithTheObservedFit) {
+    const auto set = data_set("1 1 3\n1 2 3 7\n2 1 5 5\n3 1 6 4\n");
+    Estimates observed = fit_parameters(set->n, set->a, set->data);
+    ASSERT_FALSE(observed.stopped_by_limit);
+    EXPECT_TRUE(collect_warnings(set->data, set->n, set->a, observed, {200000, 0}, 100000).empty());
+
+    observed.stopped_by_limit = true;
+    const std::vector<RunWarning> warnings =
+        collect_warnings(set->data, set->n, set->a, observed, {200000, 41}, 100000);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].kind, WarningKind::fits_stopped_by_limit);
+    EXPECT_EQ(warnings[0].count, 42u);
+    EXPECT_EQ(warnings[0].total, 200001u);
+    EXPECT_EQ(warning_text(warnings[0]),
+              "warning: 42 of 200001 fits stopped at the limit of " + std::to_string(MAX_SEARCH_EVALUATIONS) +
+                  " evaluations before meeting the tolerance, the fit of the observed counts among them;"
+                  " their estimates are where the search stood\n");
+}
+
+TEST(RunWarnings, LinesNameTheRowsAndTheDraws) {
+    std::string rows = "1 1 14\n";
+    for (int i = 0; i < 14; ++i) rows += i % 2 == 0 ? "0 2 1 1\n" : "1 3 1 1\n";
+    const auto zero = data_set(rows);
+    const std::vector<RunWarning> zero_warnings =
+        collect_warnings(zero->data, zero->n, zero->a, {}, {200000, 0}, 100000);
+    ASSERT_FALSE(zero_warnings.empty());
+    EXPECT_EQ(zero_warnings[0].rows, (std::vector<int>{1, 3, 5, 7, 9, 11, 13}));
+    EXPECT_EQ(warning_text(zero_warnings[0]).rfind("warning: rows 1, 3, 5, 7, 9, 11, 13 have a zero quantity", 0), 0u);
+
+    const auto wide = data_set("1 1 2\n1 2 15000 15000\n2 1 1 0\n");
+    const std::vector<RunWarning> wide_warnings =
+        collect_warnings(wide->data, wide->n, wide->a, {}, {200000, 0}, 100000);
+    ASSERT_EQ(wide_warnings.back().kind, WarningKind::random_stream_wraps);
+    EXPECT_EQ(wide_warnings.back().count, 2ull * 30001ull * 100000ull);
+    EXPECT_NE(warning_text(wide_warnings.back()).find("6000200000 random draws"), std::string::npos);
+    EXPECT_NE(warning_text(wide_warnings.back()).find("4294967296"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace raffle
