@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "estimate/softplus_sum.h"
+#include "estimate/deterministic_math.h"
 
 namespace raffle {
 

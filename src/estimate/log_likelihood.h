@@ -33,7 +33,7 @@
 // spread's guard, which needs ln L itself.
 //
 // Every transcendental function here (ln, e^x, softplus) is the program's
-// own, built from IEEE basic operations in a fixed order (softplus_sum.h), so
+// own, built from IEEE basic operations in a fixed order (deterministic_math.h), so
 // the values, and with them every fit, are the same to the bit on every
 // platform and instruction set.
 #pragma once
@@ -41,7 +41,7 @@
 #include <cstdint>
 
 #include "data/raffle_data.h"
-#include "estimate/softplus_sum.h"
+#include "estimate/deterministic_math.h"
 
 namespace raffle {
 

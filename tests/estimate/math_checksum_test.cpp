@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "estimate/softplus_sum.h"
+#include "estimate/deterministic_math.h"
 
 namespace raffle {
 namespace {

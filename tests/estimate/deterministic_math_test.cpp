@@ -1,4 +1,4 @@
-#include "estimate/softplus_sum.h"
+#include "estimate/deterministic_math.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "estimate/softplus_sum_internal.h"
+#include "estimate/deterministic_math_constants.h"
 
 namespace raffle {
 namespace {
@@ -118,7 +118,7 @@ TEST(DeterministicSoftplus, WithinOneUlpAtTheBoundariesOfItsMethods) {
                 << a;
         }
     }
-    const double threshold = softplus_sum_detail::LOG_HALVING_THRESHOLD;
+    const double threshold = deterministic_math_constants::LOG_HALVING_THRESHOLD;
     for (double w : {5e-324, 1e-300, 1e-17, 0x1p-30, 0.1, std::nextafter(threshold, 0.0), threshold,
                      std::nextafter(threshold, 1.0), 0.5, 0.75, std::nextafter(1.0, 0.0), 1.0}) {
         EXPECT_LE(ulp_error(deterministic_log1p(w), std::log1p(static_cast<long double>(w))), kUlpBound)
@@ -235,8 +235,8 @@ TEST(BinomialDevianceSum, AddsTheRowsInTheDocumentedOrder) {
     for (int rows = 0; rows <= 13; ++rows) {
         for (int shape = 0; shape < 4; ++shape) {
             const SumCase c = random_case(engine, rows, shape);
-            EXPECT_TRUE(same_bits(sum_of(&binomial_deviance_sum_plain, c),
-                                  sum_in_documented_order(&binomial_deviance_sum_plain, c)))
+            EXPECT_TRUE(same_bits(sum_of(&binomial_deviance_sum_scalar, c),
+                                  sum_in_documented_order(&binomial_deviance_sum_scalar, c)))
                 << rows << " " << shape;
             EXPECT_TRUE(same_bits(sum_of(&binomial_deviance_sum, c),
                                   sum_in_documented_order(&binomial_deviance_sum, c)))
@@ -262,7 +262,7 @@ TEST(BinomialDevianceSum, EachTermIsTheRowsDevianceShare) {
         const double c = static_cast<double>(reference_saturated(n, k));
         SumCase one;
         one.add(z, n, k, c);
-        const double term = binomial_deviance_sum_plain(one.rows(0, 1), 1.0, 0.0);
+        const double term = binomial_deviance_sum_scalar(one.rows(0, 1), 1.0, 0.0);
         const long double expected =
             k * reference_softplus(-z) + (n - k) * reference_softplus(z) - static_cast<long double>(c);
         const long double largest = n * (std::fabs(z) + 1.0L);
@@ -275,7 +275,7 @@ TEST(BinomialDevianceSum, EachTermIsTheRowsDevianceShare) {
             const double z = k == 0.0 ? -800.0 : k == n ? 800.0 : std::log(k / (n - k));
             SumCase one;
             one.add(z, n, k, static_cast<double>(reference_saturated(n, k)));
-            EXPECT_NEAR(binomial_deviance_sum_plain(one.rows(0, 1), 1.0, 0.0), 0.0, 1e-12 * n) << n << " " << k;
+            EXPECT_NEAR(binomial_deviance_sum_scalar(one.rows(0, 1), 1.0, 0.0), 0.0, 1e-12 * n) << n << " " << k;
         }
     }
 }
@@ -295,11 +295,11 @@ TEST(BinomialDevianceSum, Avx2KernelMatchesThePlainPathBitForBit) {
             for (int repeat = 0; repeat < 5; ++repeat) {
                 const SumCase c = random_case(engine, rows + 1, shape);
                 ASSERT_TRUE(same_bits(avx2(c.rows(0, rows), c.t, c.log_r),
-                                      binomial_deviance_sum_plain(c.rows(0, rows), c.t, c.log_r)))
+                                      binomial_deviance_sum_scalar(c.rows(0, rows), c.t, c.log_r)))
                     << rows << " rows, shape " << shape;
                 // The same count of rows one double further on in memory.
                 ASSERT_TRUE(same_bits(avx2(c.rows(1, rows), c.t, c.log_r),
-                                      binomial_deviance_sum_plain(c.rows(1, rows), c.t, c.log_r)))
+                                      binomial_deviance_sum_scalar(c.rows(1, rows), c.t, c.log_r)))
                     << rows << " rows, shape " << shape << ", offset";
             }
         }
@@ -312,7 +312,7 @@ TEST(BinomialDevianceSum, Avx2KernelMatchesThePlainPathBitForBit) {
         SumCase one;
         one.add(z, 7.0, static_cast<double>(i % 8), 1.5);
         ASSERT_TRUE(same_bits(avx2(one.rows(0, 1), 1.0, 0.0),
-                              binomial_deviance_sum_plain(one.rows(0, 1), 1.0, 0.0)))
+                              binomial_deviance_sum_scalar(one.rows(0, 1), 1.0, 0.0)))
             << z;
     }
     // Parameters the likelihood does not send here still agree.
@@ -322,7 +322,7 @@ TEST(BinomialDevianceSum, Avx2KernelMatchesThePlainPathBitForBit) {
         for (double t : {0.0, 1.0, kInf, kNaN}) {
             for (double log_r : {0.0, -kInf, kInf, kNaN, 1e308}) {
                 EXPECT_TRUE(same_bits(avx2(odd.rows(0, rows), t, log_r),
-                                      binomial_deviance_sum_plain(odd.rows(0, rows), t, log_r)))
+                                      binomial_deviance_sum_scalar(odd.rows(0, rows), t, log_r)))
                     << rows << " " << t << " " << log_r;
             }
         }

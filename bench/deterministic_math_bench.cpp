@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "estimate/softplus_sum.h"
-#include "estimate/softplus_sum_internal.h"
+#include "estimate/deterministic_math.h"
+#include "estimate/deterministic_math_constants.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ void run(benchmark::State& state, raffle::BinomialDevianceSum path) {
 }
 
 void BM_DevianceSumCLibrary(benchmark::State& state) { run(state, &c_library_sum); }
-void BM_DevianceSumPlain(benchmark::State& state) { run(state, &raffle::binomial_deviance_sum_plain); }
+void BM_DevianceSumPlain(benchmark::State& state) { run(state, &raffle::binomial_deviance_sum_scalar); }
 void BM_DevianceSumAvx2(benchmark::State& state) { run(state, raffle::binomial_deviance_sum_avx2_kernel()); }
 void BM_DevianceSumDispatched(benchmark::State& state) { run(state, &raffle::binomial_deviance_sum); }
 

@@ -1,17 +1,16 @@
-// What the plain path, the vector kernels and the dispatch point of the
-// binomial deviance sum share (see estimate/softplus_sum.h for the
-// mathematics): the constants, so that the paths cannot drift apart, and the
-// entry points of each path, so that tests and benchmarks can call them one
-// by one.
+// The constants of the deterministic functions (doc/deterministic_math.md),
+// and the deviance sum of each instruction set, so that tests and benchmarks
+// can call them one by one; the dispatch point chooses among them.
 //
-// Only constants and declarations live here: an inline function included
-// into a kernel compiled for a wider instruction set could be the copy the
-// linker keeps for every caller, and so run on a processor that lacks it.
+// Only constants and declarations live here: an inline function with
+// external linkage included into a kernel compiled for a wider instruction
+// set could be the copy the linker keeps for every caller, and so run on a
+// processor that lacks it.
 #pragma once
 
 #include <cstdint>
 
-namespace raffle::softplus_sum_detail {
+namespace raffle::deterministic_math_constants {
 
 // --- The exponential, e^a for a <= 0 ---
 
@@ -59,17 +58,17 @@ inline constexpr double ATANH_COEFFICIENT[10] = {
     2.0 / 13.0, 2.0 / 15.0, 2.0 / 17.0, 2.0 / 19.0, 2.0 / 21.0,
 };
 
-}  // namespace raffle::softplus_sum_detail
+}  // namespace raffle::deterministic_math_constants
 
 namespace raffle {
 
 struct DevianceRows;
 
-// The readable scalar path; always present.
-double binomial_deviance_sum_plain(const DevianceRows& rows, double t, double log_r);
-
-// The signature every path shares.
+// The signature every kernel of the deviance sum shares.
 using BinomialDevianceSum = double (*)(const DevianceRows& rows, double t, double log_r);
+
+// The scalar sum; always present.
+double binomial_deviance_sum_scalar(const DevianceRows& rows, double t, double log_r);
 
 // The AVX2 kernel when it was built and this processor runs it, else null.
 BinomialDevianceSum binomial_deviance_sum_avx2_kernel();
@@ -77,5 +76,12 @@ BinomialDevianceSum binomial_deviance_sum_avx2_kernel();
 // The AVX2 kernel itself, built only with GCC or Clang for x86-64
 // (RAFFLE_HAVE_AVX2_KERNEL); call it through the function above.
 double binomial_deviance_sum_avx2(const DevianceRows& rows, double t, double log_r);
+
+// Every kernel built for this processor, the scalar one first, with its name.
+struct DevianceSumKernel {
+    const char* name;
+    BinomialDevianceSum sum;
+};
+int available_deviance_sum_kernels(DevianceSumKernel* kernels, int capacity);
 
 }  // namespace raffle

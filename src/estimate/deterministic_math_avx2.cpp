@@ -1,0 +1,82 @@
+// The AVX2 lane type of the deterministic functions, four doubles per lane,
+// and the deviance sum on it: the kernel body of every instruction set, four
+// rows at a time, lane j holding partial sum j.
+//
+// This file alone is compiled with -mavx2 (never with -mfma: no fused
+// multiply-add anywhere). Everything in it has internal linkage, and it uses
+// no inline function of another header, so no AVX2 code can stand in for a
+// function the rest of the program calls on a processor without AVX2.
+#include <immintrin.h>
+
+#include "estimate/deterministic_math_kernel.h"
+
+namespace raffle {
+
+namespace {
+
+using namespace deterministic_math_constants;
+
+#define RAFFLE_LANE [[gnu::always_inline]] inline
+
+struct Avx2 {
+    __m256d v;
+};
+
+RAFFLE_LANE Avx2 operator+(Avx2 a, Avx2 b) { return {_mm256_add_pd(a.v, b.v)}; }
+RAFFLE_LANE Avx2 operator-(Avx2 a, Avx2 b) { return {_mm256_sub_pd(a.v, b.v)}; }
+RAFFLE_LANE Avx2 operator*(Avx2 a, Avx2 b) { return {_mm256_mul_pd(a.v, b.v)}; }
+RAFFLE_LANE Avx2 operator/(Avx2 a, Avx2 b) { return {_mm256_div_pd(a.v, b.v)}; }
+RAFFLE_LANE Avx2 operator-(Avx2 a) { return {_mm256_xor_pd(a.v, _mm256_set1_pd(-0.0))}; }
+RAFFLE_LANE Avx2 operator+(double a, Avx2 b) { return Avx2{_mm256_set1_pd(a)} + b; }
+RAFFLE_LANE Avx2 operator+(Avx2 a, double b) { return a + Avx2{_mm256_set1_pd(b)}; }
+RAFFLE_LANE Avx2 operator-(double a, Avx2 b) { return Avx2{_mm256_set1_pd(a)} - b; }
+RAFFLE_LANE Avx2 operator-(Avx2 a, double b) { return a - Avx2{_mm256_set1_pd(b)}; }
+RAFFLE_LANE Avx2 operator*(double a, Avx2 b) { return Avx2{_mm256_set1_pd(a)} * b; }
+RAFFLE_LANE Avx2 operator*(Avx2 a, double b) { return a * Avx2{_mm256_set1_pd(b)}; }
+
+struct Avx2Lanes {
+    using V = Avx2;
+    using Mask = __m256d;
+    struct Partials {
+        __m256d sum = _mm256_setzero_pd();
+    };
+    static constexpr int WIDTH = 4;
+
+    RAFFLE_LANE static __m256i present_lanes(int present) {
+        return _mm256_cmpgt_epi64(_mm256_set1_epi64x(present), _mm256_setr_epi64x(0, 1, 2, 3));
+    }
+    RAFFLE_LANE static Avx2 broadcast(double x) { return {_mm256_set1_pd(x)}; }
+    RAFFLE_LANE static Avx2 load(const double* p, int present) {
+        if (present == WIDTH) return {_mm256_loadu_pd(p)};
+        return {_mm256_maskload_pd(p, present_lanes(present))};
+    }
+    // MAXPD returns its first operand only where that is greater.
+    RAFFLE_LANE static Avx2 max_first(Avx2 a, Avx2 b) { return {_mm256_max_pd(a.v, b.v)}; }
+    RAFFLE_LANE static Mask greater_equal(Avx2 a, Avx2 b) { return _mm256_cmp_pd(a.v, b.v, _CMP_GE_OQ); }
+    RAFFLE_LANE static Avx2 select(Mask mask, Avx2 a, Avx2 b) { return {_mm256_blendv_pd(b.v, a.v, mask)}; }
+    RAFFLE_LANE static Avx2 negative_abs(Avx2 a) { return {_mm256_or_pd(a.v, _mm256_set1_pd(-0.0))}; }
+    RAFFLE_LANE static Avx2 scale(Avx2 shifted) {
+        const __m256i bias = _mm256_set1_epi64x(static_cast<long long>(EXPONENT_BIAS_PLUS_OFFSET));
+        return {_mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(_mm256_castpd_si256(shifted.v), bias), 52))};
+    }
+    // Rows come four at a time from a multiple of four; lanes past the last
+    // row add +0, which leaves their partial sums as they are.
+    RAFFLE_LANE static void accumulate(Partials& partials, Avx2 terms, int, int present) {
+        const __m256d kept =
+            present == WIDTH ? terms.v : _mm256_and_pd(terms.v, _mm256_castsi256_pd(present_lanes(present)));
+        partials.sum = _mm256_add_pd(partials.sum, kept);
+    }
+    RAFFLE_LANE static double total(const Partials& partials) {
+        double lanes[4];
+        _mm256_storeu_pd(lanes, partials.sum);
+        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    }
+};
+
+}  // namespace
+
+double binomial_deviance_sum_avx2(const DevianceRows& rows, double t, double log_r) {
+    return deterministic_kernel::deviance_sum<Avx2Lanes>(rows, t, log_r);
+}
+
+}  // namespace raffle

@@ -1,0 +1,166 @@
+// The one body of the deterministic functions and the deviance sum, written
+// over a lane type L (doc/deterministic_math.md): each instruction set's file
+// defines its lane type and includes this body, so every path performs the
+// same operations in the same order and gives the same bits.
+//
+// L provides:
+//   V                 a vector of WIDTH doubles, with + - * / and unary -
+//   Mask              the result of a comparison
+//   Partials          four partial sums, +0 when value-initialised
+//   broadcast(x)      x in every lane
+//   load(p, present)  p[0 .. present-1], zeros in the lanes beyond
+//   max_first(a, b)   a > b ? a : b in each lane (a NaN a gives b)
+//   greater_equal(a, b), select(mask, a, b)
+//   negative_abs(a)   -|a|, by the sign bit
+//   scale(shifted)    2^(k + SCALE_OFFSET) from the low bits of
+//                     shifted = a / ln 2 + ROUNDING_SHIFT, which hold k
+//   accumulate(partials, terms, first_row, present)
+//                     adds the term of row first_row + j, for j < present,
+//                     to partial sum (first_row + j) mod 4, in increasing j
+//   total(partials)   (s0 + s1) + (s2 + s3)
+//
+// Everything here has internal linkage: a file compiled for a wider
+// instruction set keeps its own copy, which no other caller can reach.
+#pragma once
+
+#include "estimate/deterministic_math.h"
+#include "estimate/deterministic_math_constants.h"
+
+namespace raffle {
+namespace {
+
+namespace deterministic_kernel {
+
+using namespace deterministic_math_constants;
+
+// The value hi + lo, |lo| at most about half an ulp of hi.
+template <class L>
+struct Pair {
+    typename L::V hi;
+    typename L::V lo;
+};
+
+// EXP_COEFFICIENT[0] + EXP_COEFFICIENT[1] x + ... + EXP_COEFFICIENT[11] x^11,
+// grouped by Estrin's scheme.
+template <class L>
+typename L::V exp_polynomial(typename L::V x, typename L::V x2) {
+    const double* c = EXP_COEFFICIENT;
+    const typename L::V x4 = x2 * x2;
+    const typename L::V x8 = x4 * x4;
+    const typename L::V c0_3 = (c[0] + c[1] * x) + x2 * (c[2] + c[3] * x);
+    const typename L::V c4_7 = (c[4] + c[5] * x) + x2 * (c[6] + c[7] * x);
+    const typename L::V c8_11 = (c[8] + c[9] * x) + x2 * (c[10] + c[11] * x);
+    return (c0_3 + x4 * c4_7) + x8 * c8_11;
+}
+
+// ATANH_COEFFICIENT[0] + ATANH_COEFFICIENT[1] x + ... + ATANH_COEFFICIENT[9] x^9.
+template <class L>
+typename L::V atanh_polynomial(typename L::V x) {
+    const double* c = ATANH_COEFFICIENT;
+    const typename L::V x2 = x * x;
+    const typename L::V x4 = x2 * x2;
+    const typename L::V x8 = x4 * x4;
+    const typename L::V c0_3 = (c[0] + c[1] * x) + x2 * (c[2] + c[3] * x);
+    const typename L::V c4_7 = (c[4] + c[5] * x) + x2 * (c[6] + c[7] * x);
+    const typename L::V c8_9 = c[8] + c[9] * x;
+    return (c0_3 + x4 * c4_7) + x8 * c8_9;
+}
+
+// e^a for a <= 0 (or NaN), as a head and tail.
+template <class L>
+Pair<L> exp_nonpositive(typename L::V a) {
+    using V = typename L::V;
+    a = L::max_first(L::broadcast(EXP_LOWEST_ARGUMENT), a);
+    // k = round(a / ln 2), and r = a - k ln 2 with the rounding of its last
+    // step kept in r_correction.
+    const V shifted = a * INVERSE_LN2 + ROUNDING_SHIFT;
+    const V k = shifted - ROUNDING_SHIFT;
+    const V r_head = a - k * LN2_HEAD;  // exact
+    const V k_tail = k * LN2_TAIL;
+    const V r = r_head - k_tail;
+    const V r_correction = (r_head - r) - k_tail;
+    // e^r - 1 - r = r^2 (1/2! + r/3! + ... + r^11/13!).
+    const V r2 = r * r;
+    const V above_linear = r2 * exp_polynomial<L>(r, r2);
+    // 1 + r exactly as a head and tail, then the smaller terms into the tail.
+    const V one_plus_r = 1.0 + r;
+    const V one_plus_r_tail = (1.0 - one_plus_r) + r;
+    const V tail = one_plus_r_tail + (above_linear + r_correction * one_plus_r);
+    const V mantissa = one_plus_r + tail;
+    const V mantissa_tail = (one_plus_r - mantissa) + tail;
+    // Times 2^k, as 2^(k + 600) 2^-600.
+    const V scale_up = L::scale(shifted);
+    return {(mantissa * scale_up) * SCALE_DOWN, (mantissa_tail * scale_up) * SCALE_DOWN};
+}
+
+// ln(1 + w + w_tail) for w in [0, 1] and a tail of at most about an ulp of w,
+// as an unrounded sum hi + lo.
+template <class L>
+Pair<L> log1p_of_pair(typename L::V w, typename L::V w_tail) {
+    using V = typename L::V;
+    // 1 + w = 2^e (1 + f): e = 1 where w is at least sqrt(2) - 1.
+    const typename L::Mask halve = L::greater_equal(w, L::broadcast(LOG_HALVING_THRESHOLD));
+    const V w_minus_one = w - 1.0;
+    const V w_minus_one_error = w - (w_minus_one + 1.0);  // exact, as |w| <= 1
+    const V f = L::select(halve, 0.5 * w_minus_one, w);
+    const V f_tail = L::select(halve, 0.5 * (w_minus_one_error + w_tail), w_tail);
+    const V base_high = L::select(halve, L::broadcast(LN2_HIGH), L::broadcast(0.0));
+    const V base_low = L::select(halve, L::broadcast(LN2_LOW), L::broadcast(0.0));
+    // ln(1 + f) = f - (f^2/2 - s (f^2/2 + R)), s = f / (2 + f).
+    const V s = f / (2.0 + f);
+    const V s2 = s * s;
+    const V series = s2 * atanh_polynomial<L>(s2);
+    const V half_f_squared = 0.5 * (f * f);
+    const V small_part = half_f_squared - s * (half_f_squared + series);
+    // The tail enters as f_tail / (1 + f) = f_tail (1 - s) / (1 + s), taken
+    // as f_tail (1 - s)^2.
+    const V one_minus_s = 1.0 - s;
+    const V tail = f_tail * (one_minus_s * one_minus_s);
+    // e ln 2 + f exactly as a head and tail (|f| < ln 2 where e = 1).
+    const V head = base_high + f;
+    const V head_error = (base_high - head) + f;
+    return {head, (head_error + (base_low + tail)) - small_part};
+}
+
+// ln(1 + e^-|z|), rounded once.
+template <class L>
+typename L::V log1p_exp_negative_abs(typename L::V z) {
+    const Pair<L> w = exp_nonpositive<L>(L::negative_abs(z));
+    const Pair<L> log_part = log1p_of_pair<L>(w.hi, w.lo);
+    return log_part.hi + log_part.lo;
+}
+
+// k softplus(-z) + (n - k) softplus(z) - c, row by row.
+template <class L>
+typename L::V deviance_terms(typename L::V z, typename L::V trials, typename L::V successes,
+                             typename L::V failures, typename L::V saturated) {
+    using V = typename L::V;
+    const V log_sum = log1p_exp_negative_abs<L>(z);
+    const V zero = L::broadcast(0.0);
+    const V positive_part = L::max_first(z, zero);
+    const V negative_part = L::max_first(-z, zero);
+    return ((successes * negative_part + failures * positive_part) + trials * log_sum) - saturated;
+}
+
+template <class L>
+double deviance_sum(const DevianceRows& rows, double t, double log_r) {
+    using V = typename L::V;
+    const V t_lanes = L::broadcast(t);
+    const V log_r_lanes = L::broadcast(log_r);
+    typename L::Partials partials{};
+    for (int first = 0; first < rows.count; first += L::WIDTH) {
+        const int present = rows.count - first < L::WIDTH ? rows.count - first : L::WIDTH;
+        const V z = t_lanes * L::load(rows.log_ratio + first, present) - log_r_lanes;
+        const V terms = deviance_terms<L>(z, L::load(rows.trials + first, present),
+                                          L::load(rows.successes + first, present),
+                                          L::load(rows.failures + first, present),
+                                          L::load(rows.saturated + first, present));
+        L::accumulate(partials, terms, first, present);
+    }
+    return L::total(partials);
+}
+
+}  // namespace deterministic_kernel
+
+}  // namespace
+}  // namespace raffle
