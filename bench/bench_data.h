@@ -6,38 +6,38 @@
 
 #include <cstdint>
 
-#include "data/raffle_data.h"
+#include "data/data_set.h"
 #include "simulate/count_simulation.h"
 #include "simulate/random_source.h"
 
 namespace raffle::bench {
-
-struct BenchData {
-    RaffleData data;
-    CountArray n{};
-    CountArray k{};
-};
 
 inline double uniform_draw(RandomSource& random) {
     return static_cast<double>(random_draw(random)) / RANDOM_DRAW_MAX;
 }
 
 // `rows` rows with the null (1, 1) in the header and one set of first counts.
-inline BenchData make_bench_data(int rows, std::uint32_t seed = 12345) {
+inline DataSet make_bench_data(int rows, std::uint32_t seed = 12345) {
     RandomSource random;
     seed_random(random, seed);
-    BenchData out;
-    out.data.r0 = 1.0f;
-    out.data.t0 = 1.0f;
-    out.data.N = rows;
+    DataSet data;
+    data.r0 = 1.0f;
+    data.t0 = 1.0f;
+    data.declared_rows = rows;
     for (int i = 0; i < rows; ++i) {
-        const auto row = static_cast<std::size_t>(i);
-        out.data.rows[row].x = static_cast<float>(0.5 + 5.5 * uniform_draw(random));
-        out.data.rows[row].y = static_cast<float>(0.5 + 5.5 * uniform_draw(random));
-        out.n[row] = 20 + random_draw(random) % 41;
+        DataRow row;
+        row.x = static_cast<float>(0.5 + 5.5 * uniform_draw(random));
+        row.y = static_cast<float>(0.5 + 5.5 * uniform_draw(random));
+        row.n = 20 + random_draw(random) % 41;
+        data.rows.push_back(row);
     }
-    simulate_counts(1.0f, 1.0f, out.n, out.k, out.data, random);
-    return out;
+    Counts counts(data.rows.size());
+    simulate_counts(data, success_thresholds(data, 1.0f, 1.0f), random, counts);
+    for (std::size_t i = 0; i < data.rows.size(); ++i) {
+        data.rows[i].a = counts[i];
+        data.rows[i].b = data.rows[i].n - counts[i];
+    }
+    return data;
 }
 
 }  // namespace raffle::bench

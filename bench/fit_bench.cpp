@@ -1,5 +1,5 @@
-// One fit_parameters call on 5 and 30 rows, as the replicate loop makes them:
-// fixed rows and totals, first counts drawn alternately under (1, 0) and (1, 1).
+// One fit as the replicate loop makes it, on 5, 30, 400 and 1000 rows: fixed
+// rows and totals, first counts drawn alternately under (1, 0) and (1, 1).
 // The run's time is about 200000 times this, so the counters show how much of
 // a fit is the number of objective evaluations (start vertices included):
 // "evals" is the mean over the timed fits, "evals_median" and "evals_max" are
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "bench_data.h"
@@ -19,33 +20,30 @@ namespace {
 constexpr int POOL_SIZE = 4096;
 
 struct FitPool {
-    BenchData rows;
-    std::vector<CountArray> counts;  // POOL_SIZE simulated first-count sets
+    DataSet data;
+    std::unique_ptr<LikelihoodModel> model;
+    std::vector<Counts> counts;  // POOL_SIZE simulated first-count sets
     double median_evaluations = 0.0;
     double max_evaluations = 0.0;
 };
-
-long fit_evaluations(const FitPool& pool, std::size_t entry) {
-    Simplex search;
-    fit_parameters(pool.rows.n, pool.counts[entry], pool.rows.data, &search);
-    return search.evaluations + SIMPLEX_VERTICES;
-}
 
 const FitPool& fit_pool(int rows) {
     static std::map<int, FitPool> pools;
     auto [it, inserted] = pools.try_emplace(rows);
     FitPool& pool = it->second;
     if (!inserted) return pool;
-    pool.rows = make_bench_data(rows);
+    pool.data = make_bench_data(rows);
+    pool.model = std::make_unique<LikelihoodModel>(pool.data);
     RandomSource random;
     seed_random(random, 2024);
-    pool.counts.resize(POOL_SIZE);
-    for (std::size_t i = 0; i < pool.counts.size(); ++i) {
-        const float t = i % 2 == 0 ? 0.0f : 1.0f;
-        simulate_counts(1.0f, t, pool.rows.n, pool.counts[i], pool.rows.data, random);
-    }
+    const SuccessThresholds zero_null = success_thresholds(pool.data, 1.0f, 0.0f);
+    const SuccessThresholds fair = success_thresholds(pool.data, 1.0f, 1.0f);
+    pool.counts.assign(POOL_SIZE, Counts(pool.data.rows.size()));
+    for (std::size_t i = 0; i < pool.counts.size(); ++i)
+        simulate_counts(pool.data, i % 2 == 0 ? zero_null : fair, random, pool.counts[i]);
+    Fitter fitter(*pool.model);
     std::vector<long> evaluations;
-    for (std::size_t i = 0; i < pool.counts.size(); ++i) evaluations.push_back(fit_evaluations(pool, i));
+    for (const Counts& counts : pool.counts) evaluations.push_back(fitter.fit(counts).evaluations + SIMPLEX_VERTICES);
     std::sort(evaluations.begin(), evaluations.end());
     const std::size_t half = evaluations.size() / 2;
     pool.median_evaluations = static_cast<double>(evaluations[half - 1] + evaluations[half]) / 2.0;
@@ -53,24 +51,22 @@ const FitPool& fit_pool(int rows) {
     return pool;
 }
 
-void BM_FitParameters(benchmark::State& state) {
+void BM_Fit(benchmark::State& state) {
     const FitPool& pool = fit_pool(static_cast<int>(state.range(0)));
+    Fitter fitter(*pool.model);
     std::size_t entry = 0;
     long evaluations = 0;
     for (auto _ : state) {
-        Simplex search;
-        const Estimates estimates =
-            fit_parameters(pool.rows.n, pool.counts[entry], pool.rows.data, &search);
+        const Estimates estimates = fitter.fit(pool.counts[entry]);
         benchmark::DoNotOptimize(estimates);
-        evaluations += search.evaluations + SIMPLEX_VERTICES;
+        evaluations += estimates.evaluations + SIMPLEX_VERTICES;
         entry = (entry + 1) % pool.counts.size();
     }
-    state.counters["evals"] = benchmark::Counter(static_cast<double>(evaluations),
-                                                 benchmark::Counter::kAvgIterations);
+    state.counters["evals"] = benchmark::Counter(static_cast<double>(evaluations), benchmark::Counter::kAvgIterations);
     state.counters["evals_median"] = pool.median_evaluations;
     state.counters["evals_max"] = pool.max_evaluations;
 }
-BENCHMARK(BM_FitParameters)->Arg(5)->Arg(30);
+BENCHMARK(BM_Fit)->Arg(5)->Arg(30)->Arg(400)->Arg(1000);
 
 }  // namespace
 }  // namespace raffle::bench

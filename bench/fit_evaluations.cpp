@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "data/data_file.h"
@@ -25,26 +24,27 @@ int main(int argc, char** argv) {
     }
     const int replicates = argc > 2 ? std::atoi(argv[2]) : 1000;
     const auto seed = static_cast<std::uint32_t>(argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1u);
-    auto data = std::make_unique<RaffleData>();
-    CountArray n{}, a{}, simulated{};
-    const LoadOutcome load = load_data_set(argv[1], *data, n, a);
+    DataSet data;
+    const LoadOutcome load = load_data_set(argv[1], data);
     if (!load.loaded) {
         std::fputs(load.message.c_str(), stderr);
         return 1;
     }
-    SuccessThresholds zero_null, inputted_null;
-    compute_success_thresholds(data->r0, 0.0f, *data, zero_null);
-    compute_success_thresholds(data->r0, data->t0, *data, inputted_null);
+    const SuccessThresholds zero_null = success_thresholds(data, data.r0, 0.0f);
+    const SuccessThresholds inputted_null = success_thresholds(data, data.r0, data.t0);
     RandomSource random;
     seed_random(random, seed);
+    const LikelihoodModel model(data);
+    Fitter fitter(model);
+    Counts simulated(data.rows.size());
 
     const auto start = std::chrono::steady_clock::now();
-    const Estimates observed = fit_parameters(n, a, *data);
+    const Estimates observed = fitter.fit(observed_counts(data));
     std::vector<long> evaluations{observed.evaluations};
     long stopped = observed.stopped_by_limit ? 1 : 0;
     for (int m = 0; m < 2 * replicates; ++m) {
-        simulate_counts_with_thresholds(m % 2 == 0 ? zero_null : inputted_null, n, simulated, *data, random);
-        const Estimates fit = fit_parameters(n, simulated, *data);
+        simulate_counts(data, m % 2 == 0 ? zero_null : inputted_null, random, simulated);
+        const Estimates fit = fitter.fit(simulated);
         evaluations.push_back(fit.evaluations);
         if (fit.stopped_by_limit) ++stopped;
     }

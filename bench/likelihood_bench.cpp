@@ -1,13 +1,13 @@
 // One objective evaluation, in the logarithmic form the fits use and in the
-// direct product form kept as a reference, for 5, 30 and 400 rows: the
+// direct product form kept as a reference, for 5, 30, 400 and 1000 rows: the
 // innermost operation of the run, so its cost per row sets the run time.
 // (At 400 rows the direct product underflows to zero; it is timed anyway,
 // since the powers cost the same.)
 #include <benchmark/benchmark.h>
 
 #include "bench_data.h"
-#include "support/direct_likelihood.h"
 #include "estimate/log_likelihood.h"
+#include "support/direct_likelihood.h"
 
 namespace raffle::bench {
 namespace {
@@ -16,10 +16,11 @@ namespace {
 constexpr double EVAL_R = 1.07;
 constexpr double EVAL_T = 0.93;
 
-void BM_RelativeLogLikelihood(benchmark::State& state) {
-    const BenchData set = make_bench_data(static_cast<int>(state.range(0)));
-    static LogLikelihoodTerms terms;  // about 50 kB: off the stack
-    prepare_log_likelihood(set.n, set.k, set.data, terms);
+void BM_LogLikelihoodRatio(benchmark::State& state) {
+    const DataSet data = make_bench_data(static_cast<int>(state.range(0)));
+    const LikelihoodModel model(data);
+    LogLikelihoodTerms terms;
+    prepare_log_likelihood(model, observed_counts(data), terms);
     double r = EVAL_R;
     double t = EVAL_T;
     for (auto _ : state) {
@@ -29,16 +30,17 @@ void BM_RelativeLogLikelihood(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));  // rows per second
 }
-BENCHMARK(BM_RelativeLogLikelihood)->Arg(5)->Arg(30)->Arg(400);
+BENCHMARK(BM_LogLikelihoodRatio)->Arg(5)->Arg(30)->Arg(400)->Arg(1000);
 
 void BM_NegLikelihood(benchmark::State& state) {
-    const BenchData set = make_bench_data(static_cast<int>(state.range(0)));
+    const DataSet data = make_bench_data(static_cast<int>(state.range(0)));
+    const Counts k = observed_counts(data);
     double r = EVAL_R;
     double t = EVAL_T;
     for (auto _ : state) {
         benchmark::DoNotOptimize(r);
         benchmark::DoNotOptimize(t);
-        benchmark::DoNotOptimize(neg_likelihood(r, t, set.n, set.k, set.data));
+        benchmark::DoNotOptimize(neg_likelihood(r, t, data, k));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

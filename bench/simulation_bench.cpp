@@ -6,45 +6,39 @@
 
 #include "bench_data.h"
 #include "simulate/count_simulation.h"
+#include "support/literal_simulation.h"
 
 namespace raffle::bench {
 namespace {
 
 constexpr int SIMULATION_ROWS = 30;
 
-std::int64_t total_trials(const BenchData& set) {
-    std::int64_t trials = 0;
-    for (int i = 0; i < set.data.N; ++i) trials += set.n[static_cast<std::size_t>(i)];
-    return trials;
+void BM_LiteralSimulation(benchmark::State& state) {
+    const DataSet data = make_bench_data(SIMULATION_ROWS);
+    Counts counts(data.rows.size());
+    RandomSource random;
+    seed_random(random, 1);
+    for (auto _ : state) {
+        testing::literal_simulate_counts(data, data.r0, data.t0, random, counts);
+        benchmark::DoNotOptimize(counts.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(draws_per_simulation(data)));
 }
+BENCHMARK(BM_LiteralSimulation);
 
 void BM_SimulateCounts(benchmark::State& state) {
-    const BenchData set = make_bench_data(SIMULATION_ROWS);
-    CountArray simulated{};
+    const DataSet data = make_bench_data(SIMULATION_ROWS);
+    const SuccessThresholds thresholds = success_thresholds(data, data.r0, data.t0);
+    Counts counts(data.rows.size());
     RandomSource random;
     seed_random(random, 1);
     for (auto _ : state) {
-        simulate_counts(set.data.r0, set.data.t0, set.n, simulated, set.data, random);
-        benchmark::DoNotOptimize(simulated);
+        simulate_counts(data, thresholds, random, counts);
+        benchmark::DoNotOptimize(counts.data());
     }
-    state.SetItemsProcessed(state.iterations() * total_trials(set));  // trials per second
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(draws_per_simulation(data)));  // trials per second
 }
 BENCHMARK(BM_SimulateCounts);
-
-void BM_SimulateCountsWithThresholds(benchmark::State& state) {
-    const BenchData set = make_bench_data(SIMULATION_ROWS);
-    SuccessThresholds thresholds;
-    compute_success_thresholds(set.data.r0, set.data.t0, set.data, thresholds);
-    CountArray simulated{};
-    RandomSource random;
-    seed_random(random, 1);
-    for (auto _ : state) {
-        simulate_counts_with_thresholds(thresholds, set.n, simulated, set.data, random);
-        benchmark::DoNotOptimize(simulated);
-    }
-    state.SetItemsProcessed(state.iterations() * total_trials(set));
-}
-BENCHMARK(BM_SimulateCountsWithThresholds);
 
 }  // namespace
 }  // namespace raffle::bench

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -17,39 +15,50 @@ namespace raffle {
 
 namespace {
 
-constexpr int BLOCKS = REPLICATES / PROGRESS_STEP;
+// What every worker of one build reads.
+struct Job {
+    const LikelihoodModel& model;
+    SuccessThresholds zero_null;
+    SuccessThresholds inputted_null;
+    RandomSource start;
+    std::uint64_t replicate_draws = 0;
+    int replicates = 0;
+    int block_size = 0;
+    int blocks = 0;
+};
 
-// Shared by the workers of one build: the next block to take, which blocks
-// are done, and the countdown printed so far.
-struct BlockSchedule {
+// Shared by the workers: the next block to take, which blocks are done, and
+// what has been reported.
+struct Schedule {
     std::atomic<int> next_block{0};
-    std::mutex progress;  // guards done, reported and the console
-    bool done[BLOCKS] = {};
-    int reported = 0;  // blocks whose completion the countdown has shown
+    std::mutex progress;  // guards the rest, and the progress calls
+    std::vector<bool> done;
+    int done_prefix = 0;  // blocks 0 .. done_prefix - 1 are all done
     long fits_stopped_by_limit = 0;
 };
 
-void print_countdown_value(Console& console, int value) {
-    char countdown[16];
-    std::snprintf(countdown, sizeof countdown, "%4d", value);
-    console.write(countdown);
-}
+// One worker's own storage.
+struct Worker {
+    explicit Worker(const LikelihoodModel& model) : fitter(model), counts(model.data().rows.size()) {}
+    Fitter fitter;
+    Counts counts;
+};
 
-// Replicates first .. first + PROGRESS_STEP - 1, drawing from `random`, which
-// stands at the first draw of replicate `first`. Returns the number of fits
-// that the evaluation limit stopped.
-long run_block(int first, const RaffleData& data, const CountArray& n,
-               const SuccessThresholds& zero_null, const SuccessThresholds& inputted_null,
-               RandomSource& random, CountArray& simulated, ReferenceSamples& samples) {
+// Replicates first .. first + count - 1, drawing from `random`, which stands
+// at the first draw of replicate `first`. Returns the number of fits that the
+// evaluation limit stopped.
+long run_block(const Job& job, int first, int count, RandomSource& random, Worker& worker,
+               ReferenceSamples& samples) {
+    const DataSet& data = job.model.data();
     long stopped_by_limit = 0;
-    for (int m = first; m < first + PROGRESS_STEP; ++m) {
+    for (int m = first; m < first + count; ++m) {
         const auto entry = static_cast<std::size_t>(m);
-        simulate_counts_with_thresholds(zero_null, n, simulated, data, random);
-        const Estimates zero = fit_parameters(n, simulated, data);
+        simulate_counts(data, job.zero_null, random, worker.counts);
+        const Estimates zero = worker.fitter.fit(worker.counts);
         samples.zero_t_samples[entry] = zero.t;
 
-        simulate_counts_with_thresholds(inputted_null, n, simulated, data, random);
-        const Estimates inputted = fit_parameters(n, simulated, data);
+        simulate_counts(data, job.inputted_null, random, worker.counts);
+        const Estimates inputted = worker.fitter.fit(worker.counts);
         samples.inputted_r_samples[entry] = inputted.r;
         samples.inputted_t_samples[entry] = inputted.t;
         stopped_by_limit += (zero.stopped_by_limit ? 1 : 0) + (inputted.stopped_by_limit ? 1 : 0);
@@ -57,76 +66,76 @@ long run_block(int first, const RaffleData& data, const CountArray& n,
     return stopped_by_limit;
 }
 
-}  // namespace
+// Takes blocks until none is left.
+void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const ReplicateProgress& progress) {
+    Worker worker(job.model);
+    for (;;) {
+        const int block = schedule.next_block.fetch_add(1);
+        if (block >= job.blocks) return;
+        const int first = block * job.block_size;
+        const int count = std::min(job.block_size, job.replicates - first);
+        RandomSource random = job.start;
+        advance_random(random, static_cast<std::uint64_t>(first) * job.replicate_draws);
+        const long stopped = run_block(job, first, count, random, worker, samples);
 
-std::uint64_t draws_per_replicate(const RaffleData& data, const CountArray& n) {
-    std::uint64_t draws = 0;
-    for (int i = 0; i < data.N; ++i) {
-        const std::int32_t trials = n[static_cast<std::size_t>(i)];
-        if (trials > 0) draws += static_cast<std::uint64_t>(trials);
+        const std::lock_guard<std::mutex> lock(schedule.progress);
+        schedule.done[static_cast<std::size_t>(block)] = true;
+        schedule.fits_stopped_by_limit += stopped;
+        const int previous_prefix = schedule.done_prefix;
+        while (schedule.done_prefix < job.blocks && schedule.done[static_cast<std::size_t>(schedule.done_prefix)])
+            ++schedule.done_prefix;
+        if (schedule.done_prefix != previous_prefix && progress)
+            progress(std::min(job.replicates, schedule.done_prefix * job.block_size));
     }
-    return 2 * draws;
 }
 
-ReplicateSummary build_reference_samples(const RaffleData& data, const CountArray& n,
-                                         CountArray& simulated, RandomSource& random,
-                                         ReferenceSamples& samples, Console& console, int workers) {
-    SuccessThresholds zero_null;
-    SuccessThresholds inputted_null;
-    compute_success_thresholds(data.r0, 0.0f, data, zero_null);
-    compute_success_thresholds(data.r0, data.t0, data, inputted_null);
+}  // namespace
 
-    const RandomSource start = random;
-    const std::uint64_t replicate_draws = draws_per_replicate(data, n);
-    BlockSchedule schedule;
+std::uint64_t draws_per_replicate(const DataSet& data) { return 2 * draws_per_simulation(data); }
 
-    print_countdown_value(console, 100);
+ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
+                                         RandomSource& random, ReferenceSamples& samples,
+                                         const ReplicateProgress& progress) {
+    const DataSet& data = model.data();
+    const int block_size = std::max(1, plan.block_size);
+    const int replicates = std::max(0, plan.replicates);
+    Job job{model,
+            success_thresholds(data, data.r0, 0.0f),
+            success_thresholds(data, data.r0, data.t0),
+            random,
+            draws_per_replicate(data),
+            replicates,
+            block_size,
+            (replicates + block_size - 1) / block_size};
+    samples.inputted_r_samples.assign(static_cast<std::size_t>(replicates), 0.0);
+    samples.inputted_t_samples.assign(static_cast<std::size_t>(replicates), 0.0);
+    samples.zero_t_samples.assign(static_cast<std::size_t>(replicates), 0.0);
 
-    // Each worker takes blocks of replicates in turn; the random source of a
-    // block is the run's source moved on by the draws of all replicates
-    // before it, so every replicate gets exactly the draws it would get in
-    // order. The countdown shows 100 - b once blocks 0 .. b - 1 are all done.
-    auto work = [&](CountArray& counts) {
-        for (;;) {
-            const int block = schedule.next_block.fetch_add(1);
-            if (block >= BLOCKS) return;
-            const int first = block * PROGRESS_STEP;
-            RandomSource block_random = start;
-            advance_random(block_random, static_cast<std::uint64_t>(first) * replicate_draws);
-            const long stopped =
-                run_block(first, data, n, zero_null, inputted_null, block_random, counts, samples);
+    Schedule schedule;
+    schedule.done.assign(static_cast<std::size_t>(job.blocks), false);
+    if (progress) progress(0);
 
-            const std::lock_guard<std::mutex> lock(schedule.progress);
-            schedule.done[block] = true;
-            schedule.fits_stopped_by_limit += stopped;
-            while (schedule.reported < BLOCKS - 1 && schedule.done[schedule.reported]) {
-                ++schedule.reported;
-                print_countdown_value(console, 100 - schedule.reported);
+    int threads = plan.threads > 0 ? plan.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::min(threads, std::max(1, job.blocks));
+    {
+        std::vector<std::jthread> helpers;
+        for (int w = 1; w < threads; ++w) {
+            try {
+                helpers.emplace_back([&] { work(job, schedule, samples, progress); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads than asked for: the others share the work
             }
         }
-    };
+        work(job, schedule, samples, progress);
+    }  // the helpers join here
 
-    if (workers <= 0) workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> helpers;
-    std::vector<std::unique_ptr<CountArray>> helper_counts;
-    for (int w = 1; w < workers; ++w) {
-        helper_counts.push_back(std::make_unique<CountArray>());
-        try {
-            helpers.emplace_back(work, std::ref(*helper_counts.back()));
-        } catch (const std::system_error&) {
-            break;  // fewer threads than asked for: the others share the work
-        }
-    }
-    work(simulated);
-    for (std::thread& helper : helpers) helper.join();
+    random = job.start;
+    advance_random(random, static_cast<std::uint64_t>(replicates) * job.replicate_draws);
 
-    random = start;
-    advance_random(random, static_cast<std::uint64_t>(REPLICATES) * replicate_draws);
-
-    heap_sort(REPLICATES, samples.inputted_r_samples.data());
-    heap_sort(REPLICATES, samples.inputted_t_samples.data());
-    heap_sort(REPLICATES, samples.zero_t_samples.data());
-    return {2L * REPLICATES, schedule.fits_stopped_by_limit};
+    heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_r_samples.data());
+    heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_t_samples.data());
+    heap_sort(static_cast<std::uint32_t>(replicates), samples.zero_t_samples.data());
+    return {2L * replicates, schedule.fits_stopped_by_limit};
 }
 
 }  // namespace raffle

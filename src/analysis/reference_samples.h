@@ -1,14 +1,21 @@
-// The reference distributions of the estimates: REPLICATES replicates, each
-// drawing one set of first counts under the zero null (r0, 0) and one under
-// the inputted null (r0, t0), fitting each, and keeping the absolute estimates;
-// then each sample is sorted ascending.
+// The reference distributions of the estimates: for each replicate, one set
+// of first counts drawn under the zero null (r0, 0) and one under the
+// inputted null (r0, t0), each fitted, the absolute estimates kept; then each
+// sample is sorted ascending.
+//
+// Replicates run in blocks, side by side on several threads. The random
+// source of a block is the run's source moved on by the draws of every
+// replicate before it, so each replicate gets exactly the draws it would get
+// if the replicates ran one after another, and the samples do not depend on
+// the number of threads or on the block size.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
-#include "data/raffle_data.h"
-#include "run/console.h"
+#include "data/data_set.h"
+#include "estimate/log_likelihood.h"
 #include "simulate/random_source.h"
 
 namespace raffle {
@@ -16,10 +23,18 @@ namespace raffle {
 inline constexpr int REPLICATES = 100000;
 inline constexpr int PROGRESS_STEP = 1000;
 
+// How the replicate phase runs: how many replicates, in blocks of how many,
+// on how many threads (0: one per processor).
+struct SamplingPlan {
+    int replicates = REPLICATES;
+    int block_size = PROGRESS_STEP;
+    int threads = 0;
+};
+
 struct ReferenceSamples {
-    std::array<double, REPLICATES> inputted_r_samples;
-    std::array<double, REPLICATES> inputted_t_samples;
-    std::array<double, REPLICATES> zero_t_samples;
+    std::vector<double> inputted_r_samples;
+    std::vector<double> inputted_t_samples;
+    std::vector<double> zero_t_samples;
 };
 
 // What the replicate phase tells besides the samples.
@@ -28,18 +43,18 @@ struct ReplicateSummary {
     long fits_stopped_by_limit = 0;  // fits that ended at the evaluation limit
 };
 
-// Fills and sorts the three samples, printing the countdown on the console.
-// simulated is scratch for the drawn first counts; random ends moved on by
-// the draws of every replicate.
-//
-// Replicates run side by side on `workers` threads (0: one per processor),
-// each replicate with exactly the draws it gets when they run one after
-// another, so the samples do not depend on the number of threads.
-ReplicateSummary build_reference_samples(const RaffleData& data, const CountArray& n,
-                                         CountArray& simulated, RandomSource& random,
-                                         ReferenceSamples& samples, Console& console, int workers = 0);
+// Told how many replicates are done, counting only the unbroken run of
+// finished ones from the first: 0 before any, then after each block that
+// extends that run, finally the plan's count. Calls come one at a time.
+using ReplicateProgress = std::function<void(int replicates_done)>;
+
+// Fills and sorts the three samples (each sized to the plan's replicates).
+// random ends moved on by the draws of every replicate.
+ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
+                                         RandomSource& random, ReferenceSamples& samples,
+                                         const ReplicateProgress& progress);
 
 // The draws one replicate takes: one per trial, under each of the two nulls.
-std::uint64_t draws_per_replicate(const RaffleData& data, const CountArray& n);
+std::uint64_t draws_per_replicate(const DataSet& data);
 
 }  // namespace raffle

@@ -1,28 +1,21 @@
-// The observed test and its report: the three tail probabilities of the
-// observed estimates against the sorted reference samples, and the results on
-// the console and in results.txt.
+// The results of the three tests as text: six lines, the fourth empty, no line
+// end after the last, in fixed formats (estimates with a three-digit
+// exponent, p with four decimals). The console shows the same six lines after
+// two line ends, which end the countdown line and leave one empty line.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
-#include "analysis/reference_samples.h"
-#include "data/raffle_data.h"
-#include "run/console.h"
+#include "analysis/tail_tests.h"
+#include "data/data_set.h"
 
 namespace raffle {
 
-inline constexpr const char* RESULTS_FILE_NAME = "results.txt";
-
-struct ReportOutcome {
-    bool results_written = false;
-    std::string message;  // when not written: names the file and the reason
+struct ReportText {
+    std::string console;  // "\n\n" and the six lines
+    std::string results;  // the content of the results file
 };
 
-// The report for given observed estimates: the three tests, the console
-// text and the results file.
-ReportOutcome report_estimates(const RaffleData& data, double r_hat, double t_hat,
-                               const ReferenceSamples& samples,
-                               const std::filesystem::path& directory, Console& console);
+ReportText report_text(const DataSet& data, const TailTests& tests);
 
 }  // namespace raffle

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 #include "estimate/log_likelihood.h"
 #include "estimate/simplex.h"
@@ -28,22 +27,21 @@ struct CountPattern {
     double highest_failure_ratio = -INFINITE;  // largest x/y of a row with b > 0
 };
 
-CountPattern count_pattern(const RaffleData& data, const CountArray& n, const CountArray& a) {
+CountPattern count_pattern(const DataSet& data) {
     CountPattern pattern;
     double first_ratio = 0.0;
-    for (int i = 0; i < row_count(data); ++i) {
-        const auto row = static_cast<std::size_t>(i);
-        const double x = data.rows[row].x;
-        const double y = data.rows[row].y;
-        if (x == 0.0 || y == 0.0 || n[row] <= 0) continue;
+    for (const DataRow& row : data.rows) {
+        const double x = row.x;
+        const double y = row.y;
+        if (x == 0.0 || y == 0.0 || row.n <= 0) continue;
         const double ratio = x / y;
         if (pattern.rows++ == 0) first_ratio = ratio;
         if (ratio != first_ratio) pattern.ratios_differ = true;
-        if (a[row] > 0) {
+        if (row.a > 0) {
             pattern.any_success = true;
             pattern.lowest_success_ratio = std::min(pattern.lowest_success_ratio, ratio);
         }
-        if (a[row] < n[row]) {
+        if (row.a < row.n) {
             pattern.any_failure = true;
             pattern.highest_failure_ratio = std::max(pattern.highest_failure_ratio, ratio);
         }
@@ -53,14 +51,13 @@ CountPattern count_pattern(const RaffleData& data, const CountArray& n, const Co
 
 // Whether the likelihood at (r_hat, 0) is as high as at the estimate, to the
 // fit's own tolerance.
-bool t_indistinguishable_from_zero(const RaffleData& data, const CountArray& n, const CountArray& a,
-                                   const Estimates& observed) {
-    auto terms = std::make_unique<LogLikelihoodTerms>();  // about 100 kB
-    prepare_log_likelihood(n, a, data, *terms);
-    const double at_estimate = log_likelihood_ratio(*terms, observed.r, observed.t);
-    const double at_zero = log_likelihood_ratio(*terms, observed.r, 0.0);
+bool t_indistinguishable_from_zero(const LikelihoodModel& model, const Estimates& observed) {
+    LogLikelihoodTerms terms;
+    prepare_log_likelihood(model, observed_counts(model.data()), terms);
+    const double at_estimate = log_likelihood_ratio(terms, observed.r, observed.t);
+    const double at_zero = log_likelihood_ratio(terms, observed.r, 0.0);
     const double spread = likelihood_relative_spread(std::min(at_zero, at_estimate),
-                                                     std::max(at_zero, at_estimate), terms->log_reference);
+                                                     std::max(at_zero, at_estimate), terms.log_reference);
     return spread < FIT_TOLERANCE;
 }
 
@@ -76,9 +73,9 @@ std::string row_list(const std::vector<int>& rows) {
 
 }  // namespace
 
-std::vector<RunWarning> collect_warnings(const RaffleData& data, const CountArray& n,
-                                         const CountArray& a, const Estimates& observed,
+std::vector<RunWarning> collect_warnings(const LikelihoodModel& model, const Estimates& observed,
                                          const ReplicateSummary& replicates, int replicate_count) {
+    const DataSet& data = model.data();
     std::vector<RunWarning> warnings;
 
     const long stopped = replicates.fits_stopped_by_limit + (observed.stopped_by_limit ? 1 : 0);
@@ -91,13 +88,10 @@ std::vector<RunWarning> collect_warnings(const RaffleData& data, const CountArra
     }
 
     RunWarning zero_rows{WarningKind::zero_quantity_rows, {}};
-    for (int i = 0; i < row_count(data); ++i) {
-        const auto row = static_cast<std::size_t>(i);
-        if (data.rows[row].x == 0.0f || data.rows[row].y == 0.0f) zero_rows.rows.push_back(i + 1);
-    }
+    for (int row : model.zero_quantity_rows()) zero_rows.rows.push_back(row + 1);
     if (!zero_rows.rows.empty()) warnings.push_back(zero_rows);
 
-    const CountPattern pattern = count_pattern(data, n, a);
+    const CountPattern pattern = count_pattern(data);
     if (pattern.rows <= 1 || !pattern.ratios_differ) {
         warnings.push_back({WarningKind::not_identifiable, {}});
     } else if (!pattern.any_success) {
@@ -106,14 +100,14 @@ std::vector<RunWarning> collect_warnings(const RaffleData& data, const CountArra
         warnings.push_back({WarningKind::all_second_counts_zero, {}});
     } else if (pattern.highest_failure_ratio <= pattern.lowest_success_ratio) {
         warnings.push_back({WarningKind::separated_by_ratio, {}});
-    } else if (zero_rows.rows.empty() && t_indistinguishable_from_zero(data, n, a, observed)) {
+    } else if (zero_rows.rows.empty() && t_indistinguishable_from_zero(model, observed)) {
         // (A zero quantity makes p jump between t = 0 and t > 0, so the
         // comparison with t = 0 means nothing there.)
         warnings.push_back({WarningKind::t_at_zero, {}});
     }
 
     const std::uint64_t draws =
-        draws_per_replicate(data, n) * static_cast<std::uint64_t>(replicate_count > 0 ? replicate_count : 0);
+        draws_per_replicate(data) * static_cast<std::uint64_t>(replicate_count > 0 ? replicate_count : 0);
     if (draws > RANDOM_PERIOD) {
         RunWarning warning{WarningKind::random_stream_wraps, {}};
         warning.count = draws;

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "analysis/reference_samples.h"
-#include "data/raffle_data.h"
+#include "data/data_set.h"
 #include "estimate/fit.h"
 
 namespace raffle {
@@ -54,8 +54,9 @@ struct RunWarning {
 // The random source's period, in draws.
 inline constexpr std::uint64_t RANDOM_PERIOD = 1ull << 32;
 
-std::vector<RunWarning> collect_warnings(const RaffleData& data, const CountArray& n,
-                                         const CountArray& a, const Estimates& observed,
+// The warnings of a run on the data set's observed counts a, with the
+// observed fit and the summary of `replicate_count` replicates.
+std::vector<RunWarning> collect_warnings(const LikelihoodModel& model, const Estimates& observed,
                                          const ReplicateSummary& replicates, int replicate_count);
 
 // The warning as one line for standard error, with its line end.

@@ -2,15 +2,15 @@
 
 namespace raffle {
 
-int tail_count(const std::array<double, REPLICATES>& sorted_samples, double estimate, Tail tail) {
+int tail_count(std::span<const double> sorted_samples, double estimate, Tail tail) {
+    const int size = static_cast<int>(sorted_samples.size());
     int count = 0;
     if (tail == Tail::upper) {
-        for (int index = REPLICATES - 1;
-             index >= 0 && sorted_samples[static_cast<std::size_t>(index)] >= estimate; --index)
+        for (int index = size - 1; index >= 0 && sorted_samples[static_cast<std::size_t>(index)] >= estimate;
+             --index)
             ++count;
     } else {
-        for (int index = 0;
-             index < REPLICATES && sorted_samples[static_cast<std::size_t>(index)] <= estimate; ++index)
+        for (int index = 0; index < size && sorted_samples[static_cast<std::size_t>(index)] <= estimate; ++index)
             ++count;
     }
     return count;
@@ -20,6 +20,8 @@ Tail tail_beyond_null(double estimate, float null_value) {
     return estimate > static_cast<double>(null_value) ? Tail::upper : Tail::lower;
 }
 
-double tail_probability(int count) { return static_cast<double>(count) / 100000.0; }
+double tail_probability(int count, int replicates) {
+    return static_cast<double>(count) / static_cast<double>(replicates);
+}
 
 }  // namespace raffle

@@ -4,22 +4,20 @@
 // end until the first sample outside the tail.
 #pragma once
 
-#include <array>
-
-#include "analysis/reference_samples.h"
+#include <span>
 
 namespace raffle {
 
 enum class Tail { upper, lower };
 
-int tail_count(const std::array<double, REPLICATES>& sorted_samples, double estimate, Tail tail);
+int tail_count(std::span<const double> sorted_samples, double estimate, Tail tail);
 
 // The tail of a test against a null value: the upper tail only when the
 // estimate is strictly greater than the null value in its single-precision
 // form, widened to double; otherwise the lower tail.
 Tail tail_beyond_null(double estimate, float null_value);
 
-// A count as a tail probability, count / REPLICATES.
-double tail_probability(int count);
+// A count as a tail probability: count / replicates, in double precision.
+double tail_probability(int count, int replicates);
 
 }  // namespace raffle

@@ -10,6 +10,7 @@
 // file changes neither the data set nor any file.
 #include "data/data_file.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -32,13 +33,18 @@ constexpr std::size_t QUOTED_TEXT_LIMIT = 40;
 
 // What the loader has read, before it is handed to the caller. The second
 // counts b live only here.
+struct ScratchRow {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
 struct ScratchDataSet {
     float r0 = 0.0f;
     float t0 = 0.0f;
     std::int32_t N = 0;
-    RaffleRows rows{};
-    CountArray a{};
-    CountArray b{};
+    std::array<ScratchRow, MAX_ROWS> rows{};
+    std::array<std::int32_t, MAX_ROWS> a{};
+    std::array<std::int32_t, MAX_ROWS> b{};
 };
 
 // Where a field stands in the file: row 0 is the header, data rows count
@@ -308,22 +314,21 @@ std::FILE* open_for_reading(const std::filesystem::path& path, int& error) {
 #endif
 }
 
-void hand_over(const ScratchDataSet& scratch, RaffleData& data, CountArray& n, CountArray& a) {
+void hand_over(const ScratchDataSet& scratch, DataSet& data) {
     data.r0 = scratch.r0;
     data.t0 = scratch.t0;
-    data.N = scratch.N;
+    data.declared_rows = scratch.N;
+    data.rows.clear();
     for (int index = 0; index < scratch.N; ++index) {
         const auto i = static_cast<std::size_t>(index);
-        data.rows[i] = scratch.rows[i];
-        a[i] = scratch.a[i];
-        n[i] = scratch.a[i] + scratch.b[i];
+        data.rows.push_back({scratch.rows[i].x, scratch.rows[i].y, scratch.a[i], scratch.b[i],
+                             scratch.a[i] + scratch.b[i]});
     }
 }
 
 }  // namespace
 
-LoadOutcome load_data_set(const std::filesystem::path& directory, RaffleData& data, CountArray& n,
-                          CountArray& a) {
+LoadOutcome load_data_set(const std::filesystem::path& directory, DataSet& data) {
     int open_error = 0;
     std::FILE* file = open_for_reading(directory / DATA_FILE_NAME, open_error);
     if (file == nullptr) {
@@ -343,7 +348,7 @@ LoadOutcome load_data_set(const std::filesystem::path& directory, RaffleData& da
         return {false, std::string("Cannot write ") + ECHO_FILE_NAME + ": " + echo.reason + "\n"};
     }
 
-    hand_over(scratch, data, n, a);
+    hand_over(scratch, data);
     return {true, {}};
 }
 

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "data/raffle_data.h"
+#include "data/data_set.h"
 
 namespace raffle {
 
@@ -25,10 +25,8 @@ struct LoadOutcome {
     std::string message;  // when not loaded: one line for standard output, with its line end
 };
 
-// Reads directory/raffledata.txt into data, the row totals n and the observed
-// first counts a (entries from N on are left as they were), then replaces
-// directory/checkdata.txt with the echo.
-LoadOutcome load_data_set(const std::filesystem::path& directory, RaffleData& data, CountArray& n,
-                          CountArray& a);
+// Reads directory/raffledata.txt into data, then replaces
+// directory/checkdata.txt with the echo. A refused file leaves data as it was.
+LoadOutcome load_data_set(const std::filesystem::path& directory, DataSet& data);
 
 }  // namespace raffle

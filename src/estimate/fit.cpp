@@ -2,20 +2,17 @@
 
 #include <cmath>
 
-#include "estimate/log_likelihood.h"
-
 namespace raffle {
 
 namespace {
 
-// Minus the likelihood of the counts k over the data set, as a search
-// objective. The search sees minus the log-likelihood ratio against the
-// saturated model, which orders points exactly as minus the likelihood does
-// (NaN stays NaN, a zero likelihood becomes +infinity and ties with another),
-// and the stopping measure is the relative spread of the likelihoods
-// themselves.
+// Minus the likelihood of the counts as a search objective. The search sees
+// minus the log-likelihood ratio against the saturated model, which orders
+// points exactly as minus the likelihood does (NaN stays NaN, a zero
+// likelihood becomes +infinity and ties with another), and the stopping
+// measure is the relative spread of the likelihoods themselves.
 struct LikelihoodObjective {
-    LogLikelihoodTerms terms;
+    const LogLikelihoodTerms& terms;
 
     double operator()(double r, double t) const { return -log_likelihood_ratio(terms, r, t); }
     double relative_spread(double worst, double best) const {
@@ -25,18 +22,15 @@ struct LikelihoodObjective {
 
 }  // namespace
 
-Estimates fit_parameters(const CountArray& n, const CountArray& k, const RaffleData& data,
-                         Simplex* search) {
-    thread_local LikelihoodObjective objective;  // about 50 kB: kept off the stack, set anew each fit
-    prepare_log_likelihood(n, k, data, objective.terms);
-    Simplex simplex;
-    initial_simplex(simplex);
+Estimates Fitter::fit(std::span<const std::int32_t> k) {
+    prepare_log_likelihood(*model_, k, terms_);
+    LikelihoodObjective objective{terms_};
+    initial_simplex(simplex_);
     for (int i = 0; i < SIMPLEX_VERTICES; ++i)
-        simplex.values[i] = objective(simplex.vertices[i][0], simplex.vertices[i][1]);
-    simplex_minimise(simplex, SIMPLEX_DIMENSION, FIT_TOLERANCE, objective);
-    if (search != nullptr) *search = simplex;
-    return {std::fabs(simplex.vertices[0][0]), std::fabs(simplex.vertices[0][1]), simplex.evaluations,
-            simplex.stopped_by_limit};
+        simplex_.values[i] = objective(simplex_.vertices[i][0], simplex_.vertices[i][1]);
+    simplex_minimise(simplex_, SIMPLEX_DIMENSION, FIT_TOLERANCE, objective);
+    return {std::fabs(simplex_.vertices[0][0]), std::fabs(simplex_.vertices[0][1]), simplex_.evaluations,
+            simplex_.stopped_by_limit};
 }
 
 }  // namespace raffle

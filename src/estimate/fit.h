@@ -1,10 +1,15 @@
 // Maximum-likelihood estimates of (r, t) for one set of first counts over the
-// loaded data set: a downhill simplex search from the fixed start simplex,
-// minimising minus the likelihood, with tolerance FIT_TOLERANCE. The result
-// is the absolute value of each coordinate of the best vertex.
+// data set: a downhill simplex search from the fixed start simplex,
+// minimising minus the likelihood (carried as minus the log-likelihood ratio
+// against the saturated model, which orders points the same way), with
+// tolerance FIT_TOLERANCE. The result is the absolute value of each
+// coordinate of the best vertex.
 #pragma once
 
-#include "data/raffle_data.h"
+#include <cstdint>
+#include <span>
+
+#include "estimate/log_likelihood.h"
 #include "estimate/simplex.h"
 
 namespace raffle {
@@ -16,9 +21,25 @@ struct Estimates {
     bool stopped_by_limit = false;  // ended at MAX_SEARCH_EVALUATIONS, not at the tolerance
 };
 
-// Evaluates each start vertex in order, runs the search and returns the best
-// vertex. search, when given, receives the final simplex (for inspection).
-Estimates fit_parameters(const CountArray& n, const CountArray& k, const RaffleData& data,
-                         Simplex* search = nullptr);
+// Fits one set of counts after another over one model, with storage of its
+// own that it keeps from fit to fit: each thread of a run has one.
+class Fitter {
+public:
+    explicit Fitter(const LikelihoodModel& model) : model_(&model) {}
+
+    // Evaluates each start vertex in order, runs the search and returns the
+    // best vertex. k holds one first count per row of the data set.
+    Estimates fit(std::span<const std::int32_t> k);
+
+    // The final simplex of the last fit, and the value the search minimised.
+    const Simplex& last_search() const { return simplex_; }
+    double objective(double r, double t) const { return -log_likelihood_ratio(terms_, r, t); }
+    const LogLikelihoodTerms& terms() const { return terms_; }
+
+private:
+    const LikelihoodModel* model_;
+    LogLikelihoodTerms terms_;
+    Simplex simplex_;
+};
 
 }  // namespace raffle

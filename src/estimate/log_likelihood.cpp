@@ -11,6 +11,10 @@ namespace {
 
 constexpr int LOG_FACTORIAL_TABLE_SIZE = 1024;
 
+// Counts up to this size have their logarithm in the model's table (at most
+// 8 MB); larger ones are computed when needed.
+constexpr std::int32_t LOG_TABLE_LIMIT = 1 << 20;
+
 // ln of the smallest normal double, 2^-1022.
 constexpr double LOG_SMALLEST_NORMAL = -708.39641853226410622;
 
@@ -57,22 +61,23 @@ double binomial_log_term(double n, double k, double log_p, double log_q) {
 
 // k ln(n / k) + (n - k) ln(n / (n - k)), with 0 ln 0 = 0: minus the row's
 // binomial log-probability, coefficient left out, at p = k / n.
-double saturated_term(std::int32_t n, std::int32_t k) {
+double saturated_term(const LikelihoodModel& model, std::int32_t n, std::int32_t k) {
     if (n <= 0) return 0.0;
-    const double log_n = deterministic_log(static_cast<double>(n));
+    const double log_n = model.log_of(n);
     double term = 0.0;
-    if (k > 0) term += static_cast<double>(k) * (log_n - deterministic_log(static_cast<double>(k)));
-    if (n - k > 0)
-        term += static_cast<double>(n - k) * (log_n - deterministic_log(static_cast<double>(n - k)));
+    if (k > 0) term += static_cast<double>(k) * (log_n - model.log_of(k));
+    if (n - k > 0) term += static_cast<double>(n - k) * (log_n - model.log_of(n - k));
     return term;
 }
 
 double zero_rows_log_ratio(const LogLikelihoodTerms& terms, double r, double t) {
+    const LikelihoodModel& model = *terms.model;
     double sum = 0.0;
-    for (int i = 0; i < terms.zero_rows; ++i) {
-        const double p = zero_quantity_probability(terms.zero_x[i], terms.zero_y[i], r, t);
+    for (std::size_t i = 0; i < model.zero_quantity_rows().size(); ++i) {
+        const DataRow& row = model.data().rows[static_cast<std::size_t>(model.zero_quantity_rows()[i])];
+        const double p = zero_quantity_probability(row.x, row.y, r, t);
         if (std::isnan(p)) return NAN;
-        sum += binomial_log_term(terms.zero_trials[i], terms.zero_successes[i], deterministic_log(p),
+        sum += binomial_log_term(row.n, terms.zero_successes[i], deterministic_log(p),
                                  deterministic_log(1.0 - p)) +
                terms.zero_saturated[i];
     }
@@ -81,13 +86,15 @@ double zero_rows_log_ratio(const LogLikelihoodTerms& terms, double r, double t) 
 
 // Row by row, for parameters at which z can be infinite.
 double careful_log_ratio(const LogLikelihoodTerms& terms, double r, double t) {
+    const LikelihoodModel& model = *terms.model;
     const double log_r = deterministic_log(r);
     double sum = 0.0;
-    for (int i = 0; i < terms.rows; ++i) {
-        const double shift = terms.log_ratio[i] == 0.0 ? 0.0 : t * terms.log_ratio[i];
+    for (std::size_t i = 0; i < model.summed_rows().size(); ++i) {
+        const double log_ratio = model.log_ratio()[i];
+        const double shift = log_ratio == 0.0 ? 0.0 : t * log_ratio;
         const double z = shift - log_r;
         if (std::isnan(z)) return NAN;
-        sum += binomial_log_term(terms.trials[i], terms.successes[i], -deterministic_softplus(-z),
+        sum += binomial_log_term(model.trials()[i], terms.successes[i], -deterministic_softplus(-z),
                                  -deterministic_softplus(z)) +
                terms.saturated[i];
     }
@@ -113,35 +120,66 @@ double log_binomial_coefficient(std::int32_t n, std::int32_t k) {
     return log_factorial(n) - log_factorial(k) - log_factorial(n - k);
 }
 
-void prepare_log_likelihood(const CountArray& n, const CountArray& k, const RaffleData& data,
-                            LogLikelihoodTerms& terms) {
-    terms.rows = 0;
-    terms.zero_rows = 0;
-    double log_coefficients = 0.0;
-    double saturated_total = 0.0;
-    for (int i = 0; i < data.N; ++i) {
-        const auto row = static_cast<std::size_t>(i);
-        const double x = data.rows[row].x;
-        const double y = data.rows[row].y;
-        const double saturated = saturated_term(n[row], k[row]);
-        log_coefficients += log_binomial_coefficient(n[row], k[row]);
-        saturated_total += saturated;
-        if (x == 0.0 || y == 0.0) {
-            const int z = terms.zero_rows++;
-            terms.zero_x[z] = x;
-            terms.zero_y[z] = y;
-            terms.zero_trials[z] = n[row];
-            terms.zero_successes[z] = k[row];
-            terms.zero_saturated[z] = saturated;
+LikelihoodModel::LikelihoodModel(const DataSet& data) : data_(&data) {
+    std::int32_t largest_total = 0;
+    for (int i = 0; i < data.row_count(); ++i) {
+        const DataRow& row = data.rows[static_cast<std::size_t>(i)];
+        if (row.n > largest_total) largest_total = row.n;
+        if (row.x == 0.0f || row.y == 0.0f) {
+            zero_quantity_rows_.push_back(i);
             continue;
         }
-        if (n[row] <= 0) continue;  // a factor of 1 wherever p is a number
-        const int j = terms.rows++;
-        terms.log_ratio[j] = deterministic_log(x / y);
-        terms.trials[j] = n[row];
-        terms.successes[j] = k[row];
-        terms.failures[j] = n[row] - k[row];
-        terms.saturated[j] = saturated;
+        if (row.n <= 0) continue;  // a factor of 1 wherever p is a number
+        summed_rows_.push_back(i);
+        log_ratio_.push_back(deterministic_log(static_cast<double>(row.x) / static_cast<double>(row.y)));
+        trials_.push_back(row.n);
+    }
+    const std::int32_t table_size = largest_total < LOG_TABLE_LIMIT ? largest_total + 1 : LOG_TABLE_LIMIT;
+    log_table_.resize(static_cast<std::size_t>(table_size));
+    for (std::int32_t m = 1; m < table_size; ++m)
+        log_table_[static_cast<std::size_t>(m)] = deterministic_log(static_cast<double>(m));
+}
+
+double LikelihoodModel::log_of(std::int32_t m) const {
+    if (m > 0 && static_cast<std::size_t>(m) < log_table_.size()) return log_table_[static_cast<std::size_t>(m)];
+    return deterministic_log(static_cast<double>(m));
+}
+
+DevianceRows LogLikelihoodTerms::deviance_rows() const {
+    return {model->log_ratio().data(), model->trials().data(), successes.data(), failures.data(),
+            saturated.data(), static_cast<int>(model->summed_rows().size())};
+}
+
+void prepare_log_likelihood(const LikelihoodModel& model, std::span<const std::int32_t> k,
+                            LogLikelihoodTerms& terms) {
+    const DataSet& data = model.data();
+    terms.model = &model;
+    terms.successes.resize(model.summed_rows().size());
+    terms.failures.resize(model.summed_rows().size());
+    terms.saturated.resize(model.summed_rows().size());
+    terms.zero_successes.resize(model.zero_quantity_rows().size());
+    terms.zero_saturated.resize(model.zero_quantity_rows().size());
+    // Row by row in data order, as the two sums below are formed.
+    double log_coefficients = 0.0;
+    double saturated_total = 0.0;
+    std::size_t summed = 0;
+    std::size_t zero = 0;
+    for (int i = 0; i < data.row_count(); ++i) {
+        const auto row = static_cast<std::size_t>(i);
+        const std::int32_t n = data.rows[row].n;
+        const double saturated = saturated_term(model, n, k[row]);
+        log_coefficients += log_binomial_coefficient(n, k[row]);
+        saturated_total += saturated;
+        if (zero < model.zero_quantity_rows().size() && model.zero_quantity_rows()[zero] == i) {
+            terms.zero_successes[zero] = k[row];
+            terms.zero_saturated[zero] = saturated;
+            ++zero;
+        } else if (summed < model.summed_rows().size() && model.summed_rows()[summed] == i) {
+            terms.successes[summed] = k[row];
+            terms.failures[summed] = n - k[row];
+            terms.saturated[summed] = saturated;
+            ++summed;
+        }
     }
     terms.log_reference = log_coefficients - saturated_total;
 }

@@ -39,8 +39,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
-#include "data/raffle_data.h"
+#include "data/data_set.h"
 #include "estimate/deterministic_math.h"
 
 namespace raffle {
@@ -51,28 +53,48 @@ double log_factorial(std::int32_t m);
 // ln C(n, k); 0 when k is not strictly between 0 and n.
 double log_binomial_coefficient(std::int32_t n, std::int32_t k);
 
-// The rows of one fit in the form the evaluation needs.
-struct LogLikelihoodTerms {
-    int rows = 0;                   // rows with positive quantities and trials
-    double log_ratio[MAX_ROWS];     // ln(x / y)
-    double trials[MAX_ROWS];        // n
-    double successes[MAX_ROWS];     // k
-    double failures[MAX_ROWS];      // n - k
-    double saturated[MAX_ROWS];     // c
-    int zero_rows = 0;              // rows with a zero quantity, in the direct form
-    double zero_x[MAX_ROWS];
-    double zero_y[MAX_ROWS];
-    double zero_trials[MAX_ROWS];
-    double zero_successes[MAX_ROWS];
-    double zero_saturated[MAX_ROWS];
-    double log_reference = 0.0;     // ln L_sat, coefficients included, over all rows
+// What the likelihood needs of the data set, prepared once per run: which
+// rows enter the deviance sum, their ln(x / y) and totals, the rows with a
+// zero quantity, and ln m for the counts that occur.
+class LikelihoodModel {
+public:
+    explicit LikelihoodModel(const DataSet& data);
 
-    DevianceRows deviance_rows() const {
-        return {log_ratio, trials, successes, failures, saturated, rows};
-    }
+    const DataSet& data() const { return *data_; }
+    // Rows with positive quantities and trials, by index into the data set.
+    const std::vector<int>& summed_rows() const { return summed_rows_; }
+    const std::vector<double>& log_ratio() const { return log_ratio_; }
+    const std::vector<double>& trials() const { return trials_; }
+    // Rows with a zero quantity, whatever their trials.
+    const std::vector<int>& zero_quantity_rows() const { return zero_quantity_rows_; }
+    // ln m for 0 < m, from a table where m is small enough.
+    double log_of(std::int32_t m) const;
+
+private:
+    const DataSet* data_;
+    std::vector<int> summed_rows_;
+    std::vector<double> log_ratio_;
+    std::vector<double> trials_;
+    std::vector<int> zero_quantity_rows_;
+    std::vector<double> log_table_;
 };
 
-void prepare_log_likelihood(const CountArray& n, const CountArray& k, const RaffleData& data,
+// The counts of one fit in the form the evaluation needs; set anew for each
+// fit from the model and the first counts, its storage kept from fit to fit.
+struct LogLikelihoodTerms {
+    const LikelihoodModel* model = nullptr;
+    std::vector<double> successes;       // k of each summed row
+    std::vector<double> failures;        // n - k
+    std::vector<double> saturated;       // c
+    std::vector<double> zero_successes;  // k of each zero-quantity row
+    std::vector<double> zero_saturated;
+    double log_reference = 0.0;          // ln L_sat, coefficients included, over all rows
+
+    DevianceRows deviance_rows() const;
+};
+
+// Fills terms for the first counts k (one per row of the model's data set).
+void prepare_log_likelihood(const LikelihoodModel& model, std::span<const std::int32_t> k,
                             LogLikelihoodTerms& terms);
 
 // ln L - ln L_sat at (|r|, |t|), zero or less; -infinity where L = 0, NaN

@@ -1,38 +1,52 @@
 #include "run/run_sequence.h"
 
-#include <memory>
+#include <cstdio>
 
 #include "analysis/reference_samples.h"
 #include "analysis/report.h"
 #include "analysis/run_warnings.h"
+#include "analysis/tail_tests.h"
 #include "data/data_file.h"
-#include "data/raffle_data.h"
+#include "data/data_set.h"
+#include "data/replace_file.h"
 #include "estimate/fit.h"
+#include "estimate/log_likelihood.h"
 #include "simulate/random_source.h"
 
 namespace raffle {
 
 namespace {
 
-// Everything the run owns, for its whole duration. The samples (2.4 MB) make
-// this too large for a thread's stack, so the run keeps it on the heap.
-struct RunState {
-    RandomSource random;
-    RaffleData data;
-    CountArray n{};
-    CountArray a{};
-    CountArray simulated{};
-    ReferenceSamples samples;
+// The countdown of the replicate phase: the share of replicates not yet
+// done, in per cent, from 100 down to 1, each value in a field of four.
+class Countdown {
+public:
+    Countdown(Console& console, int replicates) : console_(console), replicates_(replicates) {}
+    void operator()(int done) {
+        const long long share_done = replicates_ > 0 ? 100LL * done / replicates_ : 100;
+        const int value = 100 - static_cast<int>(share_done);
+        for (; next_ >= value && next_ >= 1; --next_) {
+            char field[16];
+            std::snprintf(field, sizeof field, "%4d", next_);
+            console_.write(field);
+        }
+    }
+
+private:
+    Console& console_;
+    int replicates_;
+    int next_ = 100;
 };
 
 }  // namespace
 
-int run_program(std::uint32_t seed, const std::filesystem::path& directory, Console& console) {
-    auto run = std::make_unique<RunState>();
+int run_program(std::uint32_t seed, const std::filesystem::path& directory, Console& console,
+                const SamplingPlan& plan) {
+    RandomSource random;
+    seed_random(random, seed);
 
-    seed_random(run->random, seed);
-
-    const LoadOutcome load = load_data_set(directory, run->data, run->n, run->a);
+    DataSet data;
+    const LoadOutcome load = load_data_set(directory, data);
     if (!load.loaded) {
         console.write(load.message);
         return 1;
@@ -40,20 +54,23 @@ int run_program(std::uint32_t seed, const std::filesystem::path& directory, Cons
 
     console.write(START_MESSAGE);
 
-    const ReplicateSummary replicates =
-        build_reference_samples(run->data, run->n, run->simulated, run->random, run->samples, console);
+    const LikelihoodModel model(data);
+    ReferenceSamples samples;
+    Countdown countdown(console, plan.replicates);
+    const ReplicateSummary replicates = build_reference_samples(model, plan, random, samples, countdown);
 
-    const Estimates observed = fit_parameters(run->n, run->a, run->data);
-    const ReportOutcome report =
-        report_estimates(run->data, observed.r, observed.t, run->samples, directory, console);
-    if (!report.results_written) console.write(report.message);
+    const Estimates observed = Fitter(model).fit(observed_counts(data));
+    const ReportText report = report_text(data, tail_tests(data, observed, samples));
+    console.write(report.console);
+    const WriteOutcome results = replace_file(directory / RESULTS_FILE_NAME, report.results);
+    if (!results.written)
+        console.write(std::string("\nCannot write ") + RESULTS_FILE_NAME + ": " + results.reason);
 
-    for (const RunWarning& warning :
-         collect_warnings(run->data, run->n, run->a, observed, replicates, REPLICATES))
+    for (const RunWarning& warning : collect_warnings(model, observed, replicates, plan.replicates))
         console.write_warning(warning_text(warning));
 
     const int key = console.read_key();
-    return report.results_written && !console.output_failed() ? key : 1;
+    return results.written && !console.output_failed() ? key : 1;
 }
 
 }  // namespace raffle

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "analysis/reference_samples.h"
 #include "run/console.h"
 
 namespace raffle {
@@ -21,6 +22,9 @@ namespace raffle {
 inline constexpr const char* START_MESSAGE =
     "Generating expectations for r and t under fair raffle... (this may take several minutes)\n";
 
-int run_program(std::uint32_t seed, const std::filesystem::path& directory, Console& console);
+inline constexpr const char* RESULTS_FILE_NAME = "results.txt";
+
+int run_program(std::uint32_t seed, const std::filesystem::path& directory, Console& console,
+                const SamplingPlan& plan = {});
 
 }  // namespace raffle

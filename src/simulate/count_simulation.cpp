@@ -9,23 +9,11 @@ double success_probability(double x, double y, double r, double t) {
     return x_power / (x_power + r * std::pow(y, t));
 }
 
-void simulate_counts(float r, float t, const CountArray& n, CountArray& simulated,
-                     const RaffleData& data, RandomSource& random) {
-    for (std::int32_t i = 0; i < data.N; ++i) {
-        const auto row = static_cast<std::size_t>(i);
-        const double p = success_probability(data.rows[row].x, data.rows[row].y, r, t);
-        std::int32_t successes = 0;
-        for (std::int32_t trial = 0; trial < n[row]; ++trial)
-            if (trial_succeeds(random_draw(random), p)) ++successes;
-        simulated[row] = successes;
-    }
-}
-
-void compute_success_thresholds(float r, float t, const RaffleData& data,
-                                SuccessThresholds& thresholds) {
-    for (std::int32_t i = 0; i < data.N; ++i) {
-        const auto row = static_cast<std::size_t>(i);
-        const double p = success_probability(data.rows[row].x, data.rows[row].y, r, t);
+SuccessThresholds success_thresholds(const DataSet& data, float r, float t) {
+    SuccessThresholds thresholds;
+    thresholds.reserve(data.rows.size());
+    for (const DataRow& row : data.rows) {
+        const double p = success_probability(row.x, row.y, r, t);
         // The successful draws form a prefix 0 .. low - 1: find its end.
         int low = 0;
         int high = RANDOM_DRAW_MAX + 1;
@@ -36,21 +24,27 @@ void compute_success_thresholds(float r, float t, const RaffleData& data,
             else
                 high = middle;
         }
-        thresholds[row] = low;
+        thresholds.push_back(low);
+    }
+    return thresholds;
+}
+
+void simulate_counts(const DataSet& data, const SuccessThresholds& thresholds, RandomSource& random,
+                     std::span<std::int32_t> counts) {
+    for (std::size_t row = 0; row < data.rows.size(); ++row) {
+        const int threshold = thresholds[row];
+        std::int32_t successes = 0;
+        for (std::int32_t trial = 0; trial < data.rows[row].n; ++trial)
+            successes += random_draw(random) < threshold ? 1 : 0;
+        counts[row] = successes;
     }
 }
 
-void simulate_counts_with_thresholds(const SuccessThresholds& thresholds, const CountArray& n,
-                                     CountArray& simulated, const RaffleData& data,
-                                     RandomSource& random) {
-    for (std::int32_t i = 0; i < data.N; ++i) {
-        const auto row = static_cast<std::size_t>(i);
-        const int threshold = thresholds[row];
-        std::int32_t successes = 0;
-        for (std::int32_t trial = 0; trial < n[row]; ++trial)
-            successes += random_draw(random) < threshold ? 1 : 0;
-        simulated[row] = successes;
-    }
+std::uint64_t draws_per_simulation(const DataSet& data) {
+    std::uint64_t draws = 0;
+    for (const DataRow& row : data.rows)
+        if (row.n > 0) draws += static_cast<std::uint64_t>(row.n);
+    return draws;
 }
 
 }  // namespace raffle

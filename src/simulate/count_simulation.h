@@ -8,12 +8,16 @@
 //
 // Since u grows with d, the successful draws of a row are exactly those below
 // a threshold: the number of draws d in 0..32767 whose trial succeeds. The
-// replicate loop computes that threshold once per row and null hypothesis
-// and then tests each draw against it; the result is the same, draw for draw,
-// as the test of u against p.
+// threshold is found once per row and null hypothesis, and each draw is then
+// tested against it; the result is the same, draw for draw, as the test of u
+// against p.
 #pragma once
 
-#include "data/raffle_data.h"
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "data/data_set.h"
 #include "simulate/random_source.h"
 
 namespace raffle {
@@ -29,19 +33,17 @@ inline bool trial_succeeds(int draw, double p) {
     return !(u >= p);  // a NaN p fails the test and so succeeds
 }
 
-// Draws the first counts of rows 0 .. N-1 into simulated, testing u against p
-// trial by trial.
-void simulate_counts(float r, float t, const CountArray& n, CountArray& simulated,
-                     const RaffleData& data, RandomSource& random);
-
 // Per row, the number of draws 0..32767 that succeed under (r, t).
-using SuccessThresholds = std::array<std::int32_t, MAX_ROWS>;
-void compute_success_thresholds(float r, float t, const RaffleData& data,
-                                SuccessThresholds& thresholds);
+using SuccessThresholds = std::vector<std::int32_t>;
+SuccessThresholds success_thresholds(const DataSet& data, float r, float t);
 
-// The same draws as simulate_counts, each tested against its row's threshold.
-void simulate_counts_with_thresholds(const SuccessThresholds& thresholds, const CountArray& n,
-                                     CountArray& simulated, const RaffleData& data,
-                                     RandomSource& random);
+// Draws the first count of every row into counts (one entry per row): for
+// each trial one draw, a success when it is below the row's threshold.
+void simulate_counts(const DataSet& data, const SuccessThresholds& thresholds, RandomSource& random,
+                     std::span<std::int32_t> counts);
+
+// The draws one simulation takes: one per trial, none for a row whose total
+// is zero or less.
+std::uint64_t draws_per_simulation(const DataSet& data);
 
 }  // namespace raffle

@@ -3,55 +3,81 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
+#include <vector>
 
-#include "support/recording_console.h"
+#include "estimate/fit.h"
+#include "support/data_sets.h"
+#include "support/literal_simulation.h"
 
 namespace raffle {
 namespace {
 
-// Replicates run side by side must give what they give one after another:
-// the same samples, the same countdown, the random source moved on as far.
-TEST(BuildReferenceSamples, TheNumberOfThreadsChangesNothing) {
-    RaffleData data;
-    data.r0 = 1.5f;
-    data.t0 = 0.7f;
-    data.N = 3;
-    data.rows[0] = {1.0f, 2.0f};
-    data.rows[1] = {3.0f, 1.0f};
-    data.rows[2] = {2.0f, 2.5f};
-    CountArray n{};
-    n[0] = 9;
-    n[1] = 12;
-    n[2] = 7;
+// The replicate phase as one plain loop: replicate after replicate, each
+// drawing under the zero null and then the inputted null from one random
+// source, each fitted, then the samples sorted.
+ReferenceSamples sequential_samples(const LikelihoodModel& model, int replicates, RandomSource& random) {
+    const DataSet& data = model.data();
+    ReferenceSamples samples;
+    Fitter fitter(model);
+    Counts counts(data.rows.size());
+    for (int m = 0; m < replicates; ++m) {
+        testing::literal_simulate_counts(data, data.r0, 0.0f, random, counts);
+        samples.zero_t_samples.push_back(fitter.fit(counts).t);
+        testing::literal_simulate_counts(data, data.r0, data.t0, random, counts);
+        const Estimates inputted = fitter.fit(counts);
+        samples.inputted_r_samples.push_back(inputted.r);
+        samples.inputted_t_samples.push_back(inputted.t);
+    }
+    std::sort(samples.inputted_r_samples.begin(), samples.inputted_r_samples.end());
+    std::sort(samples.inputted_t_samples.begin(), samples.inputted_t_samples.end());
+    std::sort(samples.zero_t_samples.begin(), samples.zero_t_samples.end());
+    return samples;
+}
 
-    auto one = std::make_unique<ReferenceSamples>();
-    auto three = std::make_unique<ReferenceSamples>();
-    CountArray scratch{};
-    RandomSource random_one, random_three;
-    seed_random(random_one, 2024u);
-    seed_random(random_three, 2024u);
-    testing::RecordingConsole console_one, console_three;
-    build_reference_samples(data, n, scratch, random_one, *one, console_one, 1);
-    build_reference_samples(data, n, scratch, random_three, *three, console_three, 3);
+// Blocks side by side on several threads give what the plain loop gives:
+// the same samples, the random source moved on as far, and progress that
+// only ever reports an unbroken run of finished replicates.
+TEST(BuildReferenceSamples, BlocksOnThreadsGiveThePlainLoopsSamples) {
+    const DataSet data = testing::data_set("1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4\n");
+    const LikelihoodModel model(data);
+    RandomSource expected_random;
+    seed_random(expected_random, 2024u);
+    const ReferenceSamples expected = sequential_samples(model, 2050, expected_random);
 
-    EXPECT_EQ(one->inputted_r_samples, three->inputted_r_samples);
-    EXPECT_EQ(one->inputted_t_samples, three->inputted_t_samples);
-    EXPECT_EQ(one->zero_t_samples, three->zero_t_samples);
-    EXPECT_EQ(console_one.text(), console_three.text());
-    EXPECT_EQ(console_one.text().size(), 400u);
-    EXPECT_EQ(random_one.state, random_three.state);
+    struct Plan {
+        int block_size;
+        int threads;
+    };
+    for (const Plan plan : {Plan{100, 1}, Plan{100, 3}, Plan{7, 2}, Plan{5000, 2}}) {
+        RandomSource random;
+        seed_random(random, 2024u);
+        ReferenceSamples samples;
+        std::vector<int> reports;
+        const ReplicateSummary summary = build_reference_samples(
+            model, {2050, plan.block_size, plan.threads}, random, samples,
+            [&](int done) { reports.push_back(done); });
+        EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples) << plan.block_size << " " << plan.threads;
+        EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
+        EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
+        EXPECT_EQ(random.state, expected_random.state);
+        EXPECT_EQ(summary.fits, 4100);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.front(), 0);
+        EXPECT_EQ(reports.back(), 2050);
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+        for (int done : reports) EXPECT_TRUE(done % plan.block_size == 0 || done == 2050) << done;
+    }
+}
 
-    // The source ends where drawing every trial one by one would leave it.
-    RandomSource drawn;
-    seed_random(drawn, 2024u);
-    for (std::uint64_t i = 0; i < 100000ull * 2 * (9 + 12 + 7); ++i) random_draw(drawn);
-    EXPECT_EQ(random_one.state, drawn.state);
-
-    // Sorted, and never negative.
-    EXPECT_TRUE(std::is_sorted(one->inputted_r_samples.begin(), one->inputted_r_samples.end()));
-    EXPECT_GE(one->inputted_r_samples.front(), 0.0);
-    EXPECT_GE(one->zero_t_samples.front(), 0.0);
+TEST(BuildReferenceSamples, EntriesAreNeverNegative) {
+    const DataSet data = testing::data_set("1 2 2\n1 3 0 9\n2 1 5 0\n");
+    const LikelihoodModel model(data);
+    RandomSource random;
+    ReferenceSamples samples;
+    build_reference_samples(model, {500, 50, 2}, random, samples, {});
+    EXPECT_GE(samples.inputted_r_samples.front(), 0.0);
+    EXPECT_GE(samples.inputted_t_samples.front(), 0.0);
+    EXPECT_GE(samples.zero_t_samples.front(), 0.0);
 }
 
 }  // namespace

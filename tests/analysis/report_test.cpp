@@ -2,26 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
+#include <string>
+#include <vector>
 
-#include "support/recording_console.h"
-#include "support/temporary_directory.h"
+#include "analysis/tail_tests.h"
 
 namespace raffle {
 namespace {
 
 struct ReportFixture {
-    RaffleData data;
-    std::unique_ptr<ReferenceSamples> samples = std::make_unique<ReferenceSamples>();
+    DataSet data;
+    ReferenceSamples samples;
     ReportFixture() {
         data.r0 = 1.5f;
         data.t0 = 0.25f;
         for (int i = 0; i < REPLICATES; ++i) {
-            const auto entry = static_cast<std::size_t>(i);
-            samples->inputted_r_samples[entry] = i * 3.0 / 100000.0;  // 0 .. 3
-            samples->inputted_t_samples[entry] = 0.7;
-            samples->zero_t_samples[entry] = i < REPLICATES - 3 ? 0.0 : 9.0;
+            samples.inputted_r_samples.push_back(i * 3.0 / 100000.0);  // 0 .. 3
+            samples.inputted_t_samples.push_back(0.7);
+            samples.zero_t_samples.push_back(i < REPLICATES - 3 ? 0.0 : 9.0);
         }
     }
 };
@@ -34,27 +32,19 @@ const char* const kResults =
     "Results for null hypothesis of r=  1.5000 and t=0\n"
     "t=5.0000e-001    p=  0.0000";
 
-TEST(ReportEstimates, ConsoleAndResultsFileByteForByte) {
-    ReportFixture f;
-    testing::TemporaryDirectory directory;
-    testing::write_bytes(directory.path() / RESULTS_FILE_NAME, "an earlier run\n");
-    testing::RecordingConsole console;
-    const ReportOutcome outcome =
-        report_estimates(f.data, 1.8, 0.5, *f.samples, directory.path(), console);
-    EXPECT_TRUE(outcome.results_written);
-    EXPECT_EQ(console.text(), std::string("\n\n") + kResults);
-    EXPECT_EQ(testing::read_bytes(directory.path() / RESULTS_FILE_NAME), testing::platform_text(kResults));
-}
-
-TEST(ReportEstimates, AResultsFileThatCannotBeWrittenIsReportedAfterTheResults) {
-    ReportFixture f;
-    testing::TemporaryDirectory directory;
-    testing::RecordingConsole console;
-    const ReportOutcome outcome =
-        report_estimates(f.data, 1.8, 0.5, *f.samples, directory.path() / "missing", console);
-    EXPECT_FALSE(outcome.results_written);
-    EXPECT_NE(outcome.message.find("results.txt"), std::string::npos);
-    EXPECT_EQ(console.text(), std::string("\n\n") + kResults);
+TEST(Report, ConsoleAndResultsFileByteForByte) {
+    const ReportFixture f;
+    Estimates observed;
+    observed.r = 1.8;
+    observed.t = 0.5;
+    const TailTests tests = tail_tests(f.data, observed, f.samples);
+    EXPECT_EQ(tests.r_test.tail, Tail::upper);
+    EXPECT_EQ(tests.r_test.count, 40000);
+    EXPECT_EQ(tests.t_test.count, 100000);  // upper tail, and every sample, 0.7, is at least 0.5
+    EXPECT_EQ(tests.zero_t_test.count, 3);
+    const ReportText text = report_text(f.data, tests);
+    EXPECT_EQ(text.results, kResults);
+    EXPECT_EQ(text.console, std::string("\n\n") + kResults);
 }
 
 }  // namespace

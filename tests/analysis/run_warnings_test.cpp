@@ -2,40 +2,26 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "estimate/fit.h"
+#include "support/data_sets.h"
 
 namespace raffle {
 namespace {
 
-struct DataSet {
-    RaffleData data;
-    CountArray n{};
-    CountArray a{};
-};
-
-// "r0 t0 N" then N rows "x y a b", as in a data file.
-std::unique_ptr<DataSet> data_set(const std::string& text) {
-    auto set = std::make_unique<DataSet>();
-    std::istringstream in(text);
-    in >> set->data.r0 >> set->data.t0 >> set->data.N;
-    for (int i = 0; i < set->data.N; ++i) {
-        const auto row = static_cast<std::size_t>(i);
-        std::int32_t b = 0;
-        in >> set->data.rows[row].x >> set->data.rows[row].y >> set->a[row] >> b;
-        set->n[row] = set->a[row] + b;
-    }
-    return set;
+std::vector<RunWarning> warnings_for(const DataSet& data, const Estimates& observed,
+                                     const ReplicateSummary& replicates = {200000, 0}) {
+    const LikelihoodModel model(data);
+    return collect_warnings(model, observed, replicates, 100000);
 }
 
-std::vector<WarningKind> kinds_for(const DataSet& set, const ReplicateSummary& replicates = {200000, 0}) {
-    const Estimates observed = fit_parameters(set.n, set.a, set.data);
+std::vector<WarningKind> kinds_for(const DataSet& data) {
+    const LikelihoodModel model(data);
+    const Estimates observed = Fitter(model).fit(observed_counts(data));
     std::vector<WarningKind> kinds;
-    for (const RunWarning& warning : collect_warnings(set.data, set.n, set.a, observed, replicates, 100000))
+    for (const RunWarning& warning : collect_warnings(model, observed, {200000, 0}, 100000))
         kinds.push_back(warning.kind);
     return kinds;
 }
@@ -69,19 +55,19 @@ TEST(RunWarnings, EachDegenerateDataSetGivesItsWarningAndWellPosedDataNone) {
         {"just within the period", "1 1 3\n1 2 3000 5000\n2 1 5000 3000\n1 1 4000 1474\n", {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(kinds_for(*data_set(c.data)), c.expected) << c.name;
+        EXPECT_EQ(kinds_for(testing::data_set(c.data)), c.expected) << c.name;
     }
 }
 
 TEST(RunWarnings, FitsStoppedByTheLimitAreCountedWithTheObservedFit) {
-    const auto set = data_set("1 1 3\n1 2 3 7\n2 1 5 5\n3 1 6 4\n");
-    Estimates observed = fit_parameters(set->n, set->a, set->data);
+    const DataSet data = testing::data_set("1 1 3\n1 2 3 7\n2 1 5 5\n3 1 6 4\n");
+    const LikelihoodModel model(data);
+    Estimates observed = Fitter(model).fit(observed_counts(data));
     ASSERT_FALSE(observed.stopped_by_limit);
-    EXPECT_TRUE(collect_warnings(set->data, set->n, set->a, observed, {200000, 0}, 100000).empty());
+    EXPECT_TRUE(warnings_for(data, observed).empty());
 
     observed.stopped_by_limit = true;
-    const std::vector<RunWarning> warnings =
-        collect_warnings(set->data, set->n, set->a, observed, {200000, 41}, 100000);
+    const std::vector<RunWarning> warnings = warnings_for(data, observed, {200000, 41});
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].kind, WarningKind::fits_stopped_by_limit);
     EXPECT_EQ(warnings[0].count, 42u);
@@ -95,16 +81,13 @@ TEST(RunWarnings, FitsStoppedByTheLimitAreCountedWithTheObservedFit) {
 TEST(RunWarnings, LinesNameTheRowsAndTheDraws) {
     std::string rows = "1 1 14\n";
     for (int i = 0; i < 14; ++i) rows += i % 2 == 0 ? "0 2 1 1\n" : "1 3 1 1\n";
-    const auto zero = data_set(rows);
-    const std::vector<RunWarning> zero_warnings =
-        collect_warnings(zero->data, zero->n, zero->a, {}, {200000, 0}, 100000);
+    const std::vector<RunWarning> zero_warnings = warnings_for(testing::data_set(rows), {});
     ASSERT_FALSE(zero_warnings.empty());
     EXPECT_EQ(zero_warnings[0].rows, (std::vector<int>{1, 3, 5, 7, 9, 11, 13}));
     EXPECT_EQ(warning_text(zero_warnings[0]).rfind("warning: rows 1, 3, 5, 7, 9, 11, 13 have a zero quantity", 0), 0u);
 
-    const auto wide = data_set("1 1 2\n1 2 15000 15000\n2 1 1 0\n");
     const std::vector<RunWarning> wide_warnings =
-        collect_warnings(wide->data, wide->n, wide->a, {}, {200000, 0}, 100000);
+        warnings_for(testing::data_set("1 1 2\n1 2 15000 15000\n2 1 1 0\n"), {});
     ASSERT_EQ(wide_warnings.back().kind, WarningKind::random_stream_wraps);
     EXPECT_EQ(wide_warnings.back().count, 2ull * 30001ull * 100000ull);
     EXPECT_NE(warning_text(wide_warnings.back()).find("6000200000 random draws"), std::string::npos);

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <vector>
 
 namespace raffle {
 namespace {
 
-using Sample = std::array<double, REPLICATES>;
+using Sample = std::vector<double>;
 
 struct TailCase {
     double estimate;
@@ -16,8 +16,8 @@ struct TailCase {
 };
 
 TEST(TailCount, CountsFromTheMatchingEnd) {
-    auto ramp = std::make_unique<Sample>();  // 1, 2, ..., 100000
-    for (int i = 0; i < REPLICATES; ++i) (*ramp)[static_cast<std::size_t>(i)] = i + 1;
+    Sample ramp;  // 1, 2, ..., 100000
+    for (int i = 0; i < 100000; ++i) ramp.push_back(i + 1);
     const TailCase cases[] = {
         {50000, Tail::upper, 50001}, {50000, Tail::lower, 50000},  // an equal sample counts in both
         {99999.5, Tail::upper, 1},   {0.5, Tail::lower, 0},
@@ -25,14 +25,13 @@ TEST(TailCount, CountsFromTheMatchingEnd) {
         {100001, Tail::upper, 0},
     };
     for (const TailCase& c : cases)
-        EXPECT_EQ(tail_count(*ramp, c.estimate, c.tail), c.count) << c.estimate;
+        EXPECT_EQ(tail_count(ramp, c.estimate, c.tail), c.count) << c.estimate;
 
-    auto ties = std::make_unique<Sample>();  // 30000 zeros, 40000 twos, 30000 fives
-    for (int i = 0; i < REPLICATES; ++i)
-        (*ties)[static_cast<std::size_t>(i)] = i < 30000 ? 0.0 : i < 70000 ? 2.0 : 5.0;
-    EXPECT_EQ(tail_count(*ties, 2.0, Tail::upper), 70000);
-    EXPECT_EQ(tail_count(*ties, 2.0, Tail::lower), 70000);
-    EXPECT_EQ(tail_count(*ties, 0.0, Tail::upper), 100000);  // t = 0 against samples that are never negative
+    Sample ties;  // 30000 zeros, 40000 twos, 30000 fives
+    for (int i = 0; i < 100000; ++i) ties.push_back(i < 30000 ? 0.0 : i < 70000 ? 2.0 : 5.0);
+    EXPECT_EQ(tail_count(ties, 2.0, Tail::upper), 70000);
+    EXPECT_EQ(tail_count(ties, 2.0, Tail::lower), 70000);
+    EXPECT_EQ(tail_count(ties, 0.0, Tail::upper), 100000);  // t = 0 against samples that are never negative
 }
 
 TEST(TailCount, TheNullValueChoosesTheTailInSinglePrecision) {
@@ -42,10 +41,11 @@ TEST(TailCount, TheNullValueChoosesTheTailInSinglePrecision) {
     EXPECT_EQ(tail_beyond_null(2.0, 3.0f), Tail::lower);
 }
 
-TEST(TailCount, ProbabilityIsTheCountInHundredThousandths) {
-    EXPECT_EQ(tail_probability(0), 0.0);
-    EXPECT_EQ(tail_probability(100000), 1.0);
-    EXPECT_EQ(tail_probability(3), 3.0 / 100000.0);
+TEST(TailCount, ProbabilityIsTheShareOfTheReplicates) {
+    EXPECT_EQ(tail_probability(0, 100000), 0.0);
+    EXPECT_EQ(tail_probability(100000, 100000), 1.0);
+    EXPECT_EQ(tail_probability(3, 100000), 3.0 / 100000.0);
+    EXPECT_EQ(tail_probability(1, 3), 1.0 / 3.0);
 }
 
 }  // namespace

@@ -32,30 +32,27 @@ constexpr const char* EARLIER_RESULTS = "results of an earlier run";
 constexpr float SENTINEL_QUANTITY = -7.5f;
 constexpr std::int32_t SENTINEL_COUNT = -99;
 
-// A data set and count arrays filled with values no load can produce, so that
-// any entry a load writes, or leaves alone, shows.
+// A data set filled with values no load can produce, so that any field a
+// load writes, or leaves alone, shows.
 struct LoadTarget {
-    RaffleData data;
-    CountArray n{};
-    CountArray a{};
+    DataSet data;
 
     LoadTarget() {
         data.r0 = SENTINEL_QUANTITY;
         data.t0 = SENTINEL_QUANTITY;
-        data.N = SENTINEL_COUNT;
-        data.rows.fill({SENTINEL_QUANTITY, SENTINEL_QUANTITY});
-        n.fill(SENTINEL_COUNT);
-        a.fill(SENTINEL_COUNT);
+        data.declared_rows = SENTINEL_COUNT;
+        data.rows.assign(3, {SENTINEL_QUANTITY, SENTINEL_QUANTITY, SENTINEL_COUNT, SENTINEL_COUNT, SENTINEL_COUNT});
     }
 
     bool untouched() const {
-        for (std::size_t i = 0; i < static_cast<std::size_t>(MAX_ROWS); ++i) {
-            if (data.rows[i].x != SENTINEL_QUANTITY || data.rows[i].y != SENTINEL_QUANTITY ||
-                n[i] != SENTINEL_COUNT || a[i] != SENTINEL_COUNT) {
+        for (const DataRow& row : data.rows) {
+            if (row.x != SENTINEL_QUANTITY || row.y != SENTINEL_QUANTITY || row.n != SENTINEL_COUNT ||
+                row.a != SENTINEL_COUNT) {
                 return false;
             }
         }
-        return data.r0 == SENTINEL_QUANTITY && data.t0 == SENTINEL_QUANTITY && data.N == SENTINEL_COUNT;
+        return data.rows.size() == 3 && data.r0 == SENTINEL_QUANTITY && data.t0 == SENTINEL_QUANTITY &&
+               data.declared_rows == SENTINEL_COUNT;
     }
 };
 
@@ -101,7 +98,7 @@ TEST_P(EchoTest, ReplacesTheEarlierEchoWithTheDataAsStored) {
     RunDirectory run(test_case.data_file);
     LoadTarget target;
 
-    const LoadOutcome outcome = load_data_set(run.directory.path(), target.data, target.n, target.a);
+    const LoadOutcome outcome = load_data_set(run.directory.path(), target.data);
 
     ASSERT_TRUE(outcome.loaded) << outcome.message;
     EXPECT_EQ(outcome.message, "");
@@ -142,24 +139,21 @@ TEST(LoadDataSet, StoresRowsAsFloatsAndRowTotalsAndLeavesLaterEntries) {
     RunDirectory run("0.1 2.5 2\n1.5 2.5 3 5\n0.123456789 4 0 9\n");
     LoadTarget target;
 
-    ASSERT_TRUE(load_data_set(run.directory.path(), target.data, target.n, target.a).loaded);
+    ASSERT_TRUE(load_data_set(run.directory.path(), target.data).loaded);
 
     EXPECT_EQ(target.data.r0, 0.1f);
     EXPECT_EQ(target.data.t0, 2.5f);
-    EXPECT_EQ(target.data.N, 2);
+    EXPECT_EQ(target.data.declared_rows, 2);
+    ASSERT_EQ(target.data.rows.size(), 2u);
     EXPECT_EQ(target.data.rows[0].x, 1.5f);
     EXPECT_EQ(target.data.rows[0].y, 2.5f);
     EXPECT_EQ(target.data.rows[1].x, 0.123456789f);
     EXPECT_EQ(target.data.rows[1].y, 4.0f);
-    EXPECT_EQ(target.a[0], 3);
-    EXPECT_EQ(target.n[0], 8);
-    EXPECT_EQ(target.a[1], 0);
-    EXPECT_EQ(target.n[1], 9);
-    for (std::size_t i = 2; i < static_cast<std::size_t>(MAX_ROWS); ++i) {
-        ASSERT_EQ(target.data.rows[i].x, SENTINEL_QUANTITY) << i;
-        ASSERT_EQ(target.n[i], SENTINEL_COUNT) << i;
-        ASSERT_EQ(target.a[i], SENTINEL_COUNT) << i;
-    }
+    EXPECT_EQ(target.data.rows[0].a, 3);
+    EXPECT_EQ(target.data.rows[0].b, 5);
+    EXPECT_EQ(target.data.rows[0].n, 8);
+    EXPECT_EQ(target.data.rows[1].a, 0);
+    EXPECT_EQ(target.data.rows[1].n, 9);
 }
 
 TEST(LoadDataSet, ReadsAndEchoesTheMostRowsAllowed) {
@@ -171,12 +165,13 @@ TEST(LoadDataSet, ReadsAndEchoesTheMostRowsAllowed) {
     RunDirectory run(data_file);
     LoadTarget target;
 
-    ASSERT_TRUE(load_data_set(run.directory.path(), target.data, target.n, target.a).loaded);
+    ASSERT_TRUE(load_data_set(run.directory.path(), target.data).loaded);
 
-    EXPECT_EQ(target.data.N, MAX_ROWS);
+    EXPECT_EQ(target.data.declared_rows, MAX_ROWS);
+    ASSERT_EQ(target.data.row_count(), MAX_ROWS);
     EXPECT_EQ(target.data.rows[999].y, 1998.25f);
-    EXPECT_EQ(target.a[999], 999);
-    EXPECT_EQ(target.n[999], 1000);
+    EXPECT_EQ(target.data.rows[999].a, 999);
+    EXPECT_EQ(target.data.rows[999].n, 1000);
     const std::string echo = run.echo();
     const std::string line_end = platform_text("\n");
     std::size_t lines = 0;
@@ -214,7 +209,7 @@ TEST_P(RefusalTest, NamesThePlaceAndTextAndChangesNothing) {
     RunDirectory run(test_case.data_file);
     LoadTarget target;
 
-    const LoadOutcome outcome = load_data_set(run.directory.path(), target.data, target.n, target.a);
+    const LoadOutcome outcome = load_data_set(run.directory.path(), target.data);
 
     EXPECT_FALSE(outcome.loaded);
     EXPECT_EQ(outcome.message, std::string("raffledata.txt, ") + test_case.place + ", field " + test_case.field +
@@ -265,7 +260,7 @@ TEST(LoadDataSet, MissingDataFileIsNamedWithTheReason) {
     write_bytes(directory.path() / ECHO_FILE_NAME, EARLIER_ECHO);
     LoadTarget target;
 
-    const LoadOutcome outcome = load_data_set(directory.path(), target.data, target.n, target.a);
+    const LoadOutcome outcome = load_data_set(directory.path(), target.data);
 
     EXPECT_FALSE(outcome.loaded);
     EXPECT_EQ(outcome.message,
@@ -282,7 +277,7 @@ TEST(LoadDataSet, UnreadableDataFileIsNamedWithTheReason) {
     std::filesystem::create_directory(directory.path() / DATA_FILE_NAME);
     LoadTarget target;
 
-    const LoadOutcome outcome = load_data_set(directory.path(), target.data, target.n, target.a);
+    const LoadOutcome outcome = load_data_set(directory.path(), target.data);
 
     EXPECT_FALSE(outcome.loaded);
     EXPECT_EQ(outcome.message,
@@ -305,7 +300,7 @@ TEST(LoadDataSet, EchoBeyondTheFileSizeLimitIsRefusedAndTheEarlierEchoKept) {
         const rlimit limit{50, 50};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
         LoadTarget target;
-        const LoadOutcome outcome = load_data_set(run.directory.path(), target.data, target.n, target.a);
+        const LoadOutcome outcome = load_data_set(run.directory.path(), target.data);
         const ssize_t sent = write(pipe_ends[1], outcome.message.data(), outcome.message.size());
         if (sent != static_cast<ssize_t>(outcome.message.size())) _exit(4);
         if (outcome.loaded) _exit(2);

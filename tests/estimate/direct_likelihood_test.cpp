@@ -26,75 +26,55 @@ TEST(BinomialCoefficient, ProductOfRatiosRoundedAfterEachStep) {
 }
 
 struct OneRow {
-    RaffleData data;
-    CountArray n{};
-    CountArray k{};
+    DataSet data;
+    Counts k;
     OneRow(float x, float y, std::int32_t trials, std::int32_t successes) {
-        data.N = 1;
-        data.rows[0] = {x, y};
-        n[0] = trials;
-        k[0] = successes;
+        data.declared_rows = 1;
+        data.rows.push_back({x, y, successes, trials - successes, trials});
+        k = observed_counts(data);
     }
+    double at(double r, double t) const { return neg_likelihood(r, t, data, k); }
 };
 
 TEST(NegLikelihood, NoRowsGiveMinusOneEverywhere) {
-    RaffleData data;
-    CountArray n{}, k{};
-    for (std::int32_t rows : {0, -3}) {
-        data.N = rows;
-        EXPECT_EQ(neg_likelihood(1.0, 1.0, n, k, data), -1.0);
-        EXPECT_EQ(neg_likelihood(0.01, 100.0, n, k, data), -1.0);
-    }
+    const DataSet data;
+    EXPECT_EQ(neg_likelihood(1.0, 1.0, data, {}), -1.0);
+    EXPECT_EQ(neg_likelihood(0.01, 100.0, data, {}), -1.0);
 }
 
 TEST(NegLikelihood, OneRowMatchesTheBinomialProbability) {
     const OneRow row(2.0f, 1.0f, 2, 1);
-    EXPECT_NEAR(neg_likelihood(1.0, 1.0, row.n, row.k, row.data), -4.0 / 9.0, 1e-15);
+    EXPECT_NEAR(row.at(1.0, 1.0), -4.0 / 9.0, 1e-15);
     // Only the absolute values of r and t count.
-    EXPECT_EQ(neg_likelihood(-1.0, -1.0, row.n, row.k, row.data),
-              neg_likelihood(1.0, 1.0, row.n, row.k, row.data));
+    EXPECT_EQ(row.at(-1.0, -1.0), row.at(1.0, 1.0));
 }
 
 TEST(NegLikelihood, EdgeCountsAndZeroExponent) {
     const double p = 2.0 / 3.0;  // x = 2, y = 1, r = 1, t = 1
-    const OneRow none(2, 1, 4, 0);
-    EXPECT_NEAR(neg_likelihood(1, 1, none.n, none.k, none.data), -std::pow(1 - p, 4), 1e-15);
-    const OneRow all(2, 1, 4, 4);
-    EXPECT_NEAR(neg_likelihood(1, 1, all.n, all.k, all.data), -std::pow(p, 4), 1e-15);
-    const OneRow empty(2, 1, 0, 0);
-    EXPECT_EQ(neg_likelihood(3, 7, empty.n, empty.k, empty.data), -1.0);
+    EXPECT_NEAR(OneRow(2, 1, 4, 0).at(1, 1), -std::pow(1 - p, 4), 1e-15);
+    EXPECT_NEAR(OneRow(2, 1, 4, 4).at(1, 1), -std::pow(p, 4), 1e-15);
+    EXPECT_EQ(OneRow(2, 1, 0, 0).at(3, 7), -1.0);
     // With t = 0 every row has p = 1 / (1 + r), whatever its quantities.
-    const OneRow zero_t(7, 0.5f, 1, 1);
-    EXPECT_NEAR(neg_likelihood(3.0, 0.0, zero_t.n, zero_t.k, zero_t.data), -0.25, 1e-16);
+    EXPECT_NEAR(OneRow(7, 0.5f, 1, 1).at(3.0, 0.0), -0.25, 1e-16);
 }
 
 TEST(NegLikelihood, SpecialValuesPassThrough) {
     // x^100 beyond the double range: infinity / infinity.
-    const OneRow big_x(2000, 1, 3, 1);
-    EXPECT_TRUE(std::isnan(neg_likelihood(0.01, 100, big_x.n, big_x.k, big_x.data)));
+    EXPECT_TRUE(std::isnan(OneRow(2000, 1, 3, 1).at(0.01, 100)));
     // y^100 alone that large: p = 0, and the factor is 0 when k > 0.
-    const OneRow big_y(1, 2000, 3, 1);
-    const double zero = neg_likelihood(0.01, 100, big_y.n, big_y.k, big_y.data);
+    const double zero = OneRow(1, 2000, 3, 1).at(0.01, 100);
     EXPECT_EQ(zero, 0.0);
     EXPECT_TRUE(std::signbit(zero));
     // r = 0: p = 1, and the factor is 0 when n - k > 0.
-    const OneRow mixed(2, 1, 3, 1);
-    EXPECT_EQ(neg_likelihood(0.0, 1.0, mixed.n, mixed.k, mixed.data), 0.0);
+    EXPECT_EQ(OneRow(2, 1, 3, 1).at(0.0, 1.0), 0.0);
     // A NaN p makes even a row without trials NaN.
-    const OneRow nan_row(2000, 1, 0, 0);
-    EXPECT_TRUE(std::isnan(neg_likelihood(0.01, 100, nan_row.n, nan_row.k, nan_row.data)));
+    EXPECT_TRUE(std::isnan(OneRow(2000, 1, 0, 0).at(0.01, 100)));
 }
 
 TEST(NegLikelihood, ProductUnderflowsToMinusZeroOnLargeData) {
-    RaffleData data;
-    CountArray n{}, k{};
-    data.N = 400;
-    for (int i = 0; i < data.N; ++i) {
-        data.rows[static_cast<std::size_t>(i)] = {1.0f + static_cast<float>(i % 7), 2.0f};
-        n[static_cast<std::size_t>(i)] = 20;
-        k[static_cast<std::size_t>(i)] = 10;
-    }
-    const double value = neg_likelihood(1.0, 1.0, n, k, data);
+    DataSet data;
+    for (int i = 0; i < 400; ++i) data.rows.push_back({1.0f + static_cast<float>(i % 7), 2.0f, 10, 10, 20});
+    const double value = neg_likelihood(1.0, 1.0, data, observed_counts(data));
     EXPECT_EQ(value, 0.0);
     EXPECT_TRUE(std::signbit(value));
 }

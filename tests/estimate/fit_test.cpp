@@ -8,32 +8,26 @@
 #include <vector>
 
 #include "estimate/log_likelihood.h"
+#include "support/data_sets.h"
 #include "support/literal_run.h"
 #include "support/newton_fit.h"
 
 namespace raffle {
 namespace {
 
-TEST(FitParameters, NoRowsGiveTheThirdStartVertex) {
-    RaffleData data;
-    CountArray n{}, k{};
-    Simplex search;
-    const Estimates estimates = fit_parameters(n, k, data, &search);
-    EXPECT_EQ(estimates.r, 100.0);
-    EXPECT_EQ(estimates.t, 0.01);
-    EXPECT_EQ(search.evaluations, 0);
+Estimates fit_observed(const DataSet& data) {
+    const LikelihoodModel model(data);
+    return Fitter(model).fit(observed_counts(data));
 }
 
-TEST(FitParameters, RowsWithoutTrialsGiveTheThirdStartVertex) {
-    RaffleData data;
-    data.N = 3;
-    data.rows[0] = {1, 2};
-    data.rows[1] = {3, 1};
-    data.rows[2] = {5, 5};
-    CountArray n{}, k{};
-    const Estimates estimates = fit_parameters(n, k, data);
-    EXPECT_EQ(estimates.r, 100.0);
-    EXPECT_EQ(estimates.t, 0.01);
+TEST(FitParameters, NoRowsOrNoTrialsGiveTheThirdStartVertexAtOnce) {
+    for (const char* text : {"1 1 0", "1 1 -3", "1 1 3\n1 2 0 0\n3 1 0 0\n5 5 0 0\n"}) {
+        const DataSet data = testing::data_set(text);
+        const Estimates estimates = fit_observed(data);
+        EXPECT_EQ(estimates.r, 100.0) << text;
+        EXPECT_EQ(estimates.t, 0.01) << text;
+        EXPECT_EQ(estimates.evaluations, 0) << text;
+    }
 }
 
 TEST(FitParameters, ANaNAtTheSecondStartVertexEndsTheDirectFormAtTheFirst) {
@@ -41,20 +35,15 @@ TEST(FitParameters, ANaNAtTheSecondStartVertexEndsTheDirectFormAtTheFirst) {
     // every outcome goes to x, so f[2] > f[0]. The reflection and expansion of
     // vertex 2 have |t| > 100 and NaN values; then best = worst = 0 and the
     // search ends there, at (1, 1).
-    RaffleData data;
-    data.N = 1;
-    data.rows[0] = {2000, 1};
-    CountArray n{}, k{};
-    n[0] = 5;
-    k[0] = 5;
-    const Estimates direct = testing::literal_fit(n, k, data);
+    const DataSet data = testing::data_set("1 1 1\n2000 1 5 0\n");
+    const testing::LiteralFit direct = testing::literal_fit(data, observed_counts(data));
     EXPECT_EQ(direct.r, 1.0);
     EXPECT_EQ(direct.t, 1.0);
     // The program's fit has no NaN there and climbs towards p = 1, L = 1.
-    const Estimates estimates = fit_parameters(n, k, data);
-    LogLikelihoodTerms terms;
-    prepare_log_likelihood(n, k, data, terms);
-    EXPECT_GT(log_likelihood_ratio(terms, estimates.r, estimates.t), -1e-9);
+    const LikelihoodModel model(data);
+    Fitter fitter(model);
+    const Estimates estimates = fitter.fit(observed_counts(data));
+    EXPECT_GT(log_likelihood_ratio(fitter.terms(), estimates.r, estimates.t), -1e-9);
 }
 
 // The fit against an independent Newton-Raphson maximisation of the same
@@ -65,12 +54,11 @@ TEST(FitParameters, AgreesWithNewtonRaphsonOnDrawnData) {
     for (int set = 0; set < 40; ++set) {
         const double r = std::exp(std::uniform_real_distribution<double>(-1, 1)(engine));
         const double t = std::uniform_real_distribution<double>(0.3, 2.0)(engine);
-        const testing::SyntheticData drawn =
-            testing::draw_synthetic_data(engine, 12, r, t, 0.5, 6.0, 20, 60);
-        const testing::NewtonFit reference = testing::newton_fit(drawn.n, drawn.k, drawn.data);
+        const DataSet drawn = testing::draw_synthetic_data(engine, 12, r, t, 0.5, 6.0, 20, 60);
+        const testing::NewtonFit reference = testing::newton_fit(drawn, observed_counts(drawn));
         ASSERT_TRUE(reference.converged);
         if (reference.t <= 0.05) continue;  // maximum on the boundary t = 0
-        const Estimates estimates = fit_parameters(drawn.n, drawn.k, drawn.data);
+        const Estimates estimates = fit_observed(drawn);
         const double dr = std::fabs(estimates.r - reference.r) / reference.r;
         const double dt = std::fabs(estimates.t - reference.t) / reference.t;
         worst_relative = std::max({worst_relative, dr, dt});

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <random>
 
 #include "support/direct_likelihood.h"
@@ -16,22 +15,18 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct Data {
-    RaffleData data;
-    CountArray n{};
-    CountArray k{};
+    DataSet data;
     void add(float x, float y, std::int32_t trials, std::int32_t successes) {
-        const auto row = static_cast<std::size_t>(data.N++);
-        data.rows[row] = {x, y};
-        n[row] = trials;
-        k[row] = successes;
+        data.rows.push_back({x, y, successes, trials - successes, trials});
     }
 };
 
 // ln L as the logarithmic form gives it.
 double full_log_likelihood(const Data& d, double r, double t) {
-    auto terms = std::make_unique<LogLikelihoodTerms>();
-    prepare_log_likelihood(d.n, d.k, d.data, *terms);
-    return log_likelihood_ratio(*terms, r, t) + terms->log_reference;
+    const LikelihoodModel model(d.data);
+    LogLikelihoodTerms terms;
+    prepare_log_likelihood(model, observed_counts(d.data), terms);
+    return log_likelihood_ratio(terms, r, t) + terms.log_reference;
 }
 
 TEST(LogFactorial, MatchesTheGammaFunctionAcrossTheTableEdge) {
@@ -54,13 +49,13 @@ TEST(LogLikelihood, AgreesWithTheDirectProductWhereItIsInRange) {
     double worst = 0.0;
     for (int set = 0; set < 300; ++set) {
         const int rows = 1 + static_cast<int>(engine() % 40);
-        const testing::SyntheticData drawn = testing::draw_synthetic_data(
-            engine, rows, std::exp(log_r(engine)), std::fabs(t_value(engine)), 0.5, 6.0, 0, 40);
-        Data d{drawn.data, drawn.n, drawn.k};
+        const Data d{testing::draw_synthetic_data(engine, rows, std::exp(log_r(engine)),
+                                                  std::fabs(t_value(engine)), 0.5, 6.0, 0, 40)};
+        const Counts k = observed_counts(d.data);
         for (int point = 0; point < 20; ++point) {
             const double r = std::exp(log_r(engine));
             const double t = t_value(engine);
-            const double direct = -neg_likelihood(r, t, d.n, d.k, d.data);
+            const double direct = -neg_likelihood(r, t, d.data, k);
             if (!(direct > 1e-290)) continue;
             const double logarithmic = std::exp(full_log_likelihood(d, r, t));
             const double relative = std::fabs(logarithmic - direct) / direct;
@@ -79,7 +74,7 @@ TEST(LogLikelihood, SpecialPoints) {
     d.add(1, 4, 2, 2);  // k = n
     // An ordinary point: the same as the direct product, rows without trials
     // and with k = 0 or k = n included.
-    const double direct = -neg_likelihood(1.3, 0.7, d.n, d.k, d.data);
+    const double direct = -neg_likelihood(1.3, 0.7, d.data, observed_counts(d.data));
     EXPECT_NEAR(std::exp(full_log_likelihood(d, 1.3, 0.7)), direct, 1e-14 * direct);
     EXPECT_TRUE(std::isnan(full_log_likelihood(d, NAN, 1)));
     EXPECT_TRUE(std::isnan(full_log_likelihood(d, 1, NAN)));

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/report.h"
 #include "data/data_file.h"
 #include "estimate/fit.h"
 #include "run/run_sequence.h"
@@ -35,18 +34,20 @@ class RangeFit : public ::testing::TestWithParam<Shape> {};
 TEST_P(RangeFit, AgreesWithNewtonRaphsonWhereTheDirectProductFails) {
     const Shape shape = GetParam();
     std::mt19937_64 engine(2026);
-    const testing::SyntheticData drawn = testing::draw_synthetic_data(
-        engine, shape.rows, shape.r, shape.t, shape.low, shape.high, shape.min_trials, shape.max_trials);
-    const testing::NewtonFit reference = testing::newton_fit(drawn.n, drawn.k, drawn.data);
+    const DataSet drawn = testing::draw_synthetic_data(engine, shape.rows, shape.r, shape.t, shape.low,
+                                                       shape.high, shape.min_trials, shape.max_trials);
+    const Counts counts = observed_counts(drawn);
+    const testing::NewtonFit reference = testing::newton_fit(drawn, counts);
     ASSERT_TRUE(reference.converged);
     ASSERT_GT(reference.t, 0.05);
 
     // The direct product is out of its range here: at a start vertex it is
     // zero or NaN, and the direct fit misses the maximum.
-    const Estimates direct = testing::literal_fit(drawn.n, drawn.k, drawn.data);
+    const testing::LiteralFit direct = testing::literal_fit(drawn, counts);
     EXPECT_GT(std::fabs(direct.r - reference.r) / reference.r + std::fabs(direct.t - reference.t) / reference.t, 1e-2);
 
-    const Estimates estimates = fit_parameters(drawn.n, drawn.k, drawn.data);
+    const LikelihoodModel model(drawn);
+    const Estimates estimates = Fitter(model).fit(counts);
     EXPECT_NEAR(estimates.r, reference.r, 1e-4 * reference.r);
     EXPECT_NEAR(estimates.t, reference.t, 1e-4 * reference.t);
 }
@@ -70,19 +71,18 @@ namespace {
 // p-values 1. The tests of r and t must now give p-values inside (0, 1).
 TEST(RangeFitRun, PValuesUnderTheOwnNullAreNotDegenerate) {
     std::mt19937_64 engine(77);
-    testing::SyntheticData drawn = testing::draw_synthetic_data(engine, 15, 1.2, 1.2, 1500, 9000, 20, 60);
+    const DataSet drawn = testing::draw_synthetic_data(engine, 15, 1.2, 1.2, 1500, 9000, 20, 60);
     testing::TemporaryDirectory directory;
     std::string text = "1.2 1.2 15\n";
-    for (int i = 0; i < 15; ++i) {
-        const auto row = static_cast<std::size_t>(i);
+    for (const DataRow& row : drawn.rows) {
         char line[128];
-        std::snprintf(line, sizeof line, "%.9g %.9g %d %d\n", static_cast<double>(drawn.data.rows[row].x),
-                      static_cast<double>(drawn.data.rows[row].y), drawn.k[row], drawn.n[row] - drawn.k[row]);
+        std::snprintf(line, sizeof line, "%.9g %.9g %d %d\n", static_cast<double>(row.x),
+                      static_cast<double>(row.y), row.a, row.b);
         text += line;
     }
     testing::write_bytes(directory.path() / DATA_FILE_NAME, text);
     testing::RecordingConsole console;
-    run_program(12345u, directory.path(), console);
+    run_program(12345u, directory.path(), console, SamplingPlan{5000, 500, 0});
     const std::string results = testing::read_bytes(directory.path() / RESULTS_FILE_NAME);
     std::vector<double> p_values;
     for (std::size_t at = results.find("p="); at != std::string::npos; at = results.find("p=", at + 2))

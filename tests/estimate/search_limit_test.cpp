@@ -7,31 +7,19 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <string>
 
-#include "data/data_file.h"
 #include "estimate/fit.h"
 #include "simulate/count_simulation.h"
+#include "support/data_sets.h"
 #include "support/temporary_directory.h"
 
 namespace raffle {
 namespace {
 
-struct Fixture {
-    RaffleData data;
-    CountArray n{};
-    CountArray a{};
-};
-
-std::unique_ptr<Fixture> load_fixture(const std::string& name) {
-    testing::TemporaryDirectory directory;
-    std::filesystem::copy_file(std::filesystem::path(RAFFLE_SOURCE_DIR) / "tests" / "fixtures" / name / DATA_FILE_NAME,
-                               directory.path() / DATA_FILE_NAME);
-    auto fixture = std::make_unique<Fixture>();
-    const LoadOutcome load = load_data_set(directory.path(), fixture->data, fixture->n, fixture->a);
-    EXPECT_TRUE(load.loaded) << load.message;
-    return fixture;
+DataSet load_fixture(const std::string& name) {
+    return testing::data_set(testing::read_bytes(std::filesystem::path(RAFFLE_SOURCE_DIR) / "tests" /
+                                                 "fixtures" / name / "raffledata.txt"));
 }
 
 struct FitCounts {
@@ -41,17 +29,18 @@ struct FitCounts {
 };
 
 // Fits of `replicates` replicates under both nulls.
-FitCounts fit_replicates(const Fixture& f, int replicates) {
-    SuccessThresholds zero_null, inputted_null;
-    compute_success_thresholds(f.data.r0, 0.0f, f.data, zero_null);
-    compute_success_thresholds(f.data.r0, f.data.t0, f.data, inputted_null);
+FitCounts fit_replicates(const DataSet& data, int replicates) {
+    const SuccessThresholds zero_null = success_thresholds(data, data.r0, 0.0f);
+    const SuccessThresholds inputted_null = success_thresholds(data, data.r0, data.t0);
     RandomSource random;
     seed_random(random, 20261215u);
-    CountArray simulated{};
+    const LikelihoodModel model(data);
+    Fitter fitter(model);
+    Counts simulated(data.rows.size());
     FitCounts counts;
     for (int m = 0; m < 2 * replicates; ++m) {
-        simulate_counts_with_thresholds(m % 2 == 0 ? zero_null : inputted_null, f.n, simulated, f.data, random);
-        const Estimates fit = fit_parameters(f.n, simulated, f.data);
+        simulate_counts(data, m % 2 == 0 ? zero_null : inputted_null, random, simulated);
+        const Estimates fit = fitter.fit(simulated);
         ++counts.fits;
         if (fit.stopped_by_limit) ++counts.stopped_by_limit;
         counts.most_evaluations = std::max(counts.most_evaluations, fit.evaluations);
@@ -60,18 +49,19 @@ FitCounts fit_replicates(const Fixture& f, int replicates) {
 }
 
 TEST(SearchLimit, AThousandRowsOfAThousandTrialsMeetTheTolerance) {
-    const auto fixture = load_fixture("fair_1000_by_1000");
-    const FitCounts counts = fit_replicates(*fixture, 100);
+    const DataSet data = load_fixture("fair_1000_by_1000");
+    ASSERT_EQ(data.row_count(), 1000);
+    const FitCounts counts = fit_replicates(data, 100);
     EXPECT_EQ(counts.stopped_by_limit, 0);
     EXPECT_LT(counts.most_evaluations, MAX_SEARCH_EVALUATIONS / 5);
-    EXPECT_FALSE(fit_parameters(fixture->n, fixture->a, fixture->data).stopped_by_limit);
+    const LikelihoodModel model(data);
+    EXPECT_FALSE(Fitter(model).fit(observed_counts(data)).stopped_by_limit);
 }
 
 // Every fit ends within the limit, at most one iteration's evaluations past
 // it; many are stopped there, and each of those says so.
 TEST(SearchLimit, TwoRowsWithNearlyEqualRatiosEndAtTheLimit) {
-    const auto fixture = load_fixture("ridge_two_rows");
-    const FitCounts counts = fit_replicates(*fixture, 1000);
+    const FitCounts counts = fit_replicates(load_fixture("ridge_two_rows"), 1000);
     EXPECT_GT(counts.stopped_by_limit, counts.fits / 5);
     EXPECT_LT(counts.stopped_by_limit, counts.fits * 3 / 5);
     EXPECT_LE(counts.most_evaluations, MAX_SEARCH_EVALUATIONS + 3);

@@ -48,10 +48,9 @@ TEST_P(Golden, DISABLED_CommittedOutputMatchesTheLiteralComputation) {
     const std::string name = GetParam();
     testing::TemporaryDirectory directory;
     std::filesystem::copy_file(case_directory(name) / DATA_FILE_NAME, directory.path() / DATA_FILE_NAME);
-    RaffleData data;
-    CountArray n{}, a{};
-    ASSERT_TRUE(load_data_set(directory.path(), data, n, a).loaded);
-    const testing::RunOutput literal = testing::literal_run(case_seed(name), data, n, a);
+    DataSet data;
+    ASSERT_TRUE(load_data_set(directory.path(), data).loaded);
+    const testing::RunOutput literal = testing::literal_run(case_seed(name), data);
     if (std::getenv("RAFFLE_WRITE_GOLDEN") != nullptr) {
         testing::write_bytes(case_directory(name) / "console.txt", literal.console);
         testing::write_bytes(case_directory(name) / "results.txt", literal.results);

@@ -19,7 +19,7 @@
 
 #include "analysis/report.h"
 #include "data/data_file.h"
-#include "data/raffle_data.h"
+#include "data/data_set.h"
 #include "run/run_sequence.h"
 #include "support/run_process.h"
 #include "support/temporary_directory.h"
@@ -54,10 +54,8 @@ TEST(ProgramEndToEnd, MissingDataFileShowsOnlyItsMessageAndEndsWithoutAKey) {
     // timeout and the test would fail.
     const RunResult run = run_raffletest({.directory = directory.path()});
 
-    RaffleData data;
-    CountArray n{};
-    CountArray a{};
-    const std::string message = load_data_set(directory.path(), data, n, a).message;
+    DataSet data;
+    const std::string message = load_data_set(directory.path(), data).message;
     EXPECT_NE(message.find(DATA_FILE_NAME), std::string::npos) << message;
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_status, 1);

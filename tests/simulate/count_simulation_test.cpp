@@ -4,51 +4,39 @@
 
 #include <random>
 
+#include "support/literal_simulation.h"
+
 namespace raffle {
 namespace {
 
-struct Fixture {
-    RaffleData data;
-    CountArray n{};
-    CountArray simulated{};
-    RandomSource random;
-    void add_row(float x, float y, std::int32_t trials) {
-        const auto row = static_cast<std::size_t>(data.N++);
-        data.rows[row] = {x, y};
-        n[row] = trials;
-    }
-};
+DataSet rows_with_trials(std::initializer_list<std::int32_t> totals) {
+    DataSet data;
+    for (std::int32_t n : totals) data.rows.push_back({3, 7, 0, n, n});
+    data.declared_rows = data.row_count();
+    return data;
+}
+
+Counts simulate(const DataSet& data, float r, float t, RandomSource& random) {
+    Counts counts(data.rows.size(), 99);
+    simulate_counts(data, success_thresholds(data, r, t), random, counts);
+    return counts;
+}
 
 TEST(SimulateCounts, FairRowTakesTheKnownDraws) {
-    Fixture f;
-    f.add_row(3, 7, 5);
-    seed_random(f.random, 1);
+    RandomSource random;
+    seed_random(random, 1);
     // Draws 41, 18467, 6334, 26500, 19169 under p = 0.5: 41 and 6334 succeed.
-    simulate_counts(1.0f, 0.0f, f.n, f.simulated, f.data, f.random);
-    EXPECT_EQ(f.simulated[0], 2);
-    EXPECT_EQ(random_draw(f.random), 15724);
+    EXPECT_EQ(simulate(rows_with_trials({5}), 1.0f, 0.0f, random), Counts{2});
+    EXPECT_EQ(random_draw(random), 15724);
 }
 
 TEST(SimulateCounts, RowsWithoutTrialsTakeNoDraws) {
-    Fixture f;
-    f.add_row(1, 1, 0);
-    f.add_row(1, 1, -4);
-    f.add_row(1, 1, 5);
-    f.simulated.fill(99);
-    simulate_counts(1.0f, 0.0f, f.n, f.simulated, f.data, f.random);
-    EXPECT_EQ(f.simulated[0], 0);
-    EXPECT_EQ(f.simulated[1], 0);
-    EXPECT_EQ(f.simulated[2], 2);  // the same draws as a lone row after seed 1
-    EXPECT_EQ(f.simulated[3], 99);  // entries from N on are untouched
-}
-
-TEST(SimulateCounts, NoRowsDrawNothing) {
-    Fixture f;
-    f.data.N = -2;
-    f.simulated.fill(7);
-    simulate_counts(1.0f, 1.0f, f.n, f.simulated, f.data, f.random);
-    EXPECT_EQ(f.simulated[0], 7);
-    EXPECT_EQ(random_draw(f.random), 41);
+    RandomSource random;
+    EXPECT_EQ(simulate(rows_with_trials({0, -4, 5}), 1.0f, 0.0f, random), (Counts{0, 0, 2}));
+    RandomSource untouched;
+    EXPECT_TRUE(simulate(rows_with_trials({}), 1.0f, 1.0f, untouched).empty());
+    EXPECT_EQ(random_draw(untouched), 41);
+    EXPECT_EQ(draws_per_simulation(rows_with_trials({0, -4, 5, 7})), 12u);
 }
 
 struct ThresholdCase {
@@ -68,11 +56,9 @@ TEST(SuccessThresholds, SpecialProbabilitiesTable) {
         {2000, 1, 1, 100, 32768},  // p = infinity / infinity = NaN: every trial succeeds
     };
     for (const ThresholdCase& c : cases) {
-        Fixture f;
-        f.add_row(c.x, c.y, 32768);
-        SuccessThresholds thresholds{};
-        compute_success_thresholds(c.r, c.t, f.data, thresholds);
-        EXPECT_EQ(thresholds[0], c.threshold) << c.x << " " << c.y << " " << c.r << " " << c.t;
+        DataSet data;
+        data.rows.push_back({c.x, c.y, 0, 32768, 32768});
+        EXPECT_EQ(success_thresholds(data, c.r, c.t)[0], c.threshold) << c.x << " " << c.y << " " << c.r << " " << c.t;
         // The literal trial loop over every possible draw agrees.
         std::int32_t successes = 0;
         const double p = success_probability(c.x, c.y, c.r, c.t);
@@ -87,19 +73,21 @@ TEST(SuccessThresholds, DrawForDrawTheSameAsTheTrialLoop) {
     std::uniform_real_distribution<float> parameter(-2.0f, 3.0f);
     std::uniform_int_distribution<std::int32_t> trials(-2, 40);
     for (int set = 0; set < 200; ++set) {
-        Fixture literal;
-        for (int row = 0; row < 10; ++row) literal.add_row(quantity(engine), quantity(engine), trials(engine));
-        Fixture fast = literal;
+        DataSet data;
+        for (int row = 0; row < 10; ++row) {
+            const std::int32_t n = trials(engine);
+            data.rows.push_back({quantity(engine), quantity(engine), 0, n, n});
+        }
         const float r = parameter(engine);
         const float t = parameter(engine);
-        seed_random(literal.random, static_cast<std::uint32_t>(engine()));
-        fast.random = literal.random;
-        SuccessThresholds thresholds{};
-        compute_success_thresholds(r, t, fast.data, thresholds);
-        simulate_counts(r, t, literal.n, literal.simulated, literal.data, literal.random);
-        simulate_counts_with_thresholds(thresholds, fast.n, fast.simulated, fast.data, fast.random);
-        ASSERT_EQ(literal.simulated, fast.simulated) << "set " << set;
-        ASSERT_EQ(literal.random.state, fast.random.state);
+        RandomSource literal_random;
+        seed_random(literal_random, static_cast<std::uint32_t>(engine()));
+        RandomSource fast_random = literal_random;
+        Counts literal(data.rows.size()), fast(data.rows.size());
+        testing::literal_simulate_counts(data, r, t, literal_random, literal);
+        simulate_counts(data, success_thresholds(data, r, t), fast_random, fast);
+        ASSERT_EQ(literal, fast) << "set " << set;
+        ASSERT_EQ(literal_random.state, fast_random.state);
     }
 }
 

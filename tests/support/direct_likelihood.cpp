@@ -29,16 +29,15 @@ double binomial_coefficient(std::int32_t n, std::int32_t k) {
     return product;
 }
 
-double neg_likelihood(double r, double t, const CountArray& n, const CountArray& k,
-                      const RaffleData& data) {
+double neg_likelihood(double r, double t, const DataSet& data, std::span<const std::int32_t> k) {
     r = std::fabs(r);
     t = std::fabs(t);
     double likelihood = 1.0;
-    for (std::int32_t i = 0; i < data.N; ++i) {
-        const double x = data.rows[static_cast<std::size_t>(i)].x;
-        const double y = data.rows[static_cast<std::size_t>(i)].y;
-        const std::int32_t trials = n[static_cast<std::size_t>(i)];
-        const std::int32_t successes = k[static_cast<std::size_t>(i)];
+    for (std::size_t i = 0; i < data.rows.size(); ++i) {
+        const double x = data.rows[i].x;
+        const double y = data.rows[i].y;
+        const std::int32_t trials = data.rows[i].n;
+        const std::int32_t successes = k[i];
         const double x_power = model_power(x, t);
         const double y_weight = model_power(y, t) * r;
         const double p = x_power / (x_power + y_weight);

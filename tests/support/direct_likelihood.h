@@ -18,8 +18,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
-#include "data/raffle_data.h"
+#include "data/data_set.h"
 
 namespace raffle {
 
@@ -28,8 +29,7 @@ namespace raffle {
 // each step. 1.0 whenever k is not strictly between 0 and n.
 double binomial_coefficient(std::int32_t n, std::int32_t k);
 
-// -L at (r, t) for the first counts k over the rows of data.
-double neg_likelihood(double r, double t, const CountArray& n, const CountArray& k,
-                      const RaffleData& data);
+// -L at (r, t) for the first counts k (one per row) over the rows of data.
+double neg_likelihood(double r, double t, const DataSet& data, std::span<const std::int32_t> k);
 
 }  // namespace raffle

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support/direct_likelihood.h"
-#include "estimate/simplex.h"
-#include "simulate/count_simulation.h"
+#include "support/literal_simplex.h"
+#include "support/literal_simulation.h"
 #include "simulate/random_source.h"
 
 namespace raffle::testing {
@@ -17,13 +17,8 @@ namespace {
 
 constexpr int kReplicates = 100000;
 
-struct DirectObjective {
-    const CountArray& n;
-    const CountArray& k;
-    const RaffleData& data;
-    double operator()(double r, double t) const { return neg_likelihood(r, t, n, k, data); }
-    static double relative_spread(double w, double b) { return plain_relative_spread(w, b); }
-};
+// A guard far above what any fit of the golden data needs.
+constexpr long kEvaluationGuard = 1000000;
 
 // printf's "%8.4e" with the exponent widened to three digits.
 std::string exponent_three(double value) {
@@ -49,22 +44,20 @@ std::string line(char name, double estimate, long count) {
 
 }  // namespace
 
-Estimates literal_fit(const CountArray& n, const CountArray& k, const RaffleData& data) {
-    DirectObjective objective{n, k, data};
-    Simplex simplex;
-    initial_simplex(simplex);
-    for (int i = 0; i < SIMPLEX_VERTICES; ++i)
-        simplex.values[i] = objective(simplex.vertices[i][0], simplex.vertices[i][1]);
-    simplex_minimise(simplex, SIMPLEX_DIMENSION, FIT_TOLERANCE, objective);
-    return {std::fabs(simplex.vertices[0][0]), std::fabs(simplex.vertices[0][1])};
+LiteralFit literal_fit(const DataSet& data, std::span<const std::int32_t> k) {
+    const auto value = [&](double r, double t) { return neg_likelihood(r, t, data, k); };
+    const auto spread = [](double w, double b) {
+        return (2.0 * std::fabs(w - b)) / ((std::fabs(w) + std::fabs(b)) + 1e-300);
+    };
+    const LiteralSearch search = literal_simplex_search(value, spread, 1e-10, kEvaluationGuard);
+    return {std::fabs(search.vertex[0][0]), std::fabs(search.vertex[0][1])};
 }
 
-RunOutput literal_run(std::uint32_t seed, const RaffleData& data, const CountArray& n,
-                      const CountArray& a) {
+RunOutput literal_run(std::uint32_t seed, const DataSet& data) {
     RandomSource random;
     seed_random(random, seed);
     std::vector<double> inputted_r(kReplicates), inputted_t(kReplicates), zero_t(kReplicates);
-    CountArray simulated{};
+    std::vector<std::int32_t> simulated(data.rows.size());
     RunOutput out;
     out.console = "Generating expectations for r and t under fair raffle... (this may take several minutes)\n";
     for (int m = 0; m < kReplicates; ++m) {
@@ -73,10 +66,10 @@ RunOutput literal_run(std::uint32_t seed, const RaffleData& data, const CountArr
             std::snprintf(countdown, sizeof countdown, "%4d", 100 - m / 1000);
             out.console += countdown;
         }
-        simulate_counts(data.r0, 0.0f, n, simulated, data, random);
-        zero_t[static_cast<std::size_t>(m)] = literal_fit(n, simulated, data).t;
-        simulate_counts(data.r0, data.t0, n, simulated, data, random);
-        const Estimates e = literal_fit(n, simulated, data);
+        literal_simulate_counts(data, data.r0, 0.0f, random, simulated);
+        zero_t[static_cast<std::size_t>(m)] = literal_fit(data, simulated).t;
+        literal_simulate_counts(data, data.r0, data.t0, random, simulated);
+        const LiteralFit e = literal_fit(data, simulated);
         inputted_r[static_cast<std::size_t>(m)] = e.r;
         inputted_t[static_cast<std::size_t>(m)] = e.t;
     }
@@ -84,7 +77,9 @@ RunOutput literal_run(std::uint32_t seed, const RaffleData& data, const CountArr
     std::sort(inputted_t.begin(), inputted_t.end());
     std::sort(zero_t.begin(), zero_t.end());
 
-    const Estimates observed = literal_fit(n, a, data);
+    std::vector<std::int32_t> observed_a;
+    for (const DataRow& row : data.rows) observed_a.push_back(row.a);
+    const LiteralFit observed = literal_fit(data, observed_a);
     auto at_least = [](const std::vector<double>& s, double v) {
         return std::count_if(s.begin(), s.end(), [v](double x) { return x >= v; });
     };

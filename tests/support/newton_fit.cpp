@@ -4,17 +4,17 @@
 
 namespace raffle::testing {
 
-NewtonFit newton_fit(const CountArray& n, const CountArray& k, const RaffleData& data) {
+NewtonFit newton_fit(const DataSet& data, std::span<const std::int32_t> k) {
     double b0 = 0.0;
     double b1 = 0.0;
     for (int iteration = 0; iteration < 200; ++iteration) {
         double g0 = 0, g1 = 0, h00 = 0, h01 = 0, h11 = 0;
-        for (int i = 0; i < data.N; ++i) {
-            const auto row = static_cast<std::size_t>(i);
+        for (std::size_t row = 0; row < data.rows.size(); ++row) {
             const double q = std::log(static_cast<double>(data.rows[row].x) / data.rows[row].y);
             const double p = 1.0 / (1.0 + std::exp(-(b0 + b1 * q)));
-            const double residual = k[row] - n[row] * p;
-            const double weight = n[row] * p * (1.0 - p);
+            const double trials = data.rows[row].n;
+            const double residual = k[row] - trials * p;
+            const double weight = trials * p * (1.0 - p);
             g0 += residual;
             g1 += residual * q;
             h00 += weight;
@@ -32,23 +32,24 @@ NewtonFit newton_fit(const CountArray& n, const CountArray& k, const RaffleData&
     return {std::exp(-b0), b1, false};
 }
 
-SyntheticData draw_synthetic_data(std::mt19937_64& engine, int rows, double r, double t,
-                                  double low, double high, int min_trials, int max_trials) {
-    SyntheticData out;
-    out.data.N = rows;
-    out.data.r0 = static_cast<float>(r);
-    out.data.t0 = static_cast<float>(t);
+DataSet draw_synthetic_data(std::mt19937_64& engine, int rows, double r, double t, double low,
+                            double high, int min_trials, int max_trials) {
+    DataSet out;
+    out.declared_rows = rows;
+    out.r0 = static_cast<float>(r);
+    out.t0 = static_cast<float>(t);
     std::uniform_real_distribution<double> quantity(low, high);
     std::uniform_int_distribution<int> trials(min_trials, max_trials);
     for (int i = 0; i < rows; ++i) {
-        const auto row = static_cast<std::size_t>(i);
-        out.data.rows[row] = {static_cast<float>(quantity(engine)), static_cast<float>(quantity(engine))};
-        const double x = out.data.rows[row].x;
-        const double y = out.data.rows[row].y;
-        const double p = 1.0 / (1.0 + r * std::pow(y / x, t));
-        out.n[row] = trials(engine);
-        std::binomial_distribution<int> successes(out.n[row], p);
-        out.k[row] = successes(engine);
+        DataRow row;
+        row.x = static_cast<float>(quantity(engine));
+        row.y = static_cast<float>(quantity(engine));
+        const double p = 1.0 / (1.0 + r * std::pow(static_cast<double>(row.y) / row.x, t));
+        row.n = trials(engine);
+        std::binomial_distribution<int> successes(row.n, p);
+        row.a = successes(engine);
+        row.b = row.n - row.a;
+        out.rows.push_back(row);
     }
     return out;
 }

@@ -8,8 +8,9 @@
 
 #include <cstdint>
 #include <random>
+#include <span>
 
-#include "data/raffle_data.h"
+#include "data/data_set.h"
 
 namespace raffle::testing {
 
@@ -19,17 +20,13 @@ struct NewtonFit {
     bool converged = false;
 };
 
-NewtonFit newton_fit(const CountArray& n, const CountArray& k, const RaffleData& data);
+// The fit of the first counts k (one per row) over the rows of data.
+NewtonFit newton_fit(const DataSet& data, std::span<const std::int32_t> k);
 
 // A data set of `rows` rows with quantities drawn from [low, high], totals from
-// [min_trials, max_trials] and first counts drawn under (r, t).
-struct SyntheticData {
-    RaffleData data;
-    CountArray n{};
-    CountArray k{};
-};
-
-SyntheticData draw_synthetic_data(std::mt19937_64& engine, int rows, double r, double t,
-                                  double low, double high, int min_trials, int max_trials);
+// [min_trials, max_trials] and first counts a drawn under (r, t), which are
+// also its null hypothesis.
+DataSet draw_synthetic_data(std::mt19937_64& engine, int rows, double r, double t, double low,
+                            double high, int min_trials, int max_trials);
 
 }  // namespace raffle::testing
