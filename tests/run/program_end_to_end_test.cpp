@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <chrono>
 #include <ctime>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -64,6 +65,40 @@ TEST(ProgramEndToEnd, MissingDataFileShowsOnlyItsMessageAndEndsWithoutAKey) {
     EXPECT_EQ(run.output, as_on_terminal(message));
     EXPECT_FALSE(fs::exists(directory.path() / ECHO_FILE_NAME));
     EXPECT_FALSE(fs::exists(directory.path() / RESULTS_FILE_NAME));
+}
+
+// A data file whose first field never ends: the program must refuse it after
+// a bounded read, not try to hold the whole field.
+TEST(ProgramEndToEnd, EndlessFieldIsRefusedWithoutOutputFiles) {
+    struct Case {
+        const char* name;
+        void (*make_data_file)(const fs::path& data_file);
+    };
+    const Case cases[] = {
+        {"link to /dev/zero", [](const fs::path& data_file) { fs::create_symlink("/dev/zero", data_file); }},
+        {"sparse file of 3 GB",
+         [](const fs::path& data_file) {
+             testing::write_bytes(data_file, "");
+             fs::resize_file(data_file, 3ULL << 30);  // a hole: no disk space taken
+         }},
+    };
+    std::string nul_bytes_shown;
+    for (int i = 0; i < 40; ++i) nul_bytes_shown += "\\x00";
+    const std::string message = std::string(DATA_FILE_NAME) +
+                                ", header, field r0: expected a decimal number, found \"" + nul_bytes_shown +
+                                "...\" (more than 4096 characters)\n";
+    for (const Case& c : cases) {
+        testing::TemporaryDirectory directory;
+        c.make_data_file(directory.path() / DATA_FILE_NAME);
+
+        const RunResult run = run_raffletest(
+            {.directory = directory.path(), .on_terminal = false, .timeout = std::chrono::seconds(60)});
+
+        EXPECT_FALSE(run.timed_out) << c.name;
+        EXPECT_EQ(run.exit_status, 1) << c.name;
+        EXPECT_EQ(run.output, message) << c.name;
+        EXPECT_EQ(directory.entries(), std::set<std::string>{DATA_FILE_NAME}) << c.name;
+    }
 }
 
 struct KeyExit {
