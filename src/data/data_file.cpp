@@ -5,9 +5,12 @@
 // delimiter of the last field the header promises, so nothing after the last
 // row is ever read. Every field must be wholly a number of its kind; the first
 // one that is not ends the load with a message naming the row, the field and
-// the text found. Everything read goes to scratch storage first and reaches
-// the caller's data set only once the echo has been written, so a refused
-// file changes neither the data set nor any file.
+// the text found. A field longer than any number needs is refused as soon as
+// it passes MAX_FIELD_LENGTH, so that a file that never ends a field (a link
+// to /dev/zero, a huge sparse file) costs neither time nor memory. Everything
+// read goes to scratch storage first and reaches the caller's data set only
+// once the echo has been written, so a refused file changes neither the data
+// set nor any file.
 #include "data/data_file.h"
 
 #include <array>
@@ -16,7 +19,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <system_error>
+#include <utility>
 
 #include "data/replace_file.h"
 
@@ -30,6 +35,10 @@ constexpr std::int64_t INT32_HIGHEST = 2147483647LL;
 // Longer field text is cut short in messages, so that a message stays one
 // readable line.
 constexpr std::size_t QUOTED_TEXT_LIMIT = 40;
+
+// Far more characters than any number of its kind needs; reading a field
+// stops here.
+constexpr std::size_t MAX_FIELD_LENGTH = 4096;
 
 // What the loader has read, before it is handed to the caller. The second
 // counts b live only here.
@@ -56,7 +65,7 @@ struct FieldPlace {
 
 struct DataReader {
     std::FILE* file = nullptr;
-    std::string field_text;  // the field read last
+    std::string field_text;  // the field read last, at most MAX_FIELD_LENGTH characters
     std::string message;     // why reading stopped, once it has
 };
 
@@ -69,8 +78,9 @@ bool is_field_separator(int character) {
 bool is_digit(char character) { return character >= '0' && character <= '9'; }
 
 // The field text for a message: quoted, with quotes, backslashes and bytes
-// that would not print escaped, and cut short when long.
-std::string quoted_text(const std::string& text) {
+// that would not print escaped, and cut short when long. A field cut off at
+// MAX_FIELD_LENGTH has no known length, only a lower bound.
+std::string quoted_text(const std::string& text, bool cut_at_field_limit = false) {
     std::string result = "\"";
     const std::size_t shown = text.size() < QUOTED_TEXT_LIMIT ? text.size() : QUOTED_TEXT_LIMIT;
     for (std::size_t i = 0; i < shown; ++i) {
@@ -86,7 +96,9 @@ std::string quoted_text(const std::string& text) {
             result += escape;
         }
     }
-    if (shown < text.size()) {
+    if (cut_at_field_limit) {
+        result += "...\" (more than " + std::to_string(MAX_FIELD_LENGTH) + " characters)";
+    } else if (shown < text.size()) {
         result += "...\" (" + std::to_string(text.size()) + " characters)";
     } else {
         result += '"';
@@ -100,15 +112,17 @@ std::string refusal(FieldPlace place, const std::string& expected, const std::st
            expected + ", found " + found + "\n";
 }
 
-enum class FieldRead { field, end_of_file, read_error };
+enum class FieldRead { field, too_long, end_of_file, read_error };
 
-// Skips white space, then reads one field and the one character that ends it.
+// Skips white space, then reads one field and the one character that ends it;
+// a field still going on after MAX_FIELD_LENGTH characters is not read further.
 FieldRead read_next_field(DataReader& reader) {
     reader.field_text.clear();
     errno = 0;
     int character = std::getc(reader.file);
     while (character != EOF && is_field_separator(character)) character = std::getc(reader.file);
     while (character != EOF && !is_field_separator(character)) {
+        if (reader.field_text.size() == MAX_FIELD_LENGTH) return FieldRead::too_long;
         reader.field_text += static_cast<char>(character);
         character = std::getc(reader.file);
     }
@@ -122,6 +136,9 @@ bool take_field(DataReader& reader, FieldPlace place, const char* expected) {
     switch (read_next_field(reader)) {
         case FieldRead::field:
             return true;
+        case FieldRead::too_long:
+            reader.message = refusal(place, expected, quoted_text(reader.field_text, true));
+            return false;
         case FieldRead::end_of_file:
             reader.message = refusal(place, expected, "end of file");
             return false;
@@ -336,12 +353,22 @@ LoadOutcome load_data_set(const std::filesystem::path& directory, DataSet& data)
                            std::generic_category().message(open_error) + "\n"};
     }
 
+    // Made before reading, so that running out of memory while reading still
+    // ends with a message rather than a crash.
+    std::string refusal_message = std::string("Cannot read ") + DATA_FILE_NAME + ": " +
+                                  std::generic_category().message(ENOMEM) + "\n";
     ScratchDataSet scratch;
-    DataReader reader;
-    reader.file = file;
-    const bool read_whole = read_data_file(reader, scratch);
+    bool read_whole = false;
+    try {
+        DataReader reader;
+        reader.file = file;
+        read_whole = read_data_file(reader, scratch);
+        if (!read_whole) refusal_message = std::move(reader.message);
+    } catch (const std::bad_alloc&) {
+        read_whole = false;
+    }
     std::fclose(file);
-    if (!read_whole) return {false, reader.message};
+    if (!read_whole) return {false, std::move(refusal_message)};
 
     const WriteOutcome echo = replace_file(directory / ECHO_FILE_NAME, echo_text(scratch));
     if (!echo.written) {

@@ -1,11 +1,15 @@
 // Atomic replacement of an output file: the text is written to a fresh
 // temporary file beside the target, forced to the disk, and only then renamed
-// over the target. Whatever fails on the way, the temporary file is removed
-// and the target keeps its earlier content.
+// over the target; on POSIX systems the directory is then forced to the disk
+// as well, which makes the rename durable. Whatever fails on the way (and on
+// POSIX systems, whatever terminating signal ends the process on the way),
+// the temporary file is removed and the target keeps its earlier content.
 #include "data/replace_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -21,6 +25,8 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
@@ -78,7 +84,8 @@ int write_and_flush(std::FILE* file, std::string_view text) {
 
 #ifdef _WIN32
 
-WriteOutcome replace_file(const std::filesystem::path& path, std::string_view text) {
+WriteOutcome replace_file(const std::filesystem::path& path, std::string_view text,
+                          BeforeRename before_rename) {
     std::filesystem::path temporary;
     std::FILE* file = nullptr;
     for (unsigned attempt = 0;; ++attempt) {
@@ -96,6 +103,7 @@ WriteOutcome replace_file(const std::filesystem::path& path, std::string_view te
         return {false, reason_of(error)};
     }
 
+    if (before_rename != nullptr) before_rename(temporary);
     if (!MoveFileExW(temporary.c_str(), path.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD move_error = GetLastError();
@@ -107,13 +115,130 @@ WriteOutcome replace_file(const std::filesystem::path& path, std::string_view te
 
 #else
 
-WriteOutcome replace_file(const std::filesystem::path& path, std::string_view text) {
+namespace {
+
+// Signals that end the process by default and that a user or the system sends
+// to stop a run: from the terminal, from kill, or at logout.
+constexpr int INTERRUPTING_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+constexpr int INTERRUPTING_SIGNAL_COUNT = sizeof INTERRUPTING_SIGNALS / sizeof INTERRUPTING_SIGNALS[0];
+
+// Read by the signal handler: the temporary file to remove, when there is
+// one. Changed only while the signals are held back (TemporaryFileGuard), so
+// the handler never sees a half-copied name or a file that is not there. A
+// longer name could not have been opened in the first place.
+char temporary_for_signal_handler[PATH_MAX];
+volatile std::sig_atomic_t temporary_exists_for_signal_handler = 0;
+
+// Uses only async-signal-safe calls. The signal stays blocked while the
+// handler runs, so the raise takes effect, with the default action, as soon as
+// the handler returns.
+void remove_temporary_and_reraise(int signal_number) {
+    if (temporary_exists_for_signal_handler != 0) unlink(temporary_for_signal_handler);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(signal_number, &default_action, nullptr);
+    raise(signal_number);
+}
+
+// For the length of one replacement, an interrupting signal that is at its
+// default action removes the temporary file before it ends the process; a
+// signal the program ignores or handles itself keeps its meaning. Creating,
+// renaming and removing the temporary file happen with the signals held back
+// for a moment, so that the handler's record of the file is never out of date.
+class TemporaryFileGuard {
+public:
+    TemporaryFileGuard() {
+        sigemptyset(&interrupting_);
+        for (const int signal_number : INTERRUPTING_SIGNALS) sigaddset(&interrupting_, signal_number);
+        struct sigaction removing {};
+        removing.sa_handler = remove_temporary_and_reraise;
+        sigfillset(&removing.sa_mask);
+        for (int i = 0; i < INTERRUPTING_SIGNAL_COUNT; ++i) {
+            replaced_[i] = false;
+            if (sigaction(INTERRUPTING_SIGNALS[i], nullptr, &previous_[i]) != 0) continue;
+            const bool at_default =
+                (previous_[i].sa_flags & SA_SIGINFO) == 0 && previous_[i].sa_handler == SIG_DFL;
+            if (at_default) replaced_[i] = sigaction(INTERRUPTING_SIGNALS[i], &removing, nullptr) == 0;
+        }
+    }
+    ~TemporaryFileGuard() {
+        for (int i = 0; i < INTERRUPTING_SIGNAL_COUNT; ++i) {
+            if (replaced_[i]) sigaction(INTERRUPTING_SIGNALS[i], &previous_[i], nullptr);
+        }
+    }
+    TemporaryFileGuard(const TemporaryFileGuard&) = delete;
+    TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
+
+    // A new file at temporary, open for writing; -1 with errno set when it
+    // cannot be created.
+    int create(const std::filesystem::path& temporary) {
+        const std::string& name = temporary.native();
+        hold();
+        // Mode 0666 lets the umask decide the permissions, as for any new file.
+        const int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int error = errno;
+        if (descriptor >= 0 && name.size() < sizeof temporary_for_signal_handler) {
+            std::memcpy(temporary_for_signal_handler, name.c_str(), name.size() + 1);
+            temporary_exists_for_signal_handler = 1;
+        }
+        release();
+        errno = error;
+        return descriptor;
+    }
+
+    // 0, or the error number; on failure the temporary file is still there.
+    int rename_over(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+        hold();
+        const int error = std::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : last_error();
+        if (error == 0) temporary_exists_for_signal_handler = 0;
+        release();
+        return error;
+    }
+
+    void remove(const std::filesystem::path& temporary) {
+        hold();
+        unlink(temporary.c_str());
+        temporary_exists_for_signal_handler = 0;
+        release();
+    }
+
+private:
+    void hold() { pthread_sigmask(SIG_BLOCK, &interrupting_, &earlier_mask_); }
+    void release() { pthread_sigmask(SIG_SETMASK, &earlier_mask_, nullptr); }
+
+    sigset_t interrupting_;
+    sigset_t earlier_mask_;
+    struct sigaction previous_[INTERRUPTING_SIGNAL_COUNT];
+    bool replaced_[INTERRUPTING_SIGNAL_COUNT];
+};
+
+// Forces the directory entry of the renamed file to the disk. Returns 0, or
+// the error number. File systems that cannot sync a directory say so with
+// EINVAL or ENOTSUP; for them the rename is as durable as it gets.
+int sync_directory_of(const std::filesystem::path& target) {
+    std::filesystem::path directory = target.parent_path();
+    if (directory.empty()) directory = ".";
+    const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return last_error();
+    int error = 0;
+    if (fsync(descriptor) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP) {
+        error = last_error();
+    }
+    close(descriptor);
+    return error;
+}
+
+}  // namespace
+
+WriteOutcome replace_file(const std::filesystem::path& path, std::string_view text,
+                          BeforeRename before_rename) {
+    TemporaryFileGuard guard;
     std::filesystem::path temporary;
     int descriptor = -1;
     for (unsigned attempt = 0;; ++attempt) {
         temporary = temporary_path_for(path);
-        // Mode 0666 lets the umask decide the permissions, as for any new file.
-        descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        descriptor = guard.create(temporary);
         if (descriptor >= 0) break;
         if (errno != EEXIST || attempt + 1 >= NAME_ATTEMPTS) return {false, reason_of(errno)};
     }
@@ -122,17 +247,22 @@ WriteOutcome replace_file(const std::filesystem::path& path, std::string_view te
     if (file == nullptr) {
         const int error = last_error();
         close(descriptor);
-        unlink(temporary.c_str());
+        guard.remove(temporary);
         return {false, reason_of(error)};
     }
 
     int error = write_and_flush(file, text);
     if (std::fclose(file) != 0 && error == 0) error = last_error();
-    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = last_error();
+    if (error == 0 && before_rename != nullptr) before_rename(temporary);
+    if (error == 0) error = guard.rename_over(temporary, path);
     if (error != 0) {
-        unlink(temporary.c_str());
+        guard.remove(temporary);
         return {false, reason_of(error)};
     }
+    // The target already holds the new text; a failure here means only that
+    // the new name may not survive a crash of the system.
+    error = sync_directory_of(path);
+    if (error != 0) return {false, reason_of(error)};
     return {true, {}};
 }
 

@@ -5,7 +5,11 @@
 // afterwards. A signal that ends the program during the wait would otherwise
 // leave the user's shell without echo or line editing, so for the length of
 // the wait the terminating signals get a handler that puts the saved mode back
-// and then lets the signal end the program as it would have.
+// and then lets the signal end the program as it would have. Job control is
+// treated the same way: a stop (SIGTSTP) puts the saved mode back before the
+// program stops, and continuing (SIGCONT, also after a SIGSTOP that cannot be
+// caught, when the shell may have reset the terminal) switches to the wait's
+// mode again, so that the wait still takes a single key.
 #include "run/key_read.h"
 
 #include <fcntl.h>
@@ -36,14 +40,20 @@ constexpr unsigned char ESCAPE = 0x1B;
 constexpr int TERMINATING_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2};
 constexpr int TERMINATING_SIGNAL_COUNT = sizeof TERMINATING_SIGNALS / sizeof TERMINATING_SIGNALS[0];
 
-// Read by the signal handler: the terminal being waited on and its mode from
-// before the wait. Both are set before the handlers are installed.
+// The terminating signals and the two of job control.
+constexpr int HANDLED_SIGNAL_COUNT = TERMINATING_SIGNAL_COUNT + 2;
+
+// Read by the signal handlers: the terminal being waited on, its mode from
+// before the wait and the wait's own mode. All are set before the handlers are
+// installed.
 volatile std::sig_atomic_t terminal_for_signal_handler = -1;
 termios mode_for_signal_handler;
+termios key_wait_mode_for_signal_handler;
 
 struct PreviousSignalActions {
-    struct sigaction actions[TERMINATING_SIGNAL_COUNT];
-    bool replaced[TERMINATING_SIGNAL_COUNT];
+    int signals[HANDLED_SIGNAL_COUNT];
+    struct sigaction actions[HANDLED_SIGNAL_COUNT];
+    bool replaced[HANDLED_SIGNAL_COUNT];
 };
 
 // Uses only async-signal-safe calls. The signal stays blocked while the
@@ -59,24 +69,83 @@ void restore_terminal_and_reraise(int signal_number) {
     raise(signal_number);
 }
 
-// Only signals left at their default action get the handler: a signal the
+// Switching to the wait's mode needs the terminal in the foreground: a program
+// continued in the background stops here (SIGTTOU) until it is brought back,
+// rather than switch the terminal under the shell. Putting the saved mode back
+// needs no such care. Uses only async-signal-safe calls.
+void apply_key_wait_mode_in_foreground(int terminal) {
+    sigset_t output_stop;
+    sigemptyset(&output_stop);
+    sigaddset(&output_stop, SIGTTOU);
+    sigset_t handler_mask;
+    sigprocmask(SIG_UNBLOCK, &output_stop, &handler_mask);
+    tcsetattr(terminal, TCSANOW, &key_wait_mode_for_signal_handler);
+    sigprocmask(SIG_SETMASK, &handler_mask, nullptr);
+}
+
+// SIGTSTP: the program stops with the terminal in its own mode, for the shell
+// and whatever runs meanwhile, and takes up the wait's mode again when it is
+// continued. Uses only async-signal-safe calls. A process group that is
+// orphaned does not stop: the raise is discarded and the wait goes on at once.
+void stop_with_terminal_restored(int) {
+    const int saved_errno = errno;
+    const int terminal = terminal_for_signal_handler;
+    if (terminal >= 0) tcsetattr(terminal, TCSANOW, &mode_for_signal_handler);
+
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    struct sigaction own_action {};
+    sigaction(SIGTSTP, &default_action, &own_action);
+    sigset_t stop_signal;
+    sigemptyset(&stop_signal);
+    sigaddset(&stop_signal, SIGTSTP);
+    sigset_t handler_mask;
+    sigprocmask(SIG_UNBLOCK, &stop_signal, &handler_mask);
+    raise(SIGTSTP);  // the program stays stopped inside this call until it is continued
+    sigprocmask(SIG_SETMASK, &handler_mask, nullptr);
+    sigaction(SIGTSTP, &own_action, nullptr);
+
+    if (terminal >= 0) apply_key_wait_mode_in_foreground(terminal);
+    errno = saved_errno;
+}
+
+// SIGCONT: whoever had the terminal while the program was stopped may have
+// changed its mode. Uses only async-signal-safe calls.
+void reapply_key_wait_mode(int) {
+    const int saved_errno = errno;
+    const int terminal = terminal_for_signal_handler;
+    if (terminal >= 0) apply_key_wait_mode_in_foreground(terminal);
+    errno = saved_errno;
+}
+
+// Only signals left at their default action get a handler: a signal the
 // program ignores (as under nohup) or handles itself keeps its meaning.
-void install_restoring_handlers(PreviousSignalActions& previous) {
-    struct sigaction restoring {};
-    restoring.sa_handler = restore_terminal_and_reraise;
-    sigfillset(&restoring.sa_mask);
+void install_handler(int signal_number, void (*handler)(int), PreviousSignalActions& previous,
+                     int index) {
+    previous.signals[index] = signal_number;
+    previous.replaced[index] = false;
+    if (sigaction(signal_number, nullptr, &previous.actions[index]) != 0) return;
+    const bool at_default = (previous.actions[index].sa_flags & SA_SIGINFO) == 0 &&
+                            previous.actions[index].sa_handler == SIG_DFL;
+    if (!at_default) return;
+    struct sigaction own {};
+    own.sa_handler = handler;
+    sigfillset(&own.sa_mask);
+    previous.replaced[index] = sigaction(signal_number, &own, nullptr) == 0;
+}
+
+void install_handlers(PreviousSignalActions& previous) {
     for (int i = 0; i < TERMINATING_SIGNAL_COUNT; ++i) {
-        previous.replaced[i] = false;
-        if (sigaction(TERMINATING_SIGNALS[i], nullptr, &previous.actions[i]) != 0) continue;
-        const bool at_default = (previous.actions[i].sa_flags & SA_SIGINFO) == 0 &&
-                                previous.actions[i].sa_handler == SIG_DFL;
-        if (at_default) previous.replaced[i] = sigaction(TERMINATING_SIGNALS[i], &restoring, nullptr) == 0;
+        install_handler(TERMINATING_SIGNALS[i], restore_terminal_and_reraise, previous, i);
     }
+    install_handler(SIGTSTP, stop_with_terminal_restored, previous, TERMINATING_SIGNAL_COUNT);
+    install_handler(SIGCONT, reapply_key_wait_mode, previous, TERMINATING_SIGNAL_COUNT + 1);
 }
 
 void restore_signal_actions(const PreviousSignalActions& previous) {
-    for (int i = 0; i < TERMINATING_SIGNAL_COUNT; ++i) {
-        if (previous.replaced[i]) sigaction(TERMINATING_SIGNALS[i], &previous.actions[i], nullptr);
+    for (int i = 0; i < HANDLED_SIGNAL_COUNT; ++i) {
+        if (previous.replaced[i]) sigaction(previous.signals[i], &previous.actions[i], nullptr);
     }
 }
 
@@ -197,20 +266,31 @@ int read_console_key() {
     }
 
     mode_for_signal_handler = previous_mode;
+    key_wait_mode_for_signal_handler = key_wait_mode(previous_mode);
     terminal_for_signal_handler = terminal;
     PreviousSignalActions previous_actions;
-    install_restoring_handlers(previous_actions);
+    install_handlers(previous_actions);
 
     // Switching with TCSAFLUSH drops keys typed before the wait: they went
     // through the old mode's translations and were not a reply to the results.
     int key = KEY_READ_FAILED;
-    if (set_terminal_mode(terminal, key_wait_mode(previous_mode))) key = read_key(terminal);
+    if (set_terminal_mode(terminal, key_wait_mode_for_signal_handler)) key = read_key(terminal);
 
+    // Job control waits until the mode is back and the handlers are gone: a
+    // continue in between would switch the terminal to the wait's mode again,
+    // for good.
+    sigset_t job_control;
+    sigemptyset(&job_control);
+    sigaddset(&job_control, SIGTSTP);
+    sigaddset(&job_control, SIGCONT);
+    sigset_t earlier_mask;
+    sigprocmask(SIG_BLOCK, &job_control, &earlier_mask);
     // TCSAFLUSH again: whatever is still pending (the tail of a sequence, a
     // second key, a paste) must not reach the shell.
     set_terminal_mode(terminal, previous_mode);
     restore_signal_actions(previous_actions);
     terminal_for_signal_handler = -1;
+    sigprocmask(SIG_SETMASK, &earlier_mask, nullptr);
     close(terminal);
     return key;
 }

@@ -14,6 +14,11 @@ int main() {
     // instead of ending the process in the middle of a file.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+#ifdef SIGPIPE
+    // Likewise a reader of standard output that goes away: the run still
+    // writes results.txt and ends with status 1 instead of dying silently.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     std::error_code error;
     std::filesystem::path directory = std::filesystem::current_path(error);
     if (error) directory = ".";

@@ -129,6 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "        -0.0000        -0.0000              2\n"
                  "        -0.0000         0.5000         0         0\n"
                  "         5.0000       100.0000         0         0\n"},
+        // Leading zeros pad each field to the longest length read; the last
+        // one ends with the file.
+        EchoCase{"FieldsOfTheLongestLength",
+                 "1 1 1\n" + std::string(4095, '0') + "1 2 " + std::string(4095, '0') + "3 " +
+                     std::string(4095, '0') + "4",
+                 "         1.0000         1.0000              1\n"
+                 "         1.0000         2.0000         3         4\n"},
         // Values wider than their columns are written whole.
         EchoCase{"LargestValues", "3.4028234e38 -1e-3 1\n1e30 2147483647 2147483647 0\n",
                  "340282346638528859811704183484516925440.0000        -0.0010              1\n"
@@ -252,7 +259,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"UnprintableText", std::string("1 2 1\n1 \"q\\\x01\xff\0 3 4", 18), "row 1", "y", DECIMAL,
                     "\"\\\"q\\\\\\x01\\xFF\\x00\""},
         RefusalCase{"LongText", "1 2 1\n" + std::string(50, '7') + "z 2 3 4", "row 1", "x", DECIMAL,
-                    "\"" + std::string(40, '7') + "...\" (51 characters)"}),
+                    "\"" + std::string(40, '7') + "...\" (51 characters)"},
+        RefusalCase{"FieldOneCharacterTooLong", "1 2 1\n" + std::string(4096, '0') + "1 2 3 4", "row 1", "x",
+                    DECIMAL, "\"" + std::string(40, '0') + "...\" (more than 4096 characters)"}),
     [](const ::testing::TestParamInfo<RefusalCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(LoadDataSet, MissingDataFileIsNamedWithTheReason) {

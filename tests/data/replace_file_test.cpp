@@ -7,7 +7,11 @@
 #include <system_error>
 
 #ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "support/temporary_directory.h"
@@ -75,6 +79,107 @@ TEST(ReplaceFile, NewFilePermissionsFollowTheUmask) {
     struct stat status {};
     ASSERT_EQ(stat(target.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+// A target named without a directory lies in the working directory, which is
+// the directory to sync after the rename.
+TEST(ReplaceFile, TargetInTheWorkingDirectoryIsReplacedAndItsDirectorySynced) {
+    TemporaryDirectory directory;
+    const std::filesystem::path earlier = std::filesystem::current_path();
+    std::filesystem::current_path(directory.path());
+    const WriteOutcome outcome = replace_file("out.txt", "text\n");
+    std::filesystem::current_path(earlier);
+
+    EXPECT_TRUE(outcome.written) << outcome.reason;
+    EXPECT_EQ(read_bytes(directory.path() / "out.txt"), "text\n");
+    EXPECT_EQ(directory.entries(), std::set<std::string>{"out.txt"});
+}
+
+// The child process reports through this pipe that its temporary file is
+// complete, then waits to be ended by the signal the parent sends.
+int ready_pipe = -1;
+
+void report_ready_and_wait(const std::filesystem::path&) {
+    const char ready = 'r';
+    if (write(ready_pipe, &ready, 1) != 1) _exit(3);
+    for (;;) pause();
+}
+
+class ReplaceFileInterrupted : public ::testing::TestWithParam<int> {};
+
+// The signal arrives while the temporary file exists: the file goes, the
+// target keeps its earlier content, and the process still dies of the signal.
+TEST_P(ReplaceFileInterrupted, RemovesTheTemporaryFileAndDiesOfTheSignal) {
+    const int signal_number = GetParam();
+    TemporaryDirectory directory;
+    const auto target = directory.path() / "out.txt";
+    write_bytes(target, "earlier\n");
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipe_ends[0]);
+        ready_pipe = pipe_ends[1];
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT would dump core
+        replace_file(target, "new text\n", report_ready_and_wait);
+        _exit(2);
+    }
+
+    close(pipe_ends[1]);
+    char ready = 0;
+    const bool reached_rename = read(pipe_ends[0], &ready, 1) == 1;
+    close(pipe_ends[0]);
+    const std::set<std::string> entries_before_signal = directory.entries();
+    kill(child, signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+
+    ASSERT_TRUE(reached_rename);
+    EXPECT_EQ(entries_before_signal.size(), 2u);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_EQ(directory.entries(), std::set<std::string>{"out.txt"});
+    EXPECT_EQ(read_bytes(target), "earlier\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ReplaceFileInterrupted, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int>& signal_case) {
+                             switch (signal_case.param) {
+                                 case SIGTERM: return std::string("Term");
+                                 case SIGHUP: return std::string("Hup");
+                                 case SIGINT: return std::string("Int");
+                                 default: return std::string("Quit");
+                             }
+                         });
+
+// A signal the process ignores (as under nohup) keeps being ignored during the
+// replacement, and the signals the replacement took over are given back.
+TEST(ReplaceFile, IgnoredSignalStaysIgnoredAndSignalActionsAreGivenBack) {
+    TemporaryDirectory directory;
+    const auto target = directory.path() / "out.txt";
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGHUP, SIG_IGN);
+        const WriteOutcome outcome =
+            replace_file(target, "new text\n", [](const std::filesystem::path&) { raise(SIGHUP); });
+        if (!outcome.written) _exit(2);
+        struct sigaction hangup {};
+        struct sigaction termination {};
+        sigaction(SIGHUP, nullptr, &hangup);
+        sigaction(SIGTERM, nullptr, &termination);
+        _exit(hangup.sa_handler == SIG_IGN && termination.sa_handler == SIG_DFL ? 0 : 3);
+    }
+
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not written, 3: signal actions changed";
+    EXPECT_EQ(read_bytes(target), "new text\n");
 }
 
 #endif

@@ -2,7 +2,9 @@
 // terminal its controlling terminal and waits for a key, the test types bytes
 // on the terminal's other side as a user's keyboard would, and the child
 // reports the code it got, whether the terminal's mode came back and whether
-// any input was left over for the next reader (the shell).
+// any input was left over for the next reader (the shell). Stopping and
+// continuing the wait is tried on the real program under a small job-control
+// shell.
 #ifndef _WIN32
 
 #include "run/key_read.h"
@@ -29,6 +31,9 @@
 #include <ostream>
 #include <string>
 #include <thread>
+
+#include "data/data_file.h"
+#include "support/temporary_directory.h"
 
 namespace raffle {
 namespace {
@@ -327,6 +332,163 @@ TEST(KeyRead, InterruptionByAHandledSignalKeepsWaiting) {
     EXPECT_EQ(report->key, 'q');
     EXPECT_TRUE(report->mode_restored);
 }
+
+// What the job-control shell below saw of its job, sent whole through a pipe.
+struct JobEvent {
+    enum Kind { started, stopped, ended } kind = ended;
+    pid_t job = -1;  // started: the program's process, also its process group
+    int status = 0;  // stopped, ended: the status from waitpid
+};
+
+// Forks a shell that makes the terminal its controlling terminal and runs
+// raffletest as a job in a process group of its own in the foreground, as an
+// interactive shell does. Unlike a session leader alone on its terminal, such
+// a job really stops on SIGTSTP: its process group has a parent, the shell,
+// outside it in the same session. The shell reports the job's start, each of
+// its stops and its end; a job still there at the end of the test is killed.
+class JobControlShell {
+public:
+    JobControlShell(PseudoTerminal& terminal, const std::filesystem::path& directory) {
+        const std::string directory_name = directory.string();
+        char* const argv[] = {const_cast<char*>(RAFFLETEST_EXECUTABLE), nullptr};
+        int event_pipe[2];
+        if (pipe(event_pipe) != 0) return;
+        shell_ = fork();
+        if (shell_ == 0) {
+            close(event_pipe[0]);
+            close(terminal.master);
+            setsid();
+            if (ioctl(terminal.slave, TIOCSCTTY, 0) != 0) _exit(2);
+            const pid_t job = fork();
+            if (job == 0) {
+                close(event_pipe[1]);
+                setpgid(0, 0);
+                // Taking the foreground from the background would stop the job.
+                sigset_t output_stop;
+                sigemptyset(&output_stop);
+                sigaddset(&output_stop, SIGTTOU);
+                sigprocmask(SIG_BLOCK, &output_stop, nullptr);
+                tcsetpgrp(terminal.slave, getpid());
+                sigprocmask(SIG_UNBLOCK, &output_stop, nullptr);
+                dup2(terminal.slave, STDIN_FILENO);
+                dup2(terminal.slave, STDOUT_FILENO);
+                dup2(terminal.slave, STDERR_FILENO);
+                if (terminal.slave > STDERR_FILENO) close(terminal.slave);
+                if (chdir(directory_name.c_str()) != 0) _exit(126);
+                execv(argv[0], argv);
+                _exit(127);
+            }
+            if (job < 0) _exit(3);
+            setpgid(job, job);
+            report(event_pipe[1], {JobEvent::started, job, 0});
+            for (;;) {
+                int status = 0;
+                if (waitpid(job, &status, WUNTRACED) != job) _exit(5);
+                const bool ended = !WIFSTOPPED(status);
+                report(event_pipe[1], {ended ? JobEvent::ended : JobEvent::stopped, job, status});
+                if (ended) _exit(0);
+            }
+        }
+        close(event_pipe[1]);
+        if (shell_ < 0) {
+            close(event_pipe[0]);
+            return;
+        }
+        events_ = event_pipe[0];
+    }
+    ~JobControlShell() {
+        if (job_ > 0 && !job_ended_) kill(job_, SIGKILL);
+        if (events_ >= 0) close(events_);
+        if (shell_ > 0) {
+            int status = 0;
+            waitpid(shell_, &status, 0);
+        }
+    }
+    JobControlShell(const JobControlShell&) = delete;
+    JobControlShell& operator=(const JobControlShell&) = delete;
+
+    bool started() const { return events_ >= 0; }
+
+    // The next event, or none when the shell says nothing in time.
+    std::optional<JobEvent> next_event() {
+        pollfd waiting{events_, POLLIN, 0};
+        const int timeout_ms = static_cast<int>(std::chrono::milliseconds(SAFETY_TIMEOUT).count());
+        JobEvent event;
+        if (poll(&waiting, 1, timeout_ms) != 1) return std::nullopt;
+        if (read(events_, &event, sizeof event) != static_cast<ssize_t>(sizeof event)) return std::nullopt;
+        if (event.kind == JobEvent::started) job_ = event.job;
+        if (event.kind == JobEvent::ended) job_ended_ = true;
+        return event;
+    }
+
+private:
+    static void report(int pipe_end, const JobEvent& event) {
+        if (write(pipe_end, &event, sizeof event) != static_cast<ssize_t>(sizeof event)) _exit(4);
+    }
+
+    pid_t shell_ = -1;
+    int events_ = -1;
+    pid_t job_ = -1;
+    bool job_ended_ = false;
+};
+
+struct JobStop {
+    const char* name;
+    int signal_number;
+};
+
+void PrintTo(const JobStop& stop, std::ostream* out) { *out << stop.name; }
+
+class KeyWaitStoppedAndContinued : public ::testing::TestWithParam<JobStop> {};
+
+// The job is stopped during its key wait; the shell takes the terminal back
+// in its own mode, as a shell does, and later continues the job. The wait must
+// then take a single key again. On SIGTSTP the program also gives the
+// terminal its mode back before it stops; SIGSTOP cannot be caught, so only
+// the continue can show.
+TEST_P(KeyWaitStoppedAndContinued, TakesUpTheKeyWaitModeAgain) {
+    const int stop_signal = GetParam().signal_number;
+    testing::TemporaryDirectory directory;
+    testing::write_bytes(directory.path() / DATA_FILE_NAME, "1 1 0\n");  // no rows: the run is quick
+    PseudoTerminal terminal;
+    ASSERT_GE(terminal.master, 0);
+    JobControlShell shell(terminal, directory.path());
+    ASSERT_TRUE(shell.started());
+    const std::optional<JobEvent> start = shell.next_event();
+    ASSERT_TRUE(start.has_value() && start->kind == JobEvent::started);
+    const pid_t job = start->job;
+
+    ASSERT_TRUE(wait_for_key_wait(terminal));
+    ASSERT_EQ(kill(job, stop_signal), 0);
+    const std::optional<JobEvent> stop = shell.next_event();
+    ASSERT_TRUE(stop.has_value() && stop->kind == JobEvent::stopped);
+    EXPECT_EQ(WSTOPSIG(stop->status), stop_signal);
+    termios while_stopped;
+    ASSERT_EQ(tcgetattr(terminal.slave, &while_stopped), 0);
+    if (stop_signal == SIGTSTP) {
+        EXPECT_TRUE(same_mode(while_stopped, terminal.initial_mode)) << "stopped in the wait's mode";
+    }
+
+    ASSERT_EQ(tcsetattr(terminal.slave, TCSANOW, &terminal.initial_mode), 0);
+    ASSERT_EQ(kill(job, SIGCONT), 0);
+    ASSERT_TRUE(wait_for_key_wait(terminal)) << "the continued wait kept the shell's mode";
+    termios continued;
+    ASSERT_EQ(tcgetattr(terminal.slave, &continued), 0);
+    EXPECT_EQ(continued.c_lflag & (ICANON | ECHO), 0u);
+
+    type(terminal, "q");  // no Enter
+    const std::optional<JobEvent> end = shell.next_event();
+    ASSERT_TRUE(end.has_value() && end->kind == JobEvent::ended);
+    ASSERT_TRUE(WIFEXITED(end->status)) << "status " << end->status;
+    EXPECT_EQ(WEXITSTATUS(end->status), 113);
+    termios after;
+    ASSERT_EQ(tcgetattr(terminal.slave, &after), 0);
+    EXPECT_TRUE(same_mode(after, terminal.initial_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, KeyWaitStoppedAndContinued,
+                         ::testing::Values(JobStop{"Tstp", SIGTSTP}, JobStop{"Stop", SIGSTOP}),
+                         [](const ::testing::TestParamInfo<JobStop>& stop) { return std::string(stop.param.name); });
 
 }  // namespace
 }  // namespace raffle

@@ -10,11 +10,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <chrono>
 #include <ctime>
+#include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "analysis/report.h"
@@ -64,6 +67,40 @@ TEST(ProgramEndToEnd, MissingDataFileShowsOnlyItsMessageAndEndsWithoutAKey) {
     EXPECT_FALSE(fs::exists(directory.path() / RESULTS_FILE_NAME));
 }
 
+// A data file whose first field never ends: the program must refuse it after
+// a bounded read, not try to hold the whole field.
+TEST(ProgramEndToEnd, EndlessFieldIsRefusedWithoutOutputFiles) {
+    struct Case {
+        const char* name;
+        void (*make_data_file)(const fs::path& data_file);
+    };
+    const Case cases[] = {
+        {"link to /dev/zero", [](const fs::path& data_file) { fs::create_symlink("/dev/zero", data_file); }},
+        {"sparse file of 3 GB",
+         [](const fs::path& data_file) {
+             testing::write_bytes(data_file, "");
+             fs::resize_file(data_file, 3ULL << 30);  // a hole: no disk space taken
+         }},
+    };
+    std::string nul_bytes_shown;
+    for (int i = 0; i < 40; ++i) nul_bytes_shown += "\\x00";
+    const std::string message = std::string(DATA_FILE_NAME) +
+                                ", header, field r0: expected a decimal number, found \"" + nul_bytes_shown +
+                                "...\" (more than 4096 characters)\n";
+    for (const Case& c : cases) {
+        testing::TemporaryDirectory directory;
+        c.make_data_file(directory.path() / DATA_FILE_NAME);
+
+        const RunResult run = run_raffletest(
+            {.directory = directory.path(), .on_terminal = false, .timeout = std::chrono::seconds(60)});
+
+        EXPECT_FALSE(run.timed_out) << c.name;
+        EXPECT_EQ(run.exit_status, 1) << c.name;
+        EXPECT_EQ(run.output, message) << c.name;
+        EXPECT_EQ(directory.entries(), std::set<std::string>{DATA_FILE_NAME}) << c.name;
+    }
+}
+
 struct KeyExit {
     const char* name;
     std::string key;
@@ -95,6 +132,43 @@ INSTANTIATE_TEST_SUITE_P(Keys, CompletedRunOnTerminal,
                          [](const ::testing::TestParamInfo<KeyExit>& key) {
                              return std::string(key.param.name);
                          });
+
+// Standard output that takes no text, as when it is redirected to a full disk
+// or piped into a reader that has gone: the run goes on to write results.txt
+// and wait for the key, says once on standard error what went wrong, though
+// every piece of the countdown fails, and ends with status 1 whatever the key.
+TEST(ProgramEndToEnd, StandardOutputThatFailsGivesStatusOneAfterACompleteRun) {
+    struct Case {
+        const char* name;
+        testing::StandardOutput standard_output;
+        int error;
+    };
+    const Case cases[] = {
+        {"/dev/full", testing::StandardOutput::full_device, ENOSPC},
+        {"closed pipe", testing::StandardOutput::closed_pipe, EPIPE},
+    };
+    for (const Case& c : cases) {
+        testing::TemporaryDirectory directory;
+        write_data_file(directory.path(), NO_ROWS);
+        const std::string report = "Cannot write to standard output: " + std::generic_category().message(c.error);
+
+        const RunResult run = run_raffletest({.directory = directory.path(),
+                                              .standard_output = c.standard_output,
+                                              .keys = "q",
+                                              .keys_after_output = report});
+
+        EXPECT_FALSE(run.timed_out) << c.name;
+        EXPECT_EQ(run.end_signal, 0) << c.name;
+        EXPECT_EQ(run.exit_status, 1) << c.name;
+        EXPECT_TRUE(run.keys_typed) << c.name;
+        const std::size_t first = run.output.find(as_on_terminal(report + "\n"));
+        EXPECT_NE(first, std::string::npos) << c.name << ": " << run.output;
+        EXPECT_EQ(run.output.find(report, first + 1), std::string::npos) << c.name << ": " << run.output;
+        EXPECT_EQ(run.output.find("Generating"), std::string::npos) << c.name << ": " << run.output;
+        EXPECT_EQ(testing::read_bytes(directory.path() / RESULTS_FILE_NAME).rfind("Results for inputted", 0), 0u)
+            << c.name;
+    }
+}
 
 TEST(ProgramEndToEnd, CompletedRunWithoutTerminalEndsWithoutAKey) {
     testing::TemporaryDirectory directory;

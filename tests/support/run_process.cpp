@@ -39,6 +39,40 @@ struct ProgramCall {
     std::vector<std::string> words;
     std::vector<char*> argv;
     std::string directory;
+    int standard_output = -1;  // put in place of the usual standard output when open
+};
+
+// Where standard output goes instead, open in the parent for the whole run.
+class StandardOutputTarget {
+public:
+    explicit StandardOutputTarget(StandardOutput target) {
+        switch (target) {
+            case StandardOutput::collected:
+                break;
+            case StandardOutput::full_device:
+                descriptor_ = open("/dev/full", O_WRONLY | O_CLOEXEC);
+                if (descriptor_ < 0) fail_setup("open /dev/full");
+                break;
+            case StandardOutput::closed_pipe: {
+                int ends[2];
+                if (pipe(ends) != 0) fail_setup("pipe");
+                close(ends[0]);
+                descriptor_ = ends[1];
+                fcntl(descriptor_, F_SETFD, FD_CLOEXEC);
+                break;
+            }
+        }
+    }
+    ~StandardOutputTarget() {
+        if (descriptor_ >= 0) close(descriptor_);
+    }
+    StandardOutputTarget(const StandardOutputTarget&) = delete;
+    StandardOutputTarget& operator=(const StandardOutputTarget&) = delete;
+
+    int descriptor() const { return descriptor_; }
+
+private:
+    int descriptor_ = -1;
 };
 
 ProgramCall make_call(const RunOptions& options) {
@@ -52,6 +86,7 @@ ProgramCall make_call(const RunOptions& options) {
 }
 
 [[noreturn]] void exec_in_directory(const ProgramCall& call) {
+    if (call.standard_output >= 0 && dup2(call.standard_output, STDOUT_FILENO) < 0) _exit(125);
     if (chdir(call.directory.c_str()) != 0) _exit(126);
     execve(call.argv[0], call.argv.data(), environ);
     _exit(127);
@@ -95,7 +130,9 @@ void follow_output(int source, pid_t child, const RunOptions& options, int termi
             if (waits_for_key) {
                 // Keys that cannot be typed leave the program waiting, and the
                 // timeout then shows it.
-                if (write(terminal, options.keys.data(), options.keys.size()) < 0) {}
+                result.keys_typed =
+                    write(terminal, options.keys.data(), options.keys.size()) ==
+                    static_cast<ssize_t>(options.keys.size());
                 keys_pending = false;
             }
         }
@@ -167,7 +204,9 @@ RunResult run_without_terminal(const RunOptions& options, const ProgramCall& cal
 }  // namespace
 
 RunResult run_raffletest(const RunOptions& options) {
-    const ProgramCall call = make_call(options);
+    const StandardOutputTarget standard_output(options.standard_output);
+    ProgramCall call = make_call(options);
+    call.standard_output = standard_output.descriptor();
     return options.on_terminal ? run_on_terminal(options, call) : run_without_terminal(options, call);
 }
 

@@ -10,6 +10,9 @@
 //  - without a terminal: a new session with no controlling terminal, standard
 //    input from /dev/null, standard output and error into one pipe.
 //
+// Standard output can instead go where no write gets through, to see how the
+// program takes that.
+//
 // A safety timeout kills a program that does not end, so that a hanging test
 // fails instead of blocking the suite. POSIX only.
 #pragma once
@@ -21,11 +24,18 @@
 
 namespace raffle::testing {
 
+enum class StandardOutput {
+    collected,    // with standard error, into RunResult::output
+    full_device,  // /dev/full: every write fails with ENOSPC
+    closed_pipe,  // a pipe nobody reads from: every write raises SIGPIPE, then fails with EPIPE
+};
+
 // Every field has a default, so designated initializers may name just the
 // ones they set: run_raffletest({.directory = dir, .keys = "q"}).
 struct RunOptions {
     std::filesystem::path directory{};  // the program's working directory
     bool on_terminal = true;
+    StandardOutput standard_output = StandardOutput::collected;
     // Typed on the terminal once the output contains keys_after_output (at once
     // when it is empty) and the program has put the terminal in its key-wait
     // mode (no canonical input), so that the keys are not dropped as type-ahead
@@ -37,10 +47,11 @@ struct RunOptions {
 };
 
 struct RunResult {
-    std::string output;       // standard output and error, interleaved as written
+    std::string output;       // standard output (unless sent elsewhere) and error, as written
     int exit_status = -1;     // when the program exited by itself, else -1
     int end_signal = 0;       // the signal that ended the program, else 0
     bool timed_out = false;   // killed by the safety timeout
+    bool keys_typed = false;  // the program reached its key wait and got the keys
 };
 
 // Throws std::runtime_error when the process cannot be set up.
