@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "data/data_file.h"
+#include "data/data_parser.h"
+#include "data/echo.h"
+#include "run/data_files.h"
 #include "estimate/fit.h"
 #include "simulate/count_simulation.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "run/key_read.h"
+#include "platform/key_read.h"
 
 namespace raffle {
 

@@ -6,11 +6,11 @@
 #include "analysis/report.h"
 #include "analysis/run_warnings.h"
 #include "analysis/tail_tests.h"
-#include "data/data_file.h"
 #include "data/data_set.h"
-#include "data/replace_file.h"
 #include "estimate/fit.h"
 #include "estimate/log_likelihood.h"
+#include "platform/files.h"
+#include "run/data_files.h"
 #include "simulate/random_source.h"
 
 namespace raffle {

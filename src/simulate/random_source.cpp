@@ -1,6 +1,5 @@
 #include "simulate/random_source.h"
 
-#include <ctime>
 
 namespace raffle {
 
@@ -21,11 +20,6 @@ void advance_random(RandomSource& source, std::uint64_t steps) {
         power_multiplier = power_multiplier * power_multiplier;
     }
     source.state = source.state * total_multiplier + total_increment;
-}
-
-std::uint32_t clock_seed() {
-    const std::time_t now = std::time(nullptr);  // -1 when the clock cannot tell
-    return static_cast<std::uint32_t>(static_cast<long long>(now));
 }
 
 }  // namespace raffle

@@ -30,8 +30,4 @@ inline int random_draw(RandomSource& source) {
 // their draws begin.
 void advance_random(RandomSource& source, std::uint64_t steps);
 
-// The seed of a run: the calendar time in whole seconds since 1970-01-01
-// 00:00:00 UTC, low 32 bits; a clock that cannot tell gives all bits set.
-std::uint32_t clock_seed();
-
 }  // namespace raffle

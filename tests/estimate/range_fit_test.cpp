@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "data/data_file.h"
+#include "data/data_parser.h"
+#include "data/echo.h"
+#include "run/data_files.h"
 #include "estimate/fit.h"
 #include "run/run_sequence.h"
 #include "support/direct_likelihood.h"

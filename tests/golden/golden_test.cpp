@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "data/data_file.h"
+#include "data/data_parser.h"
+#include "data/echo.h"
+#include "run/data_files.h"
 #include "run/run_sequence.h"
 #include "support/literal_run.h"
 #include "support/recording_console.h"

@@ -21,7 +21,9 @@
 #include <thread>
 
 #include "analysis/report.h"
-#include "data/data_file.h"
+#include "data/data_parser.h"
+#include "data/echo.h"
+#include "run/data_files.h"
 #include "data/data_set.h"
 #include "run/run_sequence.h"
 #include "support/run_process.h"

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "analysis/report.h"
-#include "data/data_file.h"
+#include "data/data_parser.h"
+#include "data/echo.h"
+#include "run/data_files.h"
 #include "support/recording_console.h"
 #include "support/temporary_directory.h"
 

@@ -1,5 +1,5 @@
 // Replacing files as a whole, on real files in a temporary directory.
-#include "data/replace_file.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,31 +1,19 @@
-// Reads raffledata.txt field by field and writes the echo checkdata.txt.
-//
-// The file is streamed one character at a time: a field is a maximal run of
-// characters other than white space, and reading stops right after the
-// delimiter of the last field the header promises, so nothing after the last
-// row is ever read. Every field must be wholly a number of its kind; the first
-// one that is not ends the load with a message naming the row, the field and
-// the text found. A field longer than any number needs is refused as soon as
-// it passes MAX_FIELD_LENGTH, so that a file that never ends a field (a link
-// to /dev/zero, a huge sparse file) costs neither time nor memory. Everything
-// read goes to scratch storage first and reaches the caller's data set only
-// once the echo has been written, so a refused file changes neither the data
-// set nor any file.
-#include "data/data_file.h"
+// The data file reader as it once was, kept as the reference for the parser
+// (data/data_parser.h): it streams the text one character at a time, reads
+// each field up to the character that ends it, and converts numbers with the
+// C library's strtof and a digit loop. The parser must accept what this
+// accepts, give the same values to the bit and the same messages.
+#include "support/streaming_reader.h"
 
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
-#include <system_error>
+#include <string>
 #include <utility>
 
-#include "data/replace_file.h"
-
-namespace raffle {
+namespace raffle::testing {
 
 namespace {
 
@@ -35,10 +23,6 @@ constexpr std::int64_t INT32_HIGHEST = 2147483647LL;
 // Longer field text is cut short in messages, so that a message stays one
 // readable line.
 constexpr std::size_t QUOTED_TEXT_LIMIT = 40;
-
-// Far more characters than any number of its kind needs; reading a field
-// stops here.
-constexpr std::size_t MAX_FIELD_LENGTH = 4096;
 
 // What the loader has read, before it is handed to the caller. The second
 // counts b live only here.
@@ -64,7 +48,8 @@ struct FieldPlace {
 };
 
 struct DataReader {
-    std::FILE* file = nullptr;
+    std::string_view text;
+    std::size_t position = 0;
     std::string field_text;  // the field read last, at most MAX_FIELD_LENGTH characters
     std::string message;     // why reading stopped, once it has
 };
@@ -112,21 +97,24 @@ std::string refusal(FieldPlace place, const std::string& expected, const std::st
            expected + ", found " + found + "\n";
 }
 
-enum class FieldRead { field, too_long, end_of_file, read_error };
+enum class FieldRead { field, too_long, end_of_file };
+
+int next_character(DataReader& reader) {
+    if (reader.position == reader.text.size()) return EOF;
+    return static_cast<unsigned char>(reader.text[reader.position++]);
+}
 
 // Skips white space, then reads one field and the one character that ends it;
 // a field still going on after MAX_FIELD_LENGTH characters is not read further.
 FieldRead read_next_field(DataReader& reader) {
     reader.field_text.clear();
-    errno = 0;
-    int character = std::getc(reader.file);
-    while (character != EOF && is_field_separator(character)) character = std::getc(reader.file);
+    int character = next_character(reader);
+    while (character != EOF && is_field_separator(character)) character = next_character(reader);
     while (character != EOF && !is_field_separator(character)) {
         if (reader.field_text.size() == MAX_FIELD_LENGTH) return FieldRead::too_long;
         reader.field_text += static_cast<char>(character);
-        character = std::getc(reader.file);
+        character = next_character(reader);
     }
-    if (character == EOF && std::ferror(reader.file)) return FieldRead::read_error;
     return reader.field_text.empty() ? FieldRead::end_of_file : FieldRead::field;
 }
 
@@ -141,10 +129,6 @@ bool take_field(DataReader& reader, FieldPlace place, const char* expected) {
             return false;
         case FieldRead::end_of_file:
             reader.message = refusal(place, expected, "end of file");
-            return false;
-        case FieldRead::read_error:
-            reader.message = std::string("Cannot read ") + DATA_FILE_NAME + ": " +
-                             std::generic_category().message(errno != 0 ? errno : EIO) + "\n";
             return false;
     }
     return false;
@@ -293,90 +277,22 @@ bool read_data_file(DataReader& reader, ScratchDataSet& scratch) {
     return true;
 }
 
-// The part of a line that snprintf wrote into a buffer of the given size.
-std::size_t written_length(int length, std::size_t buffer_size) {
-    if (length <= 0) return 0;
-    const auto wanted = static_cast<std::size_t>(length);
-    return wanted < buffer_size ? wanted : buffer_size - 1;
-}
+}  // namespace
 
-// The echo: the header line, then one line per row, values from their stored
-// single-precision form. A float has at most 39 integer digits, so no line
-// comes near the buffer size.
-std::string echo_text(const ScratchDataSet& scratch) {
-    std::string text;
-    char line[256];
-    int length = std::snprintf(line, sizeof line, "%15.4f%15.4f%15d\n", static_cast<double>(scratch.r0),
-                               static_cast<double>(scratch.t0), scratch.N);
-    text.append(line, written_length(length, sizeof line));
-    for (int index = 0; index < scratch.N; ++index) {
-        const auto i = static_cast<std::size_t>(index);
-        length = std::snprintf(line, sizeof line, "%15.4f%15.4f%10d%10d\n",
-                               static_cast<double>(scratch.rows[i].x),
-                               static_cast<double>(scratch.rows[i].y), scratch.a[i], scratch.b[i]);
-        text.append(line, written_length(length, sizeof line));
-    }
-    return text;
-}
-
-std::FILE* open_for_reading(const std::filesystem::path& path, int& error) {
-#ifdef _WIN32
-    std::FILE* file = nullptr;
-    error = _wfopen_s(&file, path.c_str(), L"r");
-    return error == 0 ? file : nullptr;
-#else
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    error = file != nullptr ? 0 : errno;
-    return file;
-#endif
-}
-
-void hand_over(const ScratchDataSet& scratch, DataSet& data) {
+ParseOutcome streaming_parse_data_set(std::string_view text) {
+    ScratchDataSet scratch;
+    DataReader reader;
+    reader.text = text;
+    if (!read_data_file(reader, scratch)) return {std::nullopt, reader.message};
+    DataSet data;
     data.r0 = scratch.r0;
     data.t0 = scratch.t0;
     data.declared_rows = scratch.N;
-    data.rows.clear();
     for (int index = 0; index < scratch.N; ++index) {
         const auto i = static_cast<std::size_t>(index);
-        data.rows.push_back({scratch.rows[i].x, scratch.rows[i].y, scratch.a[i], scratch.b[i],
-                             scratch.a[i] + scratch.b[i]});
+        data.rows.push_back({scratch.rows[i].x, scratch.rows[i].y, scratch.a[i], scratch.b[i], scratch.a[i] + scratch.b[i]});
     }
+    return {std::move(data), {}};
 }
 
-}  // namespace
-
-LoadOutcome load_data_set(const std::filesystem::path& directory, DataSet& data) {
-    int open_error = 0;
-    std::FILE* file = open_for_reading(directory / DATA_FILE_NAME, open_error);
-    if (file == nullptr) {
-        return {false, std::string("Cannot open ") + DATA_FILE_NAME + ": " +
-                           std::generic_category().message(open_error) + "\n"};
-    }
-
-    // Made before reading, so that running out of memory while reading still
-    // ends with a message rather than a crash.
-    std::string refusal_message = std::string("Cannot read ") + DATA_FILE_NAME + ": " +
-                                  std::generic_category().message(ENOMEM) + "\n";
-    ScratchDataSet scratch;
-    bool read_whole = false;
-    try {
-        DataReader reader;
-        reader.file = file;
-        read_whole = read_data_file(reader, scratch);
-        if (!read_whole) refusal_message = std::move(reader.message);
-    } catch (const std::bad_alloc&) {
-        read_whole = false;
-    }
-    std::fclose(file);
-    if (!read_whole) return {false, std::move(refusal_message)};
-
-    const WriteOutcome echo = replace_file(directory / ECHO_FILE_NAME, echo_text(scratch));
-    if (!echo.written) {
-        return {false, std::string("Cannot write ") + ECHO_FILE_NAME + ": " + echo.reason + "\n"};
-    }
-
-    hand_over(scratch, data);
-    return {true, {}};
-}
-
-}  // namespace raffle
+}  // namespace raffle::testing

@@ -5,7 +5,7 @@
 // The console delivers key events rather than bytes, so releases and presses
 // of modifier keys alone are skipped here, and keys without a character come
 // as events with no character instead of escape sequences.
-#include "run/key_read.h"
+#include "platform/key_read.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -1,119 +1,32 @@
-// Atomic replacement of an output file: the text is written to a fresh
-// temporary file beside the target, forced to the disk, and only then renamed
-// over the target; on POSIX systems the directory is then forced to the disk
-// as well, which makes the rename durable. Whatever fails on the way (and on
-// POSIX systems, whatever terminating signal ends the process on the way),
-// the temporary file is removed and the target keeps its earlier content.
-#include "data/replace_file.h"
+// Files on POSIX systems: opening for reading, and the atomic replacement of
+// an output file (platform/files.h): the text goes to a fresh temporary file
+// beside the target, forced to the disk, then renamed over the target, and
+// the directory is forced to the disk as well, which makes the rename
+// durable. Whatever fails on the way, and whatever terminating signal ends the
+// process on the way, the temporary file is removed and the target keeps its
+// earlier content.
+#include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <system_error>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <io.h>
-#include <process.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <limits.h>
-#include <pthread.h>
-#include <unistd.h>
-#endif
+#include "platform/files.h"
 
 namespace raffle {
 
-namespace {
+int force_to_disk(std::FILE* file) { return fsync(fileno(file)) == 0 ? 0 : last_error(); }
 
-// Stale temporary files of an earlier, interrupted run can hold a name we
-// try; after this many taken names we give up rather than loop for ever.
-constexpr unsigned NAME_ATTEMPTS = 100;
-
-std::string reason_of(int error_number) { return std::generic_category().message(error_number); }
-
-// The error number of a call that just failed; a failure that left none must
-// still count as one (and not read as "Success").
-int last_error() { return errno != 0 ? errno : EIO; }
-
-long long process_id() {
-#ifdef _WIN32
-    return _getpid();
-#else
-    return static_cast<long long>(getpid());
-#endif
+std::FILE* open_for_reading(const std::filesystem::path& path, int& error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    error = file != nullptr ? 0 : errno;
+    return file;
 }
-
-// The name of a temporary file beside target, unique to this process and
-// call, e.g. "checkdata.txt.4242-0.tmp".
-std::filesystem::path temporary_path_for(const std::filesystem::path& target) {
-    static unsigned long long calls = 0;
-    std::string suffix = ".";
-    suffix += std::to_string(process_id());
-    suffix += '-';
-    suffix += std::to_string(calls++);
-    suffix += ".tmp";
-    std::filesystem::path temporary = target;
-    temporary += suffix;
-    return temporary;
-}
-
-// Writes the whole text, flushes it and forces it to the disk. Returns 0, or
-// the error number of the first step that failed; the file is open either way.
-int write_and_flush(std::FILE* file, std::string_view text) {
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) return last_error();
-    if (std::fflush(file) != 0) return last_error();
-#ifdef _WIN32
-    if (_commit(_fileno(file)) != 0) return last_error();
-#else
-    if (fsync(fileno(file)) != 0) return last_error();
-#endif
-    return 0;
-}
-
-}  // namespace
-
-#ifdef _WIN32
-
-WriteOutcome replace_file(const std::filesystem::path& path, std::string_view text,
-                          BeforeRename before_rename) {
-    std::filesystem::path temporary;
-    std::FILE* file = nullptr;
-    for (unsigned attempt = 0;; ++attempt) {
-        temporary = temporary_path_for(path);
-        // "x": fail rather than open a file that already exists.
-        const errno_t open_error = _wfopen_s(&file, temporary.c_str(), L"wx");
-        if (open_error == 0) break;
-        if (open_error != EEXIST || attempt + 1 >= NAME_ATTEMPTS) return {false, reason_of(open_error)};
-    }
-
-    int error = write_and_flush(file, text);
-    if (std::fclose(file) != 0 && error == 0) error = last_error();
-    if (error != 0) {
-        _wremove(temporary.c_str());
-        return {false, reason_of(error)};
-    }
-
-    if (before_rename != nullptr) before_rename(temporary);
-    if (!MoveFileExW(temporary.c_str(), path.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD move_error = GetLastError();
-        _wremove(temporary.c_str());
-        return {false, std::system_category().message(static_cast<int>(move_error))};
-    }
-    return {true, {}};
-}
-
-#else
 
 namespace {
 
@@ -237,10 +150,10 @@ WriteOutcome replace_file(const std::filesystem::path& path, std::string_view te
     std::filesystem::path temporary;
     int descriptor = -1;
     for (unsigned attempt = 0;; ++attempt) {
-        temporary = temporary_path_for(path);
+        temporary = temporary_path_for(path, static_cast<long long>(getpid()));
         descriptor = guard.create(temporary);
         if (descriptor >= 0) break;
-        if (errno != EEXIST || attempt + 1 >= NAME_ATTEMPTS) return {false, reason_of(errno)};
+        if (errno != EEXIST || attempt + 1 >= TEMPORARY_NAME_ATTEMPTS) return {false, error_reason(errno)};
     }
 
     std::FILE* file = fdopen(descriptor, "w");
@@ -248,24 +161,22 @@ WriteOutcome replace_file(const std::filesystem::path& path, std::string_view te
         const int error = last_error();
         close(descriptor);
         guard.remove(temporary);
-        return {false, reason_of(error)};
+        return {false, error_reason(error)};
     }
 
-    int error = write_and_flush(file, text);
+    int error = write_to_disk(file, text);
     if (std::fclose(file) != 0 && error == 0) error = last_error();
     if (error == 0 && before_rename != nullptr) before_rename(temporary);
     if (error == 0) error = guard.rename_over(temporary, path);
     if (error != 0) {
         guard.remove(temporary);
-        return {false, reason_of(error)};
+        return {false, error_reason(error)};
     }
     // The target already holds the new text; a failure here means only that
     // the new name may not survive a crash of the system.
     error = sync_directory_of(path);
-    if (error != 0) return {false, reason_of(error)};
+    if (error != 0) return {false, error_reason(error)};
     return {true, {}};
 }
-
-#endif
 
 }  // namespace raffle

@@ -7,7 +7,7 @@
 // shell.
 #ifndef _WIN32
 
-#include "run/key_read.h"
+#include "platform/key_read.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -32,7 +32,9 @@
 #include <string>
 #include <thread>
 
-#include "data/data_file.h"
+#include "data/data_parser.h"
+#include "data/echo.h"
+#include "run/data_files.h"
 #include "support/temporary_directory.h"
 
 namespace raffle {

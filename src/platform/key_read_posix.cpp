@@ -10,7 +10,7 @@
 // program stops, and continuing (SIGCONT, also after a SIGSTOP that cannot be
 // caught, when the shell may have reset the terminal) switches to the wait's
 // mode again, so that the wait still takes a single key.
-#include "run/key_read.h"
+#include "platform/key_read.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,0 +1,275 @@
+#include "data/data_parser.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <system_error>
+#include <utility>
+
+namespace raffle {
+
+namespace {
+
+constexpr std::int64_t INT32_HIGHEST = 2147483647LL;
+
+// Longer field text is cut short in messages, so that a message stays one
+// readable line.
+constexpr std::size_t QUOTED_TEXT_LIMIT = 40;
+
+constexpr const char* EXPECTED_INTEGER = "a whole decimal integer";
+constexpr const char* EXPECTED_INTEGER_IN_RANGE = "a whole decimal integer from -2147483648 to 2147483647";
+constexpr const char* EXPECTED_FLOAT = "a decimal number";
+constexpr const char* EXPECTED_FLOAT_IN_RANGE = "a decimal number of magnitude at most 3.4028235e+38";
+
+// Where a field stands in the file: row 0 is the header, data rows count
+// from 1 as a reader of the file counts them.
+struct FieldPlace {
+    int row = 0;
+    const char* name = "";
+};
+
+// The white space of the C locale, which separates fields.
+bool is_field_separator(char character) {
+    return character == ' ' || character == '\t' || character == '\n' || character == '\v' || character == '\f' ||
+           character == '\r';
+}
+
+bool is_digit(char character) { return character >= '0' && character <= '9'; }
+
+// The field text for a message: quoted, with quotes, backslashes and bytes
+// that would not print escaped, and cut short when long. A field cut off at
+// MAX_FIELD_LENGTH has no known length, only a lower bound.
+std::string quoted_text(std::string_view text, bool cut_at_field_limit = false) {
+    std::string result = "\"";
+    const std::size_t shown = text.size() < QUOTED_TEXT_LIMIT ? text.size() : QUOTED_TEXT_LIMIT;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '"' || byte == '\\') {
+            result += '\\';
+            result += static_cast<char>(byte);
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            result += static_cast<char>(byte);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(byte));
+            result += escape;
+        }
+    }
+    if (cut_at_field_limit) {
+        result += "...\" (more than " + std::to_string(MAX_FIELD_LENGTH) + " characters)";
+    } else if (shown < text.size()) {
+        result += "...\" (" + std::to_string(text.size()) + " characters)";
+    } else {
+        result += '"';
+    }
+    return result;
+}
+
+std::string refusal(FieldPlace place, const std::string& expected, const std::string& found) {
+    const std::string where = place.row == 0 ? "header" : "row " + std::to_string(place.row);
+    return std::string(DATA_FILE_NAME) + ", " + where + ", field " + place.name + ": expected " + expected +
+           ", found " + found + "\n";
+}
+
+enum class NumberCheck { number, malformed, out_of_range };
+
+// An optionally signed whole decimal integer within the signed 32-bit range.
+NumberCheck parse_integer(std::string_view text, std::int32_t& value) {
+    std::size_t position = 0;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++position;
+    if (position == text.size()) return NumberCheck::malformed;
+    for (std::size_t i = position; i < text.size(); ++i)
+        if (!is_digit(text[i])) return NumberCheck::malformed;
+    // from_chars takes a minus sign but no plus sign.
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) return NumberCheck::out_of_range;
+    if (error != std::errc() || end != text.data() + text.size()) return NumberCheck::malformed;
+    return NumberCheck::number;
+}
+
+// The decimal order of magnitude of a number already known to be in the
+// syntax below and not zero: e for a value in [10^e, 10^(e+1)), up to the
+// rounding of the digits; only its sign is used. The exponent saturates.
+long long decimal_order(std::string_view text) {
+    std::size_t position = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    long long order = -1;  // the place of the first nonzero digit, point at 0
+    bool seen_nonzero = false;
+    long long integer_digits = 0;
+    for (; position < text.size() && is_digit(text[position]); ++position) {
+        if (!seen_nonzero && text[position] != '0') seen_nonzero = true;
+        if (seen_nonzero) ++integer_digits;
+    }
+    if (seen_nonzero) {
+        order = integer_digits - 1;
+    } else if (position < text.size() && text[position] == '.') {
+        for (++position; position < text.size() && text[position] == '0'; ++position) --order;
+    }
+    while (position < text.size() && text[position] != 'e' && text[position] != 'E') ++position;
+    if (position < text.size()) {
+        ++position;
+        const bool negative = text[position] == '-';
+        if (text[position] == '-' || text[position] == '+') ++position;
+        long long exponent = 0;
+        for (; position < text.size(); ++position)
+            if (exponent < 1000000) exponent = exponent * 10 + (text[position] - '0');
+        order += negative ? -exponent : exponent;
+    }
+    return order;
+}
+
+// A decimal number: optional sign, digits with an optional decimal point (at
+// least one digit), optional exponent. Rounded correctly to the nearest float;
+// a value beyond the float range is refused, one that underflows is kept as
+// rounded (zero, with its sign, where it rounds to zero).
+NumberCheck parse_float(std::string_view text, float& value) {
+    std::size_t position = 0;
+    auto skip_digits = [&]() {
+        const std::size_t start = position;
+        while (position < text.size() && is_digit(text[position])) ++position;
+        return position - start;
+    };
+
+    if (position < text.size() && (text[position] == '-' || text[position] == '+')) ++position;
+    std::size_t mantissa_digits = skip_digits();
+    if (position < text.size() && text[position] == '.') {
+        ++position;
+        mantissa_digits += skip_digits();
+    }
+    if (mantissa_digits == 0) return NumberCheck::malformed;
+    if (position < text.size() && (text[position] == 'e' || text[position] == 'E')) {
+        ++position;
+        if (position < text.size() && (text[position] == '-' || text[position] == '+')) ++position;
+        if (skip_digits() == 0) return NumberCheck::malformed;
+    }
+    if (position != text.size()) return NumberCheck::malformed;
+
+    // from_chars reads this syntax, less a leading plus sign, in every locale.
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value, std::chars_format::general);
+    if (error == std::errc::result_out_of_range) {
+        // Out of range either way: too large, or so small it rounds to zero.
+        if (decimal_order(text) >= 0) return NumberCheck::out_of_range;
+        value = text[0] == '-' ? -0.0f : 0.0f;
+        return NumberCheck::number;
+    }
+    if (error != std::errc() || end != text.data() + text.size()) return NumberCheck::malformed;
+    return NumberCheck::number;
+}
+
+// Reads the fields of the text one after another.
+class FieldReader {
+public:
+    FieldReader(std::string_view text, bool text_is_complete) : text_(text), complete_(text_is_complete) {}
+
+    const std::string& message() const { return message_; }
+
+    // The next field as a float or an integer of its kind, or false with the
+    // message set.
+    bool read_float(FieldPlace place, float& value) {
+        if (!take_field(place, EXPECTED_FLOAT)) return false;
+        switch (parse_float(field_, value)) {
+            case NumberCheck::number: return true;
+            case NumberCheck::malformed: return refuse(place, EXPECTED_FLOAT);
+            case NumberCheck::out_of_range: return refuse(place, EXPECTED_FLOAT_IN_RANGE);
+        }
+        return false;
+    }
+
+    bool read_integer(FieldPlace place, std::int32_t& value) {
+        if (!take_field(place, EXPECTED_INTEGER)) return false;
+        switch (parse_integer(field_, value)) {
+            case NumberCheck::number: return true;
+            case NumberCheck::malformed: return refuse(place, EXPECTED_INTEGER);
+            case NumberCheck::out_of_range: return refuse(place, EXPECTED_INTEGER_IN_RANGE);
+        }
+        return false;
+    }
+
+    // Refuses the field read last.
+    bool refuse(FieldPlace place, const std::string& expected) {
+        message_ = refusal(place, expected, quoted_text(field_));
+        return false;
+    }
+
+private:
+    // Skips white space and reads one field; on failure sets the message,
+    // naming what the field should have held.
+    bool take_field(FieldPlace place, const char* expected) {
+        while (position_ < text_.size() && is_field_separator(text_[position_])) ++position_;
+        const std::size_t start = position_;
+        while (position_ < text_.size() && !is_field_separator(text_[position_])) {
+            if (position_ - start == MAX_FIELD_LENGTH) {
+                message_ = refusal(place, expected, quoted_text(text_.substr(start, MAX_FIELD_LENGTH), true));
+                return false;
+            }
+            ++position_;
+        }
+        field_ = text_.substr(start, position_ - start);
+        // At the end of a beginning the field may go on in the rest.
+        if (position_ == text_.size() && !complete_) {
+            message_ = std::string(DATA_FILE_NAME) + " is too long: its rows do not end within its first " +
+                       std::to_string(text_.size()) + " bytes\n";
+            return false;
+        }
+        if (field_.empty()) {
+            message_ = refusal(place, expected, "end of file");
+            return false;
+        }
+        return true;
+    }
+
+    std::string_view text_;
+    bool complete_;
+    std::size_t position_ = 0;
+    std::string_view field_;
+    std::string message_;
+};
+
+// A count must not be negative.
+bool read_count(FieldReader& reader, FieldPlace place, std::int32_t& count) {
+    if (!reader.read_integer(place, count)) return false;
+    return count >= 0 || reader.refuse(place, "a count of zero or more");
+}
+
+// A quantity must not be negative; a negative zero is zero and is kept as read.
+bool read_quantity(FieldReader& reader, FieldPlace place, float& quantity) {
+    if (!reader.read_float(place, quantity)) return false;
+    return !(quantity < 0.0f) || reader.refuse(place, "a quantity of zero or more");
+}
+
+bool read_header(FieldReader& reader, DataSet& data) {
+    if (!reader.read_float({0, "r0"}, data.r0)) return false;
+    if (!reader.read_float({0, "t0"}, data.t0)) return false;
+    if (!reader.read_integer({0, "N"}, data.declared_rows)) return false;
+    return data.declared_rows <= MAX_ROWS ||
+           reader.refuse({0, "N"}, "a row count of at most " + std::to_string(MAX_ROWS));
+}
+
+bool read_row(FieldReader& reader, int row_number, DataRow& row) {
+    if (!read_quantity(reader, {row_number, "x"}, row.x)) return false;
+    if (!read_quantity(reader, {row_number, "y"}, row.y)) return false;
+    if (!read_count(reader, {row_number, "a"}, row.a)) return false;
+    if (!read_count(reader, {row_number, "b"}, row.b)) return false;
+    if (static_cast<std::int64_t>(row.a) + row.b > INT32_HIGHEST)
+        return reader.refuse({row_number, "b"}, "a count whose row total a + b stays within 2147483647");
+    row.n = row.a + row.b;
+    return true;
+}
+
+}  // namespace
+
+ParseOutcome parse_data_set(std::string_view text, bool text_is_complete) {
+    FieldReader reader(text, text_is_complete);
+    DataSet data;
+    if (!read_header(reader, data)) return {std::nullopt, reader.message()};
+    // N is signed: zero or a negative count reads no row.
+    for (int index = 0; index < data.declared_rows; ++index) {
+        DataRow row;
+        if (!read_row(reader, index + 1, row)) return {std::nullopt, reader.message()};
+        data.rows.push_back(row);
+    }
+    return {std::move(data), {}};
+}
+
+}  // namespace raffle

@@ -1,0 +1,43 @@
+// The text of the data file read into a data set, or refused with one message.
+//
+// The text holds white-space separated fields: a header r0 t0 N, then N rows
+// x y a b. Line structure carries no meaning; carriage returns are white space
+// like the rest, so both line ends read the same. Exactly N rows are read and
+// whatever follows them is never looked at. Every field must be wholly a
+// number of its kind:
+//  - r0, t0, x, y: an optionally signed decimal number with an optional point
+//    and exponent, rounded correctly to the nearest float (not a NaN, an
+//    infinity or a hexadecimal form; a value beyond the float range is
+//    refused, one that underflows is kept as rounded);
+//  - N, a, b: an optionally signed whole decimal integer of 32 bits.
+// N may not exceed MAX_ROWS; counts and quantities may not be negative (a
+// negative zero is zero and kept as read); a + b must stay within 32 bits. A
+// field longer than MAX_FIELD_LENGTH characters is refused without being read
+// to its end. The first field that breaks a rule gives the refusal, which
+// names the file, the row, the field and the text found.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/data_set.h"
+
+namespace raffle {
+
+inline constexpr const char* DATA_FILE_NAME = "raffledata.txt";
+
+// Far more characters than any number of its kind needs.
+inline constexpr std::size_t MAX_FIELD_LENGTH = 4096;
+
+struct ParseOutcome {
+    std::optional<DataSet> data;  // when accepted
+    std::string refusal;          // when refused: one line, with its line end
+};
+
+// `text` is the file's content, or only its beginning when text_is_complete
+// is false; a data set that reaches past that beginning is refused.
+ParseOutcome parse_data_set(std::string_view text, bool text_is_complete = true);
+
+}  // namespace raffle

@@ -1,0 +1,72 @@
+// The program's files: reading the beginning of a file, and replacing an
+// output file as a whole.
+//
+// A replacement writes the text to a temporary file in the same directory,
+// flushes it to the disk and renames it over the target, so that a failed or
+// interrupted write never leaves a truncated file where a complete one stood.
+// On POSIX systems the directory is flushed after the rename too, so that the
+// new name itself survives a crash, and a terminating signal (hangup,
+// interrupt, quit, termination) that arrives while the temporary file exists
+// removes it before it ends the process.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace raffle {
+
+struct FileText {
+    bool opened = false;  // false: the file could not be opened
+    bool read = false;    // false: reading it failed
+    std::string reason;   // when not opened or not read: why, as the system tells it
+    std::string text;     // its bytes, unchanged (line ends as they are)
+    bool complete = false;  // the whole file, not only its first `limit` bytes
+};
+
+// At most `limit` bytes from the beginning of the file.
+FileText read_file_beginning(const std::filesystem::path& path, std::size_t limit);
+
+struct WriteOutcome {
+    bool written = false;
+    std::string reason;  // when not written: why, as the system tells it
+};
+
+// For tests: called once the temporary file is complete and closed, just
+// before it is renamed over the target.
+using BeforeRename = void (*)(const std::filesystem::path& temporary);
+
+// Writes text, whose "\n" become the platform's text line ends, as the new
+// content of path.
+WriteOutcome replace_file(const std::filesystem::path& path, std::string_view text,
+                          BeforeRename before_rename = nullptr);
+
+// Opens a file for reading in binary mode; null with the error number set
+// when it cannot be opened.
+std::FILE* open_for_reading(const std::filesystem::path& path, int& error);
+
+// The name of a temporary file beside target, unique to this process and call,
+// e.g. "checkdata.txt.4242-0.tmp".
+std::filesystem::path temporary_path_for(const std::filesystem::path& target, long long process_id);
+
+// The reason for an error number, as the system tells it.
+std::string error_reason(int error_number);
+
+// The error number of a call that just failed; a failure that left none must
+// still count as one (and not read as "Success").
+int last_error();
+
+// Stale temporary files of an earlier, interrupted run can hold a name we
+// try; after this many taken names a replacement gives up.
+inline constexpr unsigned TEMPORARY_NAME_ATTEMPTS = 100;
+
+// Writes the whole text, flushes it and forces it to the disk. Returns 0, or
+// the error number of the first step that failed; the file is open either way.
+int write_to_disk(std::FILE* file, std::string_view text);
+
+// Forces what has been flushed of the file to the disk: 0, or the error number.
+int force_to_disk(std::FILE* file);
+
+}  // namespace raffle

@@ -1,0 +1,32 @@
+#include "run/data_files.h"
+
+#include <cerrno>
+#include <new>
+#include <utility>
+
+#include "data/data_parser.h"
+#include "data/echo.h"
+#include "platform/files.h"
+
+namespace raffle {
+
+LoadOutcome load_data_set(const std::filesystem::path& directory, DataSet& data) {
+    ParseOutcome parsed;
+    try {
+        const FileText file = read_file_beginning(directory / DATA_FILE_NAME, DATA_TEXT_LIMIT);
+        if (!file.opened) return {false, std::string("Cannot open ") + DATA_FILE_NAME + ": " + file.reason + "\n"};
+        if (!file.read) return {false, std::string("Cannot read ") + DATA_FILE_NAME + ": " + file.reason + "\n"};
+        parsed = parse_data_set(file.text, file.complete);
+    } catch (const std::bad_alloc&) {
+        return {false, std::string("Cannot read ") + DATA_FILE_NAME + ": " + error_reason(ENOMEM) + "\n"};
+    }
+    if (!parsed.data) return {false, parsed.refusal};
+
+    const WriteOutcome echo = replace_file(directory / ECHO_FILE_NAME, echo_text(*parsed.data));
+    if (!echo.written) return {false, std::string("Cannot write ") + ECHO_FILE_NAME + ": " + echo.reason + "\n"};
+
+    data = std::move(*parsed.data);
+    return {true, {}};
+}
+
+}  // namespace raffle
