@@ -50,7 +50,7 @@ double c_library_sum(const raffle::DevianceRows& rows, double t, double log_r) {
 
 void run(benchmark::State& state, raffle::BinomialDevianceSum path) {
     if (path == nullptr) {
-        state.SkipWithError("the AVX2 kernel is not available here");
+        state.SkipWithError("this kernel is not available here");
         return;
     }
     const int count = static_cast<int>(state.range(0));
@@ -67,11 +67,13 @@ void run(benchmark::State& state, raffle::BinomialDevianceSum path) {
 void BM_DevianceSumCLibrary(benchmark::State& state) { run(state, &c_library_sum); }
 void BM_DevianceSumPlain(benchmark::State& state) { run(state, &raffle::binomial_deviance_sum_scalar); }
 void BM_DevianceSumAvx2(benchmark::State& state) { run(state, raffle::binomial_deviance_sum_avx2_kernel()); }
+void BM_DevianceSumAvx512(benchmark::State& state) { run(state, raffle::binomial_deviance_sum_avx512_kernel()); }
 void BM_DevianceSumDispatched(benchmark::State& state) { run(state, &raffle::binomial_deviance_sum); }
 
 }  // namespace
 
-BENCHMARK(BM_DevianceSumCLibrary)->Arg(5)->Arg(12)->Arg(30)->Arg(400);
-BENCHMARK(BM_DevianceSumPlain)->Arg(5)->Arg(12)->Arg(30)->Arg(400);
-BENCHMARK(BM_DevianceSumAvx2)->Arg(5)->Arg(12)->Arg(30)->Arg(400);
-BENCHMARK(BM_DevianceSumDispatched)->Arg(5)->Arg(12)->Arg(30)->Arg(400);
+BENCHMARK(BM_DevianceSumCLibrary)->Arg(5)->Arg(12)->Arg(30)->Arg(400)->Arg(1000);
+BENCHMARK(BM_DevianceSumPlain)->Arg(5)->Arg(12)->Arg(30)->Arg(400)->Arg(1000);
+BENCHMARK(BM_DevianceSumAvx2)->Arg(5)->Arg(12)->Arg(30)->Arg(400)->Arg(1000);
+BENCHMARK(BM_DevianceSumAvx512)->Arg(5)->Arg(12)->Arg(30)->Arg(400)->Arg(1000);
+BENCHMARK(BM_DevianceSumDispatched)->Arg(5)->Arg(12)->Arg(30)->Arg(400)->Arg(1000);

@@ -3,10 +3,11 @@
 // straight to it. All kernels give the same bits, so the choice changes only
 // the speed.
 //
-// The AVX2 kernel is built with GCC or Clang for x86-64 and chosen where
-// __builtin_cpu_supports reports AVX2 (which includes the operating system's
-// support for the 256-bit registers). With other compilers and on other
-// processors only the scalar sum is built and used.
+// The vector kernels are built with GCC or Clang for x86-64 and chosen where
+// __builtin_cpu_supports reports their instruction sets (which includes the
+// operating system's support for the wider registers): AVX-512 (F and DQ)
+// first, then AVX2. With other compilers and on other processors only the
+// scalar sum is built and used.
 #include "estimate/deterministic_math.h"
 
 #include "estimate/deterministic_math_constants.h"
@@ -17,14 +18,21 @@
 #define RAFFLE_DEVIANCE_SUM_AVX2 0
 #endif
 
+#if defined(RAFFLE_HAVE_AVX512_KERNEL) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define RAFFLE_DEVIANCE_SUM_AVX512 1
+#else
+#define RAFFLE_DEVIANCE_SUM_AVX512 0
+#endif
+
 namespace raffle {
 
 namespace {
 
 BinomialDevianceSum chosen_kernel() {
     static const BinomialDevianceSum kernel = [] {
-        const BinomialDevianceSum avx2 = binomial_deviance_sum_avx2_kernel();
-        return avx2 != nullptr ? avx2 : &binomial_deviance_sum_scalar;
+        if (const BinomialDevianceSum avx512 = binomial_deviance_sum_avx512_kernel()) return avx512;
+        if (const BinomialDevianceSum avx2 = binomial_deviance_sum_avx2_kernel()) return avx2;
+        return &binomial_deviance_sum_scalar;
     }();
     return kernel;
 }
@@ -43,10 +51,23 @@ BinomialDevianceSum binomial_deviance_sum_avx2_kernel() {
 #endif
 }
 
+BinomialDevianceSum binomial_deviance_sum_avx512_kernel() {
+#if RAFFLE_DEVIANCE_SUM_AVX512
+    static const bool runs = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0;
+    }();
+    return runs ? &binomial_deviance_sum_avx512 : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
 int available_deviance_sum_kernels(DevianceSumKernel* kernels, int capacity) {
     const DevianceSumKernel candidates[] = {
         {"scalar", &binomial_deviance_sum_scalar},
         {"avx2", binomial_deviance_sum_avx2_kernel()},
+        {"avx512", binomial_deviance_sum_avx512_kernel()},
     };
     int count = 0;
     for (const DevianceSumKernel& candidate : candidates) {

@@ -77,6 +77,11 @@ BinomialDevianceSum binomial_deviance_sum_avx2_kernel();
 // (RAFFLE_HAVE_AVX2_KERNEL); call it through the function above.
 double binomial_deviance_sum_avx2(const DevianceRows& rows, double t, double log_r);
 
+// The AVX-512 kernel (AVX-512 F and DQ) when it was built and this processor
+// and its operating system run it, else null; the kernel itself likewise.
+BinomialDevianceSum binomial_deviance_sum_avx512_kernel();
+double binomial_deviance_sum_avx512(const DevianceRows& rows, double t, double log_r);
+
 // Every kernel built for this processor, the scalar one first, with its name.
 struct DevianceSumKernel {
     const char* name;

@@ -280,11 +280,19 @@ TEST(BinomialDevianceSum, EachTermIsTheRowsDevianceShare) {
     }
 }
 
-// The kernel against the plain path, to the bit, on every length up to 50
+// The vector kernels built for this processor.
+std::vector<DevianceSumKernel> vector_kernels() {
+    DevianceSumKernel kernels[8];
+    const int count = available_deviance_sum_kernels(kernels, 8);
+    return std::vector<DevianceSumKernel>(kernels + 1, kernels + count);  // the first is the scalar sum
+}
+
+class VectorKernel : public ::testing::TestWithParam<DevianceSumKernel> {};
+
+// Each kernel against the scalar sum, to the bit, on every length up to 50
 // and two long ones, each shape, and rows that start at an odd address.
-TEST(BinomialDevianceSum, Avx2KernelMatchesThePlainPathBitForBit) {
-    const BinomialDevianceSum avx2 = binomial_deviance_sum_avx2_kernel();
-    if (avx2 == nullptr) GTEST_SKIP() << "the AVX2 kernel is not built or this processor lacks AVX2";
+TEST_P(VectorKernel, MatchesTheScalarSumBitForBit) {
+    const BinomialDevianceSum kernel = GetParam().sum;
     std::mt19937_64 engine(42);
     std::vector<int> lengths;
     for (int rows = 0; rows <= 50; ++rows) lengths.push_back(rows);
@@ -294,11 +302,11 @@ TEST(BinomialDevianceSum, Avx2KernelMatchesThePlainPathBitForBit) {
         for (int shape = 0; shape < 4; ++shape) {
             for (int repeat = 0; repeat < 5; ++repeat) {
                 const SumCase c = random_case(engine, rows + 1, shape);
-                ASSERT_TRUE(same_bits(avx2(c.rows(0, rows), c.t, c.log_r),
+                ASSERT_TRUE(same_bits(kernel(c.rows(0, rows), c.t, c.log_r),
                                       binomial_deviance_sum_scalar(c.rows(0, rows), c.t, c.log_r)))
                     << rows << " rows, shape " << shape;
                 // The same count of rows one double further on in memory.
-                ASSERT_TRUE(same_bits(avx2(c.rows(1, rows), c.t, c.log_r),
+                ASSERT_TRUE(same_bits(kernel(c.rows(1, rows), c.t, c.log_r),
                                       binomial_deviance_sum_scalar(c.rows(1, rows), c.t, c.log_r)))
                     << rows << " rows, shape " << shape << ", offset";
             }
@@ -311,7 +319,7 @@ TEST(BinomialDevianceSum, Avx2KernelMatchesThePlainPathBitForBit) {
         const double z = i % 2 == 0 ? middle(engine) : whole(engine);
         SumCase one;
         one.add(z, 7.0, static_cast<double>(i % 8), 1.5);
-        ASSERT_TRUE(same_bits(avx2(one.rows(0, 1), 1.0, 0.0),
+        ASSERT_TRUE(same_bits(kernel(one.rows(0, 1), 1.0, 0.0),
                               binomial_deviance_sum_scalar(one.rows(0, 1), 1.0, 0.0)))
             << z;
     }
@@ -321,13 +329,19 @@ TEST(BinomialDevianceSum, Avx2KernelMatchesThePlainPathBitForBit) {
     for (int rows = 0; rows <= 7; ++rows) {
         for (double t : {0.0, 1.0, kInf, kNaN}) {
             for (double log_r : {0.0, -kInf, kInf, kNaN, 1e308}) {
-                EXPECT_TRUE(same_bits(avx2(odd.rows(0, rows), t, log_r),
+                EXPECT_TRUE(same_bits(kernel(odd.rows(0, rows), t, log_r),
                                       binomial_deviance_sum_scalar(odd.rows(0, rows), t, log_r)))
                     << rows << " " << t << " " << log_r;
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BuiltForThisProcessor, VectorKernel, ::testing::ValuesIn(vector_kernels()),
+                         [](const ::testing::TestParamInfo<DevianceSumKernel>& kernel) {
+                             return std::string(kernel.param.name);
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VectorKernel);
 
 }  // namespace
 }  // namespace raffle

@@ -1,0 +1,84 @@
+// The AVX-512 lane type of the deterministic functions, eight doubles per
+// lane, and the deviance sum on it: the kernel body of every instruction set,
+// eight rows at a time. The sum keeps the order of the four-lane kernels: the
+// terms of rows i .. i+3 are added to the four partial sums first, then those
+// of rows i+4 .. i+7.
+//
+// This file alone is compiled with -mavx512f -mavx512dq; -ffp-contract=off
+// keeps the compiler from fusing a product into a sum, although these
+// processors could. Everything in it has internal linkage, and it uses no
+// inline function of another header, so no AVX-512 code can stand in for a
+// function the rest of the program calls on a processor without AVX-512.
+#include <immintrin.h>
+
+#include "estimate/deterministic_math_kernel.h"
+
+namespace raffle {
+
+namespace {
+
+using namespace deterministic_math_constants;
+
+#define RAFFLE_LANE [[gnu::always_inline]] inline
+
+struct Avx512 {
+    __m512d v;
+};
+
+RAFFLE_LANE Avx512 operator+(Avx512 a, Avx512 b) { return {_mm512_add_pd(a.v, b.v)}; }
+RAFFLE_LANE Avx512 operator-(Avx512 a, Avx512 b) { return {_mm512_sub_pd(a.v, b.v)}; }
+RAFFLE_LANE Avx512 operator*(Avx512 a, Avx512 b) { return {_mm512_mul_pd(a.v, b.v)}; }
+RAFFLE_LANE Avx512 operator/(Avx512 a, Avx512 b) { return {_mm512_div_pd(a.v, b.v)}; }
+RAFFLE_LANE Avx512 operator-(Avx512 a) { return {_mm512_xor_pd(a.v, _mm512_set1_pd(-0.0))}; }
+RAFFLE_LANE Avx512 operator+(double a, Avx512 b) { return Avx512{_mm512_set1_pd(a)} + b; }
+RAFFLE_LANE Avx512 operator+(Avx512 a, double b) { return a + Avx512{_mm512_set1_pd(b)}; }
+RAFFLE_LANE Avx512 operator-(double a, Avx512 b) { return Avx512{_mm512_set1_pd(a)} - b; }
+RAFFLE_LANE Avx512 operator-(Avx512 a, double b) { return a - Avx512{_mm512_set1_pd(b)}; }
+RAFFLE_LANE Avx512 operator*(double a, Avx512 b) { return Avx512{_mm512_set1_pd(a)} * b; }
+RAFFLE_LANE Avx512 operator*(Avx512 a, double b) { return a * Avx512{_mm512_set1_pd(b)}; }
+
+struct Avx512Lanes {
+    using V = Avx512;
+    using Mask = __mmask8;
+    struct Partials {
+        __m256d sum = _mm256_setzero_pd();
+    };
+    static constexpr int WIDTH = 8;
+
+    RAFFLE_LANE static __mmask8 present_lanes(int present) {
+        return static_cast<__mmask8>((1u << present) - 1u);
+    }
+    RAFFLE_LANE static Avx512 broadcast(double x) { return {_mm512_set1_pd(x)}; }
+    RAFFLE_LANE static Avx512 load(const double* p, int present) {
+        if (present == WIDTH) return {_mm512_loadu_pd(p)};
+        return {_mm512_maskz_loadu_pd(present_lanes(present), p)};
+    }
+    // VMAXPD returns its first operand only where that is greater.
+    RAFFLE_LANE static Avx512 max_first(Avx512 a, Avx512 b) { return {_mm512_max_pd(a.v, b.v)}; }
+    RAFFLE_LANE static Mask greater_equal(Avx512 a, Avx512 b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_GE_OQ); }
+    RAFFLE_LANE static Avx512 select(Mask mask, Avx512 a, Avx512 b) { return {_mm512_mask_blend_pd(mask, b.v, a.v)}; }
+    RAFFLE_LANE static Avx512 negative_abs(Avx512 a) { return {_mm512_or_pd(a.v, _mm512_set1_pd(-0.0))}; }
+    RAFFLE_LANE static Avx512 scale(Avx512 shifted) {
+        const __m512i bias = _mm512_set1_epi64(static_cast<long long>(EXPONENT_BIAS_PLUS_OFFSET));
+        return {_mm512_castsi512_pd(_mm512_slli_epi64(_mm512_add_epi64(_mm512_castpd_si512(shifted.v), bias), 52))};
+    }
+    // Lanes past the last row add +0, which leaves their partial sums as they are.
+    RAFFLE_LANE static void accumulate(Partials& partials, Avx512 terms, int, int present) {
+        const __m512d kept = present == WIDTH ? terms.v : _mm512_maskz_mov_pd(present_lanes(present), terms.v);
+        partials.sum = _mm256_add_pd(partials.sum, _mm512_castpd512_pd256(kept));
+        partials.sum = _mm256_add_pd(partials.sum, _mm512_extractf64x4_pd(kept, 1));
+    }
+    RAFFLE_LANE static double total(const Partials& partials) {
+        double lanes[4];
+        _mm256_storeu_pd(lanes, partials.sum);
+        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    }
+};
+
+}  // namespace
+
+double binomial_deviance_sum_avx512(const DevianceRows& rows, double t, double log_r) {
+    return deterministic_kernel::deviance_sum<Avx512Lanes>(rows, t, log_r);
+}
+
+}  // namespace raffle
