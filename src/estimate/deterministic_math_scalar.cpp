@@ -95,9 +95,16 @@ double deterministic_log(double x) {
     if (x == 0.0) return -std::numeric_limits<double>::infinity();
     if (std::isinf(x)) return x;
     // x = 2^e m with m in [sqrt(2)/2, sqrt(2)), both taken apart exactly, so
-    // that f = m - 1 (exact) is small: ln x = e ln 2 + ln(1 + f).
+    // that f = m - 1 (exact) is small: ln x = e ln 2 + ln(1 + f). A subnormal
+    // x is first scaled into the normal range, exactly.
     int exponent = 0;
-    double m = std::frexp(x, &exponent);  // in [0.5, 1)
+    if (x < DBL_MIN) {
+        x = x * 0x1p54;
+        exponent = -54;
+    }
+    const std::uint64_t bits = bits_of(x);
+    exponent += static_cast<int>((bits >> 52) & 0x7ffu) - 1022;
+    double m = double_from_bits((bits & 0x800fffffffffffffu) | 0x3fe0000000000000u);  // in [0.5, 1)
     if (m < HALF_SQRT2) {
         m = m * 2.0;
         exponent = exponent - 1;

@@ -18,6 +18,11 @@ constexpr std::int32_t LOG_TABLE_LIMIT = 1 << 20;
 // ln of the smallest normal double, 2^-1022.
 constexpr double LOG_SMALLEST_NORMAL = -708.39641853226410622;
 
+// Above this log-likelihood the spread's guard, 1e-300 / L, is below 4e-17,
+// less than half a unit in the last place of 1 + rho >= 1, so it cannot change
+// the spread: ln(1e-300) - ln(2^-53) = -654.0.
+constexpr double LOG_LIKELIHOOD_GUARD_UNSEEN = -650.0;
+
 // Below this distance of two log-likelihoods their relative spread comes from
 // the series of 2 tanh(d / 2), whose first omitted term is then below 1e-20
 // of the value.
@@ -215,7 +220,7 @@ double likelihood_relative_spread(double log_worst, double log_best, double log_
     // 1e-300 relative to the larger likelihood, where that is a normal double.
     double log_larger = larger + log_reference;
     if (log_larger > 0.0) log_larger = 0.0;  // L <= 1; only rounding puts it above
-    if (!(log_larger >= LOG_SMALLEST_NORMAL)) return spread;
+    if (!(log_larger >= LOG_SMALLEST_NORMAL) || log_larger > LOG_LIKELIHOOD_GUARD_UNSEEN) return spread;
     const double guard = 1e-300 / deterministic_exp_nonpositive(log_larger);
     if (std::isnan(ratio)) ratio = deterministic_exp_nonpositive(-distance);
     return spread * ((1.0 + ratio) / ((1.0 + ratio) + guard));

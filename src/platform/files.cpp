@@ -1,5 +1,6 @@
 // What the file operations of every platform share: reading the beginning of
 // a file through the C library, the temporary file's name, and error texts.
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -16,12 +17,18 @@ FileText read_file_beginning(const std::filesystem::path& path, std::size_t limi
         return result;
     }
     result.opened = true;
-    result.text.resize(limit);
+    // In pieces, so that a small file costs a small buffer.
+    char piece[1 << 16];
     errno = 0;
-    const std::size_t got = std::fread(result.text.data(), 1, limit, file);
-    result.text.resize(got);
+    for (;;) {
+        const std::size_t wanted = std::min(sizeof piece, limit - result.text.size());
+        const std::size_t got = wanted == 0 ? 0 : std::fread(piece, 1, wanted, file);
+        result.text.append(piece, got);
+        if (got < wanted || result.text.size() == limit) break;
+    }
     // Whether anything follows the first `limit` bytes.
-    result.complete = got < limit ? std::feof(file) != 0 : std::fgetc(file) == EOF && std::feof(file) != 0;
+    result.complete = result.text.size() < limit ? std::feof(file) != 0
+                                                 : std::fgetc(file) == EOF && std::feof(file) != 0;
     const int read_error = errno;
     result.read = std::ferror(file) == 0;
     if (!result.read) result.reason = error_reason(read_error != 0 ? read_error : EIO);
