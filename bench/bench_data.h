@@ -32,7 +32,7 @@ inline DataSet make_bench_data(int rows, std::uint32_t seed = 12345) {
         data.rows.push_back(row);
     }
     Counts counts(data.rows.size());
-    simulate_counts(data, success_thresholds(data, 1.0f, 1.0f), random, counts);
+    simulate_counts(simulation_rows(data, 1.0f, 1.0f), random, counts);
     for (std::size_t i = 0; i < data.rows.size(); ++i) {
         data.rows[i].a = counts[i];
         data.rows[i].b = data.rows[i].n - counts[i];

@@ -36,11 +36,11 @@ const FitPool& fit_pool(int rows) {
     pool.model = std::make_unique<LikelihoodModel>(pool.data);
     RandomSource random;
     seed_random(random, 2024);
-    const SuccessThresholds zero_null = success_thresholds(pool.data, 1.0f, 0.0f);
-    const SuccessThresholds fair = success_thresholds(pool.data, 1.0f, 1.0f);
+    const SimulationRows zero_null = simulation_rows(pool.data, 1.0f, 0.0f);
+    const SimulationRows fair = simulation_rows(pool.data, 1.0f, 1.0f);
     pool.counts.assign(POOL_SIZE, Counts(pool.data.rows.size()));
     for (std::size_t i = 0; i < pool.counts.size(); ++i)
-        simulate_counts(pool.data, i % 2 == 0 ? zero_null : fair, random, pool.counts[i]);
+        simulate_counts(i % 2 == 0 ? zero_null : fair, random, pool.counts[i]);
     Fitter fitter(*pool.model);
     std::vector<long> evaluations;
     for (const Counts& counts : pool.counts) evaluations.push_back(fitter.fit(counts).evaluations + SIMPLEX_VERTICES);

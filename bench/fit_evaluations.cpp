@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
         std::fputs(load.message.c_str(), stderr);
         return 1;
     }
-    const SuccessThresholds zero_null = success_thresholds(data, data.r0, 0.0f);
-    const SuccessThresholds inputted_null = success_thresholds(data, data.r0, data.t0);
+    const SimulationRows zero_null = simulation_rows(data, data.r0, 0.0f);
+    const SimulationRows inputted_null = simulation_rows(data, data.r0, data.t0);
     RandomSource random;
     seed_random(random, seed);
     const LikelihoodModel model(data);
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     std::vector<long> evaluations{observed.evaluations};
     long stopped = observed.stopped_by_limit ? 1 : 0;
     for (int m = 0; m < 2 * replicates; ++m) {
-        simulate_counts(data, m % 2 == 0 ? zero_null : inputted_null, random, simulated);
+        simulate_counts(m % 2 == 0 ? zero_null : inputted_null, random, simulated);
         const Estimates fit = fitter.fit(simulated);
         evaluations.push_back(fit.evaluations);
         if (fit.stopped_by_limit) ++stopped;

@@ -28,12 +28,12 @@ BENCHMARK(BM_LiteralSimulation);
 
 void BM_SimulateCounts(benchmark::State& state) {
     const DataSet data = make_bench_data(SIMULATION_ROWS);
-    const SuccessThresholds thresholds = success_thresholds(data, data.r0, data.t0);
+    const SimulationRows thresholds = simulation_rows(data, data.r0, data.t0);
     Counts counts(data.rows.size());
     RandomSource random;
     seed_random(random, 1);
     for (auto _ : state) {
-        simulate_counts(data, thresholds, random, counts);
+        simulate_counts(thresholds, random, counts);
         benchmark::DoNotOptimize(counts.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(draws_per_simulation(data)));  // trials per second

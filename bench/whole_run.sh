@@ -110,7 +110,7 @@ time_run() {
         rm -f "$2/results.txt"
         local start end status=0
         start=$(date +%s%N)
-        (cd "$2" && setsid -w /usr/bin/time -f %M -o memory.txt faketime "@2026-01-01 00:00:00" "$1" \
+        (cd "$2" && setsid -w /usr/bin/time -f %M -o memory.txt faketime -f "@2026-01-01 00:00:00" "$1" \
             </dev/null >console.txt 2>warnings.txt) ||
             status=$?
         end=$(date +%s%N)

@@ -18,8 +18,8 @@ namespace {
 // What every worker of one build reads.
 struct Job {
     const LikelihoodModel& model;
-    SuccessThresholds zero_null;
-    SuccessThresholds inputted_null;
+    SimulationRows zero_null;
+    SimulationRows inputted_null;
     RandomSource start;
     std::uint64_t replicate_draws = 0;
     int replicates = 0;
@@ -49,15 +49,14 @@ struct Worker {
 // evaluation limit stopped.
 long run_block(const Job& job, int first, int count, RandomSource& random, Worker& worker,
                ReferenceSamples& samples) {
-    const DataSet& data = job.model.data();
     long stopped_by_limit = 0;
     for (int m = first; m < first + count; ++m) {
         const auto entry = static_cast<std::size_t>(m);
-        simulate_counts(data, job.zero_null, random, worker.counts);
+        simulate_counts(job.zero_null, random, worker.counts);
         const Estimates zero = worker.fitter.fit(worker.counts);
         samples.zero_t_samples[entry] = zero.t;
 
-        simulate_counts(data, job.inputted_null, random, worker.counts);
+        simulate_counts(job.inputted_null, random, worker.counts);
         const Estimates inputted = worker.fitter.fit(worker.counts);
         samples.inputted_r_samples[entry] = inputted.r;
         samples.inputted_t_samples[entry] = inputted.t;
@@ -100,8 +99,8 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
     const int block_size = std::max(1, plan.block_size);
     const int replicates = std::max(0, plan.replicates);
     Job job{model,
-            success_thresholds(data, data.r0, 0.0f),
-            success_thresholds(data, data.r0, data.t0),
+            simulation_rows(data, data.r0, 0.0f),
+            simulation_rows(data, data.r0, data.t0),
             random,
             draws_per_replicate(data),
             replicates,

@@ -2,16 +2,52 @@
 
 #include <cmath>
 
+#include "simulate/count_simulation_kernel.h"
+
+#if defined(RAFFLE_HAVE_AVX2_KERNEL) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define RAFFLE_SIMULATION_VECTOR_KERNELS 1
+#else
+#define RAFFLE_SIMULATION_VECTOR_KERNELS 0
+#endif
+
 namespace raffle {
+
+namespace {
+
+// One draw at a time.
+struct ScalarLanes {
+    using U = std::uint32_t;
+    static constexpr int WIDTH = 1;
+    static std::uint32_t states_after(std::uint32_t state) { return state * RANDOM_MULTIPLIER + RANDOM_INCREMENT; }
+    static std::uint32_t advance(std::uint32_t state, int steps) {
+        const auto k = static_cast<std::size_t>(steps);
+        return state * simulation_kernel::JUMPS.multiplier[k] + simulation_kernel::JUMPS.increment[k];
+    }
+    static std::int32_t count_below(std::uint32_t state, std::int32_t threshold, int) {
+        return static_cast<std::int32_t>((state >> 16) & 0x7fffu) < threshold ? 1 : 0;
+    }
+};
+
+CountSimulation chosen_simulation() {
+    static const CountSimulation chosen = [] {
+        CountSimulationKernel kernels[4];
+        const int count = available_count_simulations(kernels, 4);
+        return kernels[count - 1].simulate;  // the widest
+    }();
+    return chosen;
+}
+
+}  // namespace
 
 double success_probability(double x, double y, double r, double t) {
     const double x_power = std::pow(x, t);
     return x_power / (x_power + r * std::pow(y, t));
 }
 
-SuccessThresholds success_thresholds(const DataSet& data, float r, float t) {
-    SuccessThresholds thresholds;
-    thresholds.reserve(data.rows.size());
+SimulationRows simulation_rows(const DataSet& data, float r, float t) {
+    SimulationRows rows;
+    rows.totals.reserve(data.rows.size());
+    rows.thresholds.reserve(data.rows.size());
     for (const DataRow& row : data.rows) {
         const double p = success_probability(row.x, row.y, r, t);
         // The successful draws form a prefix 0 .. low - 1: find its end.
@@ -24,20 +60,33 @@ SuccessThresholds success_thresholds(const DataSet& data, float r, float t) {
             else
                 high = middle;
         }
-        thresholds.push_back(low);
+        rows.totals.push_back(row.n);
+        rows.thresholds.push_back(low);
     }
-    return thresholds;
+    return rows;
 }
 
-void simulate_counts(const DataSet& data, const SuccessThresholds& thresholds, RandomSource& random,
-                     std::span<std::int32_t> counts) {
-    for (std::size_t row = 0; row < data.rows.size(); ++row) {
-        const int threshold = thresholds[row];
-        std::int32_t successes = 0;
-        for (std::int32_t trial = 0; trial < data.rows[row].n; ++trial)
-            successes += random_draw(random) < threshold ? 1 : 0;
-        counts[row] = successes;
-    }
+std::uint64_t simulate_counts_scalar(const std::int32_t* totals, const std::int32_t* thresholds,
+                                     std::size_t rows, std::uint32_t state, std::int32_t* counts) {
+    return simulation_kernel::simulate<ScalarLanes>(totals, thresholds, rows, state, counts);
+}
+
+int available_count_simulations(CountSimulationKernel* kernels, int capacity) {
+    int count = 0;
+    if (count < capacity) kernels[count++] = {"scalar", &simulate_counts_scalar};
+#if RAFFLE_SIMULATION_VECTOR_KERNELS
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") != 0 && count < capacity) kernels[count++] = {"avx2", &simulate_counts_avx2};
+    if (__builtin_cpu_supports("avx512f") != 0 && count < capacity)
+        kernels[count++] = {"avx512", &simulate_counts_avx512};
+#endif
+    return count;
+}
+
+void simulate_counts(const SimulationRows& rows, RandomSource& random, std::span<std::int32_t> counts) {
+    const std::uint64_t taken =
+        chosen_simulation()(rows.totals.data(), rows.thresholds.data(), rows.totals.size(), random.state, counts.data());
+    advance_random(random, taken);
 }
 
 std::uint64_t draws_per_simulation(const DataSet& data) {

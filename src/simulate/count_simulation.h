@@ -10,7 +10,9 @@
 // a threshold: the number of draws d in 0..32767 whose trial succeeds. The
 // threshold is found once per row and null hypothesis, and each draw is then
 // tested against it; the result is the same, draw for draw, as the test of u
-// against p.
+// against p. The draws are consecutive states of the generator, so vector
+// kernels take eight or sixteen of them at a time
+// (simulate/count_simulation_kernel.h).
 #pragma once
 
 #include <cstdint>
@@ -33,14 +35,35 @@ inline bool trial_succeeds(int draw, double p) {
     return !(u >= p);  // a NaN p fails the test and so succeeds
 }
 
-// Per row, the number of draws 0..32767 that succeed under (r, t).
-using SuccessThresholds = std::vector<std::int32_t>;
-SuccessThresholds success_thresholds(const DataSet& data, float r, float t);
+// The rows as one null hypothesis's simulation needs them: each row's total,
+// and the number of draws 0..32767 that succeed under (r, t).
+struct SimulationRows {
+    std::vector<std::int32_t> totals;
+    std::vector<std::int32_t> thresholds;
+};
+SimulationRows simulation_rows(const DataSet& data, float r, float t);
 
 // Draws the first count of every row into counts (one entry per row): for
-// each trial one draw, a success when it is below the row's threshold.
-void simulate_counts(const DataSet& data, const SuccessThresholds& thresholds, RandomSource& random,
-                     std::span<std::int32_t> counts);
+// each trial one draw, a success when it is below the row's threshold. Runs
+// on the widest kernel the processor runs; every kernel takes the same draws.
+void simulate_counts(const SimulationRows& rows, RandomSource& random, std::span<std::int32_t> counts);
+
+// The kernels, for tests and benchmarks: each draws the counts from the state
+// before the first draw and returns the number of draws taken.
+using CountSimulation = std::uint64_t (*)(const std::int32_t* totals, const std::int32_t* thresholds,
+                                          std::size_t rows, std::uint32_t state, std::int32_t* counts);
+struct CountSimulationKernel {
+    const char* name;
+    CountSimulation simulate;
+};
+// Every kernel built for this processor, the scalar one first.
+int available_count_simulations(CountSimulationKernel* kernels, int capacity);
+std::uint64_t simulate_counts_scalar(const std::int32_t* totals, const std::int32_t* thresholds,
+                                     std::size_t rows, std::uint32_t state, std::int32_t* counts);
+std::uint64_t simulate_counts_avx2(const std::int32_t* totals, const std::int32_t* thresholds,
+                                   std::size_t rows, std::uint32_t state, std::int32_t* counts);
+std::uint64_t simulate_counts_avx512(const std::int32_t* totals, const std::int32_t* thresholds,
+                                     std::size_t rows, std::uint32_t state, std::int32_t* counts);
 
 // The draws one simulation takes: one per trial, none for a row whose total
 // is zero or less.

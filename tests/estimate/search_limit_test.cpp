@@ -30,8 +30,8 @@ struct FitCounts {
 
 // Fits of `replicates` replicates under both nulls.
 FitCounts fit_replicates(const DataSet& data, int replicates) {
-    const SuccessThresholds zero_null = success_thresholds(data, data.r0, 0.0f);
-    const SuccessThresholds inputted_null = success_thresholds(data, data.r0, data.t0);
+    const SimulationRows zero_null = simulation_rows(data, data.r0, 0.0f);
+    const SimulationRows inputted_null = simulation_rows(data, data.r0, data.t0);
     RandomSource random;
     seed_random(random, 20261215u);
     const LikelihoodModel model(data);
@@ -39,7 +39,7 @@ FitCounts fit_replicates(const DataSet& data, int replicates) {
     Counts simulated(data.rows.size());
     FitCounts counts;
     for (int m = 0; m < 2 * replicates; ++m) {
-        simulate_counts(data, m % 2 == 0 ? zero_null : inputted_null, random, simulated);
+        simulate_counts(m % 2 == 0 ? zero_null : inputted_null, random, simulated);
         const Estimates fit = fitter.fit(simulated);
         ++counts.fits;
         if (fit.stopped_by_limit) ++counts.stopped_by_limit;

@@ -74,13 +74,13 @@ TEST(SearchPath, TheProgramsSearchTakesTheLiteralSearchsPathToTheBit) {
         const LikelihoodModel model(data);
         Fitter fitter(model);
         ASSERT_EQ(compare_search(fitter, observed_counts(data)), "") << c.name << ", observed";
-        const SuccessThresholds zero_null = success_thresholds(data, data.r0, 0.0f);
-        const SuccessThresholds inputted_null = success_thresholds(data, data.r0, data.t0);
+        const SimulationRows zero_null = simulation_rows(data, data.r0, 0.0f);
+        const SimulationRows inputted_null = simulation_rows(data, data.r0, data.t0);
         RandomSource random;
         seed_random(random, 99u);
         Counts counts(data.rows.size());
         for (int m = 0; m < 300; ++m) {
-            simulate_counts(data, m % 2 == 0 ? zero_null : inputted_null, random, counts);
+            simulate_counts(m % 2 == 0 ? zero_null : inputted_null, random, counts);
             ASSERT_EQ(compare_search(fitter, counts), "") << c.name << ", replicate fit " << m;
             ++fits;
         }

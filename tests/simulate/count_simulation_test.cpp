@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "support/literal_simulation.h"
 
@@ -18,7 +20,7 @@ DataSet rows_with_trials(std::initializer_list<std::int32_t> totals) {
 
 Counts simulate(const DataSet& data, float r, float t, RandomSource& random) {
     Counts counts(data.rows.size(), 99);
-    simulate_counts(data, success_thresholds(data, r, t), random, counts);
+    simulate_counts(simulation_rows(data, r, t), random, counts);
     return counts;
 }
 
@@ -58,7 +60,7 @@ TEST(SuccessThresholds, SpecialProbabilitiesTable) {
     for (const ThresholdCase& c : cases) {
         DataSet data;
         data.rows.push_back({c.x, c.y, 0, 32768, 32768});
-        EXPECT_EQ(success_thresholds(data, c.r, c.t)[0], c.threshold) << c.x << " " << c.y << " " << c.r << " " << c.t;
+        EXPECT_EQ(simulation_rows(data, c.r, c.t).thresholds[0], c.threshold) << c.x << " " << c.y << " " << c.r << " " << c.t;
         // The literal trial loop over every possible draw agrees.
         std::int32_t successes = 0;
         const double p = success_probability(c.x, c.y, c.r, c.t);
@@ -85,11 +87,47 @@ TEST(SuccessThresholds, DrawForDrawTheSameAsTheTrialLoop) {
         RandomSource fast_random = literal_random;
         Counts literal(data.rows.size()), fast(data.rows.size());
         testing::literal_simulate_counts(data, r, t, literal_random, literal);
-        simulate_counts(data, success_thresholds(data, r, t), fast_random, fast);
+        simulate_counts(simulation_rows(data, r, t), fast_random, fast);
         ASSERT_EQ(literal, fast) << "set " << set;
         ASSERT_EQ(literal_random.state, fast_random.state);
     }
 }
+
+std::vector<CountSimulationKernel> vector_simulations() {
+    CountSimulationKernel kernels[4];
+    const int count = available_count_simulations(kernels, 4);
+    return std::vector<CountSimulationKernel>(kernels + 1, kernels + count);  // the first is the scalar one
+}
+
+class VectorSimulation : public ::testing::TestWithParam<CountSimulationKernel> {};
+
+// Each kernel against the scalar one: the same counts and the same number of
+// draws, on rows of every length around the lane widths, from many states.
+TEST_P(VectorSimulation, DrawsWhatTheScalarLoopDraws) {
+    std::mt19937 engine(17);
+    for (int set = 0; set < 300; ++set) {
+        const std::size_t rows = 1 + engine() % 12;
+        std::vector<std::int32_t> totals, thresholds;
+        for (std::size_t i = 0; i < rows; ++i) {
+            totals.push_back(set < 100 ? static_cast<std::int32_t>(engine() % 40) - 3
+                                       : static_cast<std::int32_t>(engine() % 3000));
+            thresholds.push_back(static_cast<std::int32_t>(engine() % 32769));
+        }
+        const auto state = static_cast<std::uint32_t>(engine());
+        std::vector<std::int32_t> expected(rows), counts(rows);
+        const std::uint64_t expected_draws =
+            simulate_counts_scalar(totals.data(), thresholds.data(), rows, state, expected.data());
+        const std::uint64_t draws = GetParam().simulate(totals.data(), thresholds.data(), rows, state, counts.data());
+        ASSERT_EQ(counts, expected) << "set " << set;
+        ASSERT_EQ(draws, expected_draws) << "set " << set;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BuiltForThisProcessor, VectorSimulation, ::testing::ValuesIn(vector_simulations()),
+                         [](const ::testing::TestParamInfo<CountSimulationKernel>& kernel) {
+                             return std::string(kernel.param.name);
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VectorSimulation);
 
 }  // namespace
 }  // namespace raffle
