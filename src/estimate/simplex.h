@@ -137,77 +137,207 @@ inline void set_column_sums(const Simplex& simplex, ColumnSums& sums) {
     }
 }
 
+// The trial point for vertex `worst` with the given factor: T = S phi1 - W phi2.
+inline void form_trial(const Simplex& simplex, const ColumnSums& sums, int d, int worst, double factor,
+                       double (&trial)[SIMPLEX_DIMENSION]) {
+    const double factor1 = (1.0 - factor) / static_cast<double>(d);
+    const double factor2 = factor1 - factor;
+    for (int j = 0; j < SIMPLEX_DIMENSION; ++j)
+        trial[j] = sums[j] * factor1 - simplex.vertices[worst][j] * factor2;
+}
+
+// Takes the trial point in place of vertex `worst` unless its value is a
+// number at least as large as the vertex's (so a NaN on either side lets it
+// in), keeping the column sums in step.
+inline void accept_trial(Simplex& simplex, ColumnSums& sums, int worst, const double (&trial)[SIMPLEX_DIMENSION],
+                         double value) {
+    ++simplex.evaluations;
+    if (greater_equal_numbers(value, simplex.values[worst])) return;
+    simplex.values[worst] = value;
+    double* vertex = simplex.vertices[worst];
+    for (int j = 0; j < SIMPLEX_DIMENSION; ++j) {
+        sums[j] = (trial[j] - vertex[j]) + sums[j];
+        vertex[j] = trial[j];
+    }
+}
+
 // Forms the trial point for vertex `worst` with the given factor, evaluates
 // it, and takes it in place of that vertex unless its value is a number at
-// least as large as the vertex's (so a NaN on either side lets it in).
-// Returns the trial value either way.
+// least as large as the vertex's. Returns the trial value either way.
 template <typename Objective>
 double simplex_trial(Simplex& simplex, ColumnSums& sums, int d, int worst, double factor,
                      Objective& objective) {
-    const double factor1 = (1.0 - factor) / static_cast<double>(d);
-    const double factor2 = factor1 - factor;
-    double* vertex = simplex.vertices[worst];
     double trial[SIMPLEX_DIMENSION];
-    for (int j = 0; j < SIMPLEX_DIMENSION; ++j) trial[j] = sums[j] * factor1 - vertex[j] * factor2;
+    form_trial(simplex, sums, d, worst, factor, trial);
     const double value = objective(trial[0], trial[1]);
-    ++simplex.evaluations;
-    if (!greater_equal_numbers(value, simplex.values[worst])) {
-        simplex.values[worst] = value;
-        for (int j = 0; j < SIMPLEX_DIMENSION; ++j) {
-            sums[j] = (trial[j] - vertex[j]) + sums[j];
-            vertex[j] = trial[j];
-        }
-    }
+    accept_trial(simplex, sums, worst, trial, value);
     return value;
 }
 
-// Runs the search on a simplex whose values are set. On return vertex 0 is
-// the best vertex of the last ranking, with its value.
-template <typename Objective>
-void simplex_minimise(Simplex& simplex, int d, double tolerance, Objective& objective) {
-    double* f = simplex.values;
-    simplex.evaluations = 0;
-    simplex.stopped_by_limit = false;
-    ColumnSums sums;
-    set_column_sums(simplex, sums);
-    for (;;) {
-        const VertexRanking ranking = rank_vertices(simplex.values);
-        const int best = ranking.best;
-        const int worst = ranking.worst;
-        const int next_worst = ranking.next_worst;
+// The search as a sequence of questions: it asks for the objective's value
+// at one point at a time (point()), and each answer (take()) runs it on to
+// its next question or to its end. Several searches can so be answered side
+// by side, a whole set of points evaluated at once; the path of each is the
+// one the loop below would take. Spread gives the stopping measure,
+// double(double worst, double best).
+template <typename Spread>
+class SimplexSearch {
+public:
+    explicit SimplexSearch(Spread spread = Spread(), double tolerance = FIT_TOLERANCE)
+        : spread_(spread), tolerance_(tolerance) {}
 
-        const double spread = objective.relative_spread(f[worst], f[best]);
-        const bool converged = less_or_nan(spread, tolerance);
-        if (converged || simplex.evaluations >= MAX_SEARCH_EVALUATIONS) {
-            simplex.stopped_by_limit = !converged;
-            std::swap(f[0], f[best]);
-            for (int j = 0; j < SIMPLEX_DIMENSION; ++j)
-                std::swap(simplex.vertices[0][j], simplex.vertices[best][j]);
-            return;
-        }
+    // A fresh search from the start vertices; it asks first for the values
+    // of vertices 0, 1 and 2, in that order.
+    void start() {
+        initial_simplex(simplex_);
+        simplex_.evaluations = 0;
+        simplex_.stopped_by_limit = false;
+        step_ = Step::start_vertex;
+        vertex_ = 0;
+        set_question(simplex_.vertices[0]);
+    }
 
-        const double reflected = simplex_trial(simplex, sums, d, worst, REFLECTION_FACTOR, objective);
-        if (less_equal_or_nan(reflected, f[best])) {
-            simplex_trial(simplex, sums, d, worst, EXPANSION_FACTOR, objective);
-            continue;
-        }
-        if (greater_numbers(f[next_worst], reflected)) continue;
+    // A search from a simplex whose values are set.
+    void resume(const Simplex& simplex) {
+        simplex_ = simplex;
+        begin_search();
+    }
 
-        const double saved = f[worst];
-        const double contracted = simplex_trial(simplex, sums, d, worst, CONTRACTION_FACTOR, objective);
-        if (greater_equal_numbers(contracted, saved)) {
-            for (int i = 0; i < SIMPLEX_VERTICES; ++i) {
-                if (i == best) continue;
-                for (int j = 0; j < SIMPLEX_DIMENSION; ++j) {
-                    sums[j] = (simplex.vertices[i][j] + simplex.vertices[best][j]) * SHRINK_FACTOR;
-                    simplex.vertices[i][j] = sums[j];
+    bool finished() const { return step_ == Step::finished; }
+    const double* point() const { return question_; }
+    const Simplex& simplex() const { return simplex_; }
+    Spread& spread() { return spread_; }
+
+    void take(double value) {
+        switch (step_) {
+            case Step::start_vertex:
+                simplex_.values[vertex_] = value;
+                if (++vertex_ < SIMPLEX_VERTICES) {
+                    set_question(simplex_.vertices[vertex_]);
+                } else {
+                    begin_search();
                 }
-                f[i] = objective(sums[0], sums[1]);
-                ++simplex.evaluations;
-            }
-            set_column_sums(simplex, sums);
+                return;
+            case Step::reflection:
+                accept_trial(simplex_, sums_, ranking_.worst, trial_, value);
+                if (less_equal_or_nan(value, simplex_.values[ranking_.best])) {
+                    ask_trial(EXPANSION_FACTOR, Step::expansion);
+                } else if (greater_numbers(simplex_.values[ranking_.next_worst], value)) {
+                    rank_and_ask();
+                } else {
+                    saved_ = simplex_.values[ranking_.worst];
+                    ask_trial(CONTRACTION_FACTOR, Step::contraction);
+                }
+                return;
+            case Step::expansion:
+                accept_trial(simplex_, sums_, ranking_.worst, trial_, value);
+                rank_and_ask();
+                return;
+            case Step::contraction:
+                accept_trial(simplex_, sums_, ranking_.worst, trial_, value);
+                if (greater_equal_numbers(value, saved_)) {
+                    vertex_ = -1;
+                    ask_next_shrink();
+                } else {
+                    rank_and_ask();
+                }
+                return;
+            case Step::shrink:
+                simplex_.values[vertex_] = value;
+                ++simplex_.evaluations;
+                ask_next_shrink();
+                return;
+            case Step::finished:
+                return;
         }
     }
+
+private:
+    enum class Step { start_vertex, reflection, expansion, contraction, shrink, finished };
+
+    void set_question(const double* point) {
+        question_[0] = point[0];
+        question_[1] = point[1];
+    }
+
+    void begin_search() {
+        simplex_.evaluations = 0;
+        simplex_.stopped_by_limit = false;
+        set_column_sums(simplex_, sums_);
+        rank_and_ask();
+    }
+
+    // Ranks the vertices and either ends the search or asks for the
+    // reflection of the worst vertex.
+    void rank_and_ask() {
+        ranking_ = rank_vertices(simplex_.values);
+        double* f = simplex_.values;
+        const double measure = spread_(f[ranking_.worst], f[ranking_.best]);
+        const bool converged = less_or_nan(measure, tolerance_);
+        if (converged || simplex_.evaluations >= MAX_SEARCH_EVALUATIONS) {
+            simplex_.stopped_by_limit = !converged;
+            std::swap(f[0], f[ranking_.best]);
+            for (int j = 0; j < SIMPLEX_DIMENSION; ++j)
+                std::swap(simplex_.vertices[0][j], simplex_.vertices[ranking_.best][j]);
+            step_ = Step::finished;
+            return;
+        }
+        ask_trial(REFLECTION_FACTOR, Step::reflection);
+    }
+
+    void ask_trial(double factor, Step step) {
+        form_trial(simplex_, sums_, SIMPLEX_DIMENSION, ranking_.worst, factor, trial_);
+        set_question(trial_);
+        step_ = step;
+    }
+
+    // Moves the next vertex after vertex_ (the best one left out) halfway to
+    // the best and asks for its value; after the last, forms the sums afresh
+    // and ranks. The sums serve as scratch for the moved vertex.
+    void ask_next_shrink() {
+        for (++vertex_; vertex_ < SIMPLEX_VERTICES; ++vertex_) {
+            if (vertex_ == ranking_.best) continue;
+            for (int j = 0; j < SIMPLEX_DIMENSION; ++j) {
+                sums_[j] = (simplex_.vertices[vertex_][j] + simplex_.vertices[ranking_.best][j]) * SHRINK_FACTOR;
+                simplex_.vertices[vertex_][j] = sums_[j];
+            }
+            set_question(sums_);
+            step_ = Step::shrink;
+            return;
+        }
+        set_column_sums(simplex_, sums_);
+        rank_and_ask();
+    }
+
+    Spread spread_;
+    double tolerance_;
+    Simplex simplex_;
+    ColumnSums sums_ = {};
+    VertexRanking ranking_;
+    double trial_[SIMPLEX_DIMENSION] = {};
+    double saved_ = 0.0;
+    double question_[SIMPLEX_DIMENSION] = {};
+    Step step_ = Step::finished;
+    int vertex_ = 0;
+};
+
+// The spread of an objective with a relative_spread member.
+template <typename Objective>
+struct ObjectiveSpread {
+    Objective* objective;
+    double operator()(double worst, double best) const { return objective->relative_spread(worst, best); }
+};
+
+// Runs the search on a simplex whose values are set, answering its questions
+// with the objective. On return vertex 0 is the best vertex of the last
+// ranking, with its value. (d is the dimension, always 2.)
+template <typename Objective>
+void simplex_minimise(Simplex& simplex, int d, double tolerance, Objective& objective) {
+    (void)d;
+    SimplexSearch<ObjectiveSpread<Objective>> search(ObjectiveSpread<Objective>{&objective}, tolerance);
+    search.resume(simplex);
+    while (!search.finished()) search.take(objective(search.point()[0], search.point()[1]));
+    simplex = search.simplex();
 }
 
 }  // namespace raffle
