@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/heap_sort.h"
-#include "estimate/fit.h"
+#include "estimate/side_by_side_fitter.h"
 #include "simulate/count_simulation.h"
 
 namespace raffle {
@@ -37,37 +37,38 @@ struct Schedule {
     long fits_stopped_by_limit = 0;
 };
 
-// One worker's own storage.
-struct Worker {
-    explicit Worker(const LikelihoodModel& model) : fitter(model), counts(model.data().rows.size()) {}
-    Fitter fitter;
-    Counts counts;
-};
-
 // Replicates first .. first + count - 1, drawing from `random`, which stands
-// at the first draw of replicate `first`. Returns the number of fits that the
-// evaluation limit stopped.
-long run_block(const Job& job, int first, int count, RandomSource& random, Worker& worker,
+// at the first draw of replicate `first`. Each replicate's counts are drawn
+// under the zero null, then the inputted null, in replicate order, as the
+// fitter's lanes ask for new count sets; the fits run side by side. Returns
+// the number of fits that the evaluation limit stopped.
+long run_block(const Job& job, int first, int count, RandomSource& random, SideBySideFitter& fitter,
                ReferenceSamples& samples) {
+    const long fits = 2L * count;
+    long handed_out = 0;
     long stopped_by_limit = 0;
-    for (int m = first; m < first + count; ++m) {
-        const auto entry = static_cast<std::size_t>(m);
-        simulate_counts(job.zero_null, random, worker.counts);
-        const Estimates zero = worker.fitter.fit(worker.counts);
-        samples.zero_t_samples[entry] = zero.t;
-
-        simulate_counts(job.inputted_null, random, worker.counts);
-        const Estimates inputted = worker.fitter.fit(worker.counts);
-        samples.inputted_r_samples[entry] = inputted.r;
-        samples.inputted_t_samples[entry] = inputted.t;
-        stopped_by_limit += (zero.stopped_by_limit ? 1 : 0) + (inputted.stopped_by_limit ? 1 : 0);
-    }
+    fitter.fit_all(
+        [&](std::span<std::int32_t> counts) -> long {
+            if (handed_out == fits) return -1;
+            simulate_counts(handed_out % 2 == 0 ? job.zero_null : job.inputted_null, random, counts);
+            return handed_out++;
+        },
+        [&](long fit, const Estimates& estimates) {
+            const auto entry = static_cast<std::size_t>(first + fit / 2);
+            if (fit % 2 == 0) {
+                samples.zero_t_samples[entry] = estimates.t;
+            } else {
+                samples.inputted_r_samples[entry] = estimates.r;
+                samples.inputted_t_samples[entry] = estimates.t;
+            }
+            if (estimates.stopped_by_limit) ++stopped_by_limit;
+        });
     return stopped_by_limit;
 }
 
 // Takes blocks until none is left.
 void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const ReplicateProgress& progress) {
-    Worker worker(job.model);
+    SideBySideFitter fitter(job.model);
     for (;;) {
         const int block = schedule.next_block.fetch_add(1);
         if (block >= job.blocks) return;
@@ -75,7 +76,7 @@ void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const R
         const int count = std::min(job.block_size, job.replicates - first);
         RandomSource random = job.start;
         advance_random(random, static_cast<std::uint64_t>(first) * job.replicate_draws);
-        const long stopped = run_block(job, first, count, random, worker, samples);
+        const long stopped = run_block(job, first, count, random, fitter, samples);
 
         const std::lock_guard<std::mutex> lock(schedule.progress);
         schedule.done[static_cast<std::size_t>(block)] = true;

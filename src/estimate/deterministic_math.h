@@ -24,6 +24,18 @@ struct DevianceRows {
     int count = 0;
 };
 
+// The rows of several fits side by side: the rows' log ratios and totals
+// once, and each fit's counts interleaved, `width` of them per row
+// (successes[i * width + j] is fit j's k of row i).
+struct SideBySideRows {
+    const double* log_ratio = nullptr;
+    const double* trials = nullptr;
+    const double* successes = nullptr;
+    const double* failures = nullptr;
+    const double* saturated = nullptr;
+    int count = 0;
+};
+
 // The deviance sum D at (t, log_r), in the order above; +0 when
 // rows.count <= 0. Runs on the fastest kernel the processor runs; every
 // kernel gives the same bits.

@@ -54,6 +54,16 @@ struct Avx2Lanes {
     RAFFLE_LANE static Avx2 max_first(Avx2 a, Avx2 b) { return {_mm256_max_pd(a.v, b.v)}; }
     RAFFLE_LANE static Mask greater_equal(Avx2 a, Avx2 b) { return _mm256_cmp_pd(a.v, b.v, _CMP_GE_OQ); }
     RAFFLE_LANE static Avx2 select(Mask mask, Avx2 a, Avx2 b) { return {_mm256_blendv_pd(b.v, a.v, mask)}; }
+    RAFFLE_LANE static Avx2 exponent_of(Avx2 x) {
+        // The exponent field as the low bits of 2^52 + field, then less 2^52 and the bias.
+        const __m256i field = _mm256_srli_epi64(_mm256_castpd_si256(x.v), 52);
+        const __m256i biased = _mm256_or_si256(_mm256_and_si256(field, _mm256_set1_epi64x(0x7ff)), _mm256_set1_epi64x(0x4330000000000000LL));
+        return Avx2{_mm256_castsi256_pd(biased)} - (0x1p52 + 1022.0);
+    }
+    RAFFLE_LANE static Avx2 mantissa_of(Avx2 x) {
+        const __m256i bits = _mm256_and_si256(_mm256_castpd_si256(x.v), _mm256_set1_epi64x(static_cast<long long>(0x800fffffffffffffULL)));
+        return {_mm256_castsi256_pd(_mm256_or_si256(bits, _mm256_set1_epi64x(0x3fe0000000000000LL)))};
+    }
     RAFFLE_LANE static Avx2 negative_abs(Avx2 a) { return {_mm256_or_pd(a.v, _mm256_set1_pd(-0.0))}; }
     RAFFLE_LANE static Avx2 scale(Avx2 shifted) {
         const __m256i bias = _mm256_set1_epi64x(static_cast<long long>(EXPONENT_BIAS_PLUS_OFFSET));
@@ -74,6 +84,17 @@ struct Avx2Lanes {
 };
 
 }  // namespace
+
+void deviance_sums_side_by_side_avx2(const SideBySideRows& rows, const double* t, const double* log_r,
+                                     double* sums) {
+    const Avx2 result = deterministic_kernel::deviance_sums_side_by_side<Avx2Lanes>(
+        rows, Avx2Lanes::load(t, Avx2Lanes::WIDTH), Avx2Lanes::load(log_r, Avx2Lanes::WIDTH));
+    _mm256_storeu_pd(sums, result.v);
+}
+
+void logs_of_normals_avx2(const double* x, double* log_x) {
+    _mm256_storeu_pd(log_x, deterministic_kernel::log_of_normal<Avx2Lanes>(Avx2Lanes::load(x, Avx2Lanes::WIDTH), 0.0).v);
+}
 
 double binomial_deviance_sum_avx2(const DevianceRows& rows, double t, double log_r) {
     return deterministic_kernel::deviance_sum<Avx2Lanes>(rows, t, log_r);

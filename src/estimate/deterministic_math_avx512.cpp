@@ -57,6 +57,16 @@ struct Avx512Lanes {
     RAFFLE_LANE static Avx512 max_first(Avx512 a, Avx512 b) { return {_mm512_max_pd(a.v, b.v)}; }
     RAFFLE_LANE static Mask greater_equal(Avx512 a, Avx512 b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_GE_OQ); }
     RAFFLE_LANE static Avx512 select(Mask mask, Avx512 a, Avx512 b) { return {_mm512_mask_blend_pd(mask, b.v, a.v)}; }
+    RAFFLE_LANE static Avx512 exponent_of(Avx512 x) {
+        // The exponent field as the low bits of 2^52 + field, then less 2^52 and the bias.
+        const __m512i field = _mm512_srli_epi64(_mm512_castpd_si512(x.v), 52);
+        const __m512i biased = _mm512_or_si512(_mm512_and_si512(field, _mm512_set1_epi64(0x7ff)), _mm512_set1_epi64(0x4330000000000000LL));
+        return Avx512{_mm512_castsi512_pd(biased)} - (0x1p52 + 1022.0);
+    }
+    RAFFLE_LANE static Avx512 mantissa_of(Avx512 x) {
+        const __m512i bits = _mm512_and_si512(_mm512_castpd_si512(x.v), _mm512_set1_epi64(static_cast<long long>(0x800fffffffffffffULL)));
+        return {_mm512_castsi512_pd(_mm512_or_si512(bits, _mm512_set1_epi64(0x3fe0000000000000LL)))};
+    }
     RAFFLE_LANE static Avx512 negative_abs(Avx512 a) { return {_mm512_or_pd(a.v, _mm512_set1_pd(-0.0))}; }
     RAFFLE_LANE static Avx512 scale(Avx512 shifted) {
         const __m512i bias = _mm512_set1_epi64(static_cast<long long>(EXPONENT_BIAS_PLUS_OFFSET));
@@ -76,6 +86,17 @@ struct Avx512Lanes {
 };
 
 }  // namespace
+
+void deviance_sums_side_by_side_avx512(const SideBySideRows& rows, const double* t, const double* log_r,
+                                     double* sums) {
+    const Avx512 result = deterministic_kernel::deviance_sums_side_by_side<Avx512Lanes>(
+        rows, Avx512Lanes::load(t, Avx512Lanes::WIDTH), Avx512Lanes::load(log_r, Avx512Lanes::WIDTH));
+    _mm512_storeu_pd(sums, result.v);
+}
+
+void logs_of_normals_avx512(const double* x, double* log_x) {
+    _mm512_storeu_pd(log_x, deterministic_kernel::log_of_normal<Avx512Lanes>(Avx512Lanes::load(x, Avx512Lanes::WIDTH), 0.0).v);
+}
 
 double binomial_deviance_sum_avx512(const DevianceRows& rows, double t, double log_r) {
     return deterministic_kernel::deviance_sum<Avx512Lanes>(rows, t, log_r);

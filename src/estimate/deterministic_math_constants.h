@@ -52,6 +52,7 @@ inline constexpr double TWO_SUM_CAP = 0x1p60;
 inline constexpr double LOG_HALVING_THRESHOLD = 0x1.a827999fcef34p-2;
 inline constexpr double LN2_HIGH = 0x1.62e42fefa39efp-1;  // ln 2 rounded
 inline constexpr double LN2_LOW = 0x1.abc9e3b39803fp-56;  // ln 2 - LN2_HIGH, rounded
+inline constexpr double HALF_SQRT2 = 0x1.6a09e667f3bcdp-1;  // sqrt(2) / 2, rounded
 // Coefficients 2/(2n+1) for n = 1..10 of R = s^2 (2/3 + s^2 (2/5 + ...)).
 inline constexpr double ATANH_COEFFICIENT[10] = {
     2.0 / 3.0,  2.0 / 5.0,  2.0 / 7.0,  2.0 / 9.0,  2.0 / 11.0,
@@ -88,5 +89,27 @@ struct DevianceSumKernel {
     BinomialDevianceSum sum;
 };
 int available_deviance_sum_kernels(DevianceSumKernel* kernels, int capacity);
+
+struct SideBySideRows;
+
+// Fits side by side (estimate/deterministic_math.h): per instruction set, the
+// deviance sums of `width` fits, and ln x of `width` normal positive values.
+struct SideBySideKernel {
+    const char* name;
+    int width;
+    void (*sums)(const SideBySideRows& rows, const double* t, const double* log_r, double* sums);
+    void (*logs)(const double* x, double* log_x);
+};
+// Every kernel built for this processor, the scalar one first.
+int available_side_by_side_kernels(SideBySideKernel* kernels, int capacity);
+void deviance_sums_side_by_side_scalar(const SideBySideRows& rows, const double* t, const double* log_r,
+                                       double* sums);
+void logs_of_normals_scalar(const double* x, double* log_x);
+void deviance_sums_side_by_side_avx2(const SideBySideRows& rows, const double* t, const double* log_r,
+                                     double* sums);
+void logs_of_normals_avx2(const double* x, double* log_x);
+void deviance_sums_side_by_side_avx512(const SideBySideRows& rows, const double* t, const double* log_r,
+                                       double* sums);
+void logs_of_normals_avx512(const double* x, double* log_x);
 
 }  // namespace raffle

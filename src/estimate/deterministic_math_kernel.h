@@ -12,6 +12,9 @@
 //   max_first(a, b)   a > b ? a : b in each lane (a NaN a gives b)
 //   greater_equal(a, b), select(mask, a, b)
 //   negative_abs(a)   -|a|, by the sign bit
+//   exponent_of(x)    for a normal positive x, the exponent e of x = 2^e m,
+//                     m in [0.5, 1), as a double
+//   mantissa_of(x)    that m
 //   scale(shifted)    2^(k + SCALE_OFFSET) from the low bits of
 //                     shifted = a / ln 2 + ROUNDING_SHIFT, which hold k
 //   accumulate(partials, terms, first_row, present)
@@ -122,6 +125,32 @@ Pair<L> log1p_of_pair(typename L::V w, typename L::V w_tail) {
     return {head, (head_error + (base_low + tail)) - small_part};
 }
 
+// ln x for a normal positive x (subnormal x scaled up by 2^-exponent_offset
+// first): x = 2^e m with m in [sqrt(2)/2, sqrt(2)), both taken apart exactly,
+// so that f = m - 1 (exact) is small: ln x = e ln 2 + ln(1 + f), with
+// ln(1 + f) = f - (f^2/2 - s (f^2/2 + R)), s = f / (2 + f).
+template <class L>
+typename L::V log_of_normal(typename L::V x, double exponent_offset) {
+    using V = typename L::V;
+    const V exponent = L::exponent_of(x) + exponent_offset;
+    const V mantissa = L::mantissa_of(x);  // in [0.5, 1)
+    const typename L::Mask upper = L::greater_equal(mantissa, L::broadcast(HALF_SQRT2));
+    const V m = L::select(upper, mantissa, mantissa * 2.0);
+    const V e = L::select(upper, exponent, exponent - 1.0);
+    const V f = m - 1.0;
+    const V s = f / (2.0 + f);
+    const V s2 = s * s;
+    const V series = s2 * atanh_polynomial<L>(s2);
+    const V half_f_squared = 0.5 * (f * f);
+    const V small_part = half_f_squared - s * (half_f_squared + series);
+    // e * LN2_HEAD is exact for |e| < 2^11; where e is not 0 it outweighs f,
+    // so the head's rounding error is exact too.
+    const V base = e * LN2_HEAD;
+    const V head = base + f;
+    const V head_error = (base - head) + f;
+    return head + ((head_error + e * LN2_TAIL) - small_part);
+}
+
 // ln(1 + e^-|z|), rounded once.
 template <class L>
 typename L::V log1p_exp_negative_abs(typename L::V z) {
@@ -158,6 +187,25 @@ double deviance_sum(const DevianceRows& rows, double t, double log_r) {
         L::accumulate(partials, terms, first, present);
     }
     return L::total(partials);
+}
+
+// The deviance sums of L::WIDTH fits side by side over the same rows: lane j
+// is fit j, with its own t, ln r and counts. Row i's term of each lane goes to
+// that lane's partial sum i mod 4, so each lane's sum has the bits of the
+// one-fit sum above.
+template <class L>
+typename L::V deviance_sums_side_by_side(const SideBySideRows& rows, typename L::V t, typename L::V log_r) {
+    using V = typename L::V;
+    V partial[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
+    for (int i = 0; i < rows.count; ++i) {
+        const std::size_t lanes = static_cast<std::size_t>(i) * static_cast<std::size_t>(L::WIDTH);
+        const V z = t * L::broadcast(rows.log_ratio[i]) - log_r;
+        const V terms = deviance_terms<L>(z, L::broadcast(rows.trials[i]), L::load(rows.successes + lanes, L::WIDTH),
+                                          L::load(rows.failures + lanes, L::WIDTH),
+                                          L::load(rows.saturated + lanes, L::WIDTH));
+        partial[i % 4] = partial[i % 4] + terms;
+    }
+    return (partial[0] + partial[1]) + (partial[2] + partial[3]);
 }
 
 }  // namespace deterministic_kernel

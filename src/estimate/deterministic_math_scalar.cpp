@@ -22,8 +22,6 @@ namespace {
 
 using namespace deterministic_math_constants;
 
-constexpr double HALF_SQRT2 = 0x1.6a09e667f3bcdp-1;  // sqrt(2) / 2, rounded
-
 std::uint64_t bits_of(double x) {
     std::uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
@@ -50,6 +48,10 @@ struct ScalarLanes {
     static bool greater_equal(double a, double b) { return a >= b; }
     static double select(bool mask, double a, double b) { return mask ? a : b; }
     static double negative_abs(double a) { return -std::fabs(a); }
+    static double exponent_of(double x) { return static_cast<double>(static_cast<int>((bits_of(x) >> 52) & 0x7ffu) - 1022); }
+    static double mantissa_of(double x) {
+        return double_from_bits((bits_of(x) & 0x800fffffffffffffu) | 0x3fe0000000000000u);
+    }
     static double scale(double shifted) {
         return double_from_bits((bits_of(shifted) + EXPONENT_BIAS_PLUS_OFFSET) << 52);
     }
@@ -94,39 +96,20 @@ double deterministic_log(double x) {
     if (std::isnan(x) || x < 0.0) return std::numeric_limits<double>::quiet_NaN();
     if (x == 0.0) return -std::numeric_limits<double>::infinity();
     if (std::isinf(x)) return x;
-    // x = 2^e m with m in [sqrt(2)/2, sqrt(2)), both taken apart exactly, so
-    // that f = m - 1 (exact) is small: ln x = e ln 2 + ln(1 + f). A subnormal
-    // x is first scaled into the normal range, exactly.
-    int exponent = 0;
-    if (x < DBL_MIN) {
-        x = x * 0x1p54;
-        exponent = -54;
-    }
-    const std::uint64_t bits = bits_of(x);
-    exponent += static_cast<int>((bits >> 52) & 0x7ffu) - 1022;
-    double m = double_from_bits((bits & 0x800fffffffffffffu) | 0x3fe0000000000000u);  // in [0.5, 1)
-    if (m < HALF_SQRT2) {
-        m = m * 2.0;
-        exponent = exponent - 1;
-    }
-    const double f = m - 1.0;
-    const double e = static_cast<double>(exponent);
-    // ln(1 + f) = f - (f^2/2 - s (f^2/2 + R)), s = f / (2 + f), as in log1p.
-    const double s = f / (2.0 + f);
-    const double s2 = s * s;
-    const double series = s2 * kernel::atanh_polynomial<ScalarLanes>(s2);
-    const double half_f_squared = 0.5 * (f * f);
-    const double small_part = half_f_squared - s * (half_f_squared + series);
-    // e * LN2_HEAD is exact for |e| < 2^11; where e is not 0 it outweighs f,
-    // so the head's rounding error is exact too.
-    const double base = e * LN2_HEAD;
-    const double head = base + f;
-    const double head_error = (base - head) + f;
-    return head + ((head_error + e * LN2_TAIL) - small_part);
+    // A subnormal x is first scaled into the normal range, exactly.
+    if (x < DBL_MIN) return kernel::log_of_normal<ScalarLanes>(x * 0x1p54, -54.0);
+    return kernel::log_of_normal<ScalarLanes>(x, 0.0);
 }
 
 double binomial_deviance_sum_scalar(const DevianceRows& rows, double t, double log_r) {
     return kernel::deviance_sum<ScalarLanes>(rows, t, log_r);
 }
+
+void deviance_sums_side_by_side_scalar(const SideBySideRows& rows, const double* t, const double* log_r,
+                                       double* sums) {
+    *sums = kernel::deviance_sums_side_by_side<ScalarLanes>(rows, *t, *log_r);
+}
+
+void logs_of_normals_scalar(const double* x, double* log_x) { *log_x = kernel::log_of_normal<ScalarLanes>(*x, 0.0); }
 
 }  // namespace raffle

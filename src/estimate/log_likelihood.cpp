@@ -189,14 +189,19 @@ void prepare_log_likelihood(const LikelihoodModel& model, std::span<const std::i
     terms.log_reference = log_coefficients - saturated_total;
 }
 
+double log_likelihood_ratio_from_sum(const LogLikelihoodTerms& terms, double r, double t, double deviance_sum) {
+    const double ratio = -deviance_sum;
+    if (std::isfinite(ratio)) return ratio + zero_rows_log_ratio(terms, r, t);
+    return careful_log_ratio(terms, r, t);
+}
+
 double log_likelihood_ratio(const LogLikelihoodTerms& terms, double r, double t) {
     r = std::fabs(r);
     t = std::fabs(t);
     if (std::isnan(r) || std::isnan(t)) return NAN;
-    if (r > 0.0 && std::isfinite(r) && std::isfinite(t)) {
-        const double ratio = -binomial_deviance_sum(terms.deviance_rows(), t, deterministic_log(r));
-        if (std::isfinite(ratio)) return ratio + zero_rows_log_ratio(terms, r, t);
-    }
+    if (evaluated_by_deviance_sum(r, t))
+        return log_likelihood_ratio_from_sum(terms, r, t,
+                                             binomial_deviance_sum(terms.deviance_rows(), t, deterministic_log(r)));
     return careful_log_ratio(terms, r, t);
 }
 

@@ -38,6 +38,7 @@
 // platform and instruction set.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -100,6 +101,13 @@ void prepare_log_likelihood(const LikelihoodModel& model, std::span<const std::i
 // ln L - ln L_sat at (|r|, |t|), zero or less; -infinity where L = 0, NaN
 // where p is undefined.
 double log_likelihood_ratio(const LogLikelihoodTerms& terms, double r, double t);
+
+// The parts of that evaluation, for callers that form the deviance sums of
+// several fits at once: whether (r, t), already absolute values, is
+// evaluated through the deviance sum at (t, ln r); and the ratio from that
+// sum, as log_likelihood_ratio gives it.
+inline bool evaluated_by_deviance_sum(double r, double t) { return r > 0.0 && std::isfinite(r) && std::isfinite(t); }
+double log_likelihood_ratio_from_sum(const LogLikelihoodTerms& terms, double r, double t, double deviance_sum);
 
 // The relative spread 2 |Lw - Lb| / (|Lw| + |Lb| + 1e-300) of two likelihoods
 // given by their log-likelihood ratios, computed from their difference so

@@ -1,0 +1,64 @@
+// Fits of many count sets over one data set, several at a time: one search
+// per lane of the widest kernel the processor runs (eight on AVX-512), each
+// asking for one value at a time (SimplexSearch), all lanes' values formed in
+// one pass over the rows. A lane whose fit ends takes the next count set at
+// once, so the lanes stay full until the count sets run out.
+//
+// Every value is the one a Fitter forms for the same counts and point, to the
+// bit (the same deviance sum in the same order, the same logarithm, the same
+// special cases), so each fit takes the same path and gives the same
+// estimates as it would alone.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "estimate/deterministic_math_constants.h"
+#include "estimate/fit.h"
+
+namespace raffle {
+
+class SideBySideFitter {
+public:
+    // The next count set to fit: fills `counts` (one per row) and returns its
+    // number, or a negative number when there are no more.
+    using NextCounts = std::function<long(std::span<std::int32_t> counts)>;
+    using FitDone = std::function<void(long job, const Estimates& estimates)>;
+
+    explicit SideBySideFitter(const LikelihoodModel& model);
+    SideBySideFitter(const LikelihoodModel& model, const SideBySideKernel& kernel);
+
+    // Fits count sets until `next` has no more, telling each result to `done`
+    // as its fit ends (not in the order the sets came).
+    void fit_all(const NextCounts& next, const FitDone& done);
+
+    int width() const { return kernel_.width; }
+
+private:
+    struct LaneSpread {
+        const LogLikelihoodTerms* terms = nullptr;
+        double operator()(double worst, double best) const {
+            return likelihood_relative_spread(-worst, -best, terms->log_reference);
+        }
+    };
+    struct Lane {
+        long job = -1;
+        LogLikelihoodTerms terms;
+        SimplexSearch<LaneSpread> search;
+    };
+
+    // Starts lane `lane` on the next count set, if there is one.
+    void load(int lane, const NextCounts& next);
+
+    const LikelihoodModel* model_;
+    SideBySideKernel kernel_;
+    std::vector<Lane> lanes_;
+    std::vector<std::int32_t> counts_;
+    std::vector<double> successes_;  // row-major, `width` lanes per row
+    std::vector<double> failures_;
+    std::vector<double> saturated_;
+};
+
+}  // namespace raffle
