@@ -29,6 +29,14 @@
 #include "estimate/deterministic_math.h"
 #include "estimate/deterministic_math_constants.h"
 
+// The body's pieces are inlined into each kernel's loop: called, they would
+// pass their vectors through memory.
+#if defined(__GNUC__) || defined(__clang__)
+#define RAFFLE_KERNEL_PIECE [[gnu::always_inline]] inline
+#else
+#define RAFFLE_KERNEL_PIECE inline
+#endif
+
 namespace raffle {
 namespace {
 
@@ -46,7 +54,7 @@ struct Pair {
 // EXP_COEFFICIENT[0] + EXP_COEFFICIENT[1] x + ... + EXP_COEFFICIENT[11] x^11,
 // grouped by Estrin's scheme.
 template <class L>
-typename L::V exp_polynomial(typename L::V x, typename L::V x2) {
+RAFFLE_KERNEL_PIECE typename L::V exp_polynomial(typename L::V x, typename L::V x2) {
     const double* c = EXP_COEFFICIENT;
     const typename L::V x4 = x2 * x2;
     const typename L::V x8 = x4 * x4;
@@ -58,7 +66,7 @@ typename L::V exp_polynomial(typename L::V x, typename L::V x2) {
 
 // ATANH_COEFFICIENT[0] + ATANH_COEFFICIENT[1] x + ... + ATANH_COEFFICIENT[9] x^9.
 template <class L>
-typename L::V atanh_polynomial(typename L::V x) {
+RAFFLE_KERNEL_PIECE typename L::V atanh_polynomial(typename L::V x) {
     const double* c = ATANH_COEFFICIENT;
     const typename L::V x2 = x * x;
     const typename L::V x4 = x2 * x2;
@@ -71,7 +79,7 @@ typename L::V atanh_polynomial(typename L::V x) {
 
 // e^a for a <= 0 (or NaN), as a head and tail.
 template <class L>
-Pair<L> exp_nonpositive(typename L::V a) {
+RAFFLE_KERNEL_PIECE Pair<L> exp_nonpositive(typename L::V a) {
     using V = typename L::V;
     a = L::max_first(L::broadcast(EXP_LOWEST_ARGUMENT), a);
     // k = round(a / ln 2), and r = a - k ln 2 with the rounding of its last
@@ -99,7 +107,7 @@ Pair<L> exp_nonpositive(typename L::V a) {
 // ln(1 + w + w_tail) for w in [0, 1] and a tail of at most about an ulp of w,
 // as an unrounded sum hi + lo.
 template <class L>
-Pair<L> log1p_of_pair(typename L::V w, typename L::V w_tail) {
+RAFFLE_KERNEL_PIECE Pair<L> log1p_of_pair(typename L::V w, typename L::V w_tail) {
     using V = typename L::V;
     // 1 + w = 2^e (1 + f): e = 1 where w is at least sqrt(2) - 1.
     const typename L::Mask halve = L::greater_equal(w, L::broadcast(LOG_HALVING_THRESHOLD));
@@ -130,7 +138,7 @@ Pair<L> log1p_of_pair(typename L::V w, typename L::V w_tail) {
 // so that f = m - 1 (exact) is small: ln x = e ln 2 + ln(1 + f), with
 // ln(1 + f) = f - (f^2/2 - s (f^2/2 + R)), s = f / (2 + f).
 template <class L>
-typename L::V log_of_normal(typename L::V x, double exponent_offset) {
+RAFFLE_KERNEL_PIECE typename L::V log_of_normal(typename L::V x, double exponent_offset) {
     using V = typename L::V;
     const V exponent = L::exponent_of(x) + exponent_offset;
     const V mantissa = L::mantissa_of(x);  // in [0.5, 1)
@@ -153,7 +161,7 @@ typename L::V log_of_normal(typename L::V x, double exponent_offset) {
 
 // ln(1 + e^-|z|), rounded once.
 template <class L>
-typename L::V log1p_exp_negative_abs(typename L::V z) {
+RAFFLE_KERNEL_PIECE typename L::V log1p_exp_negative_abs(typename L::V z) {
     const Pair<L> w = exp_nonpositive<L>(L::negative_abs(z));
     const Pair<L> log_part = log1p_of_pair<L>(w.hi, w.lo);
     return log_part.hi + log_part.lo;
@@ -161,7 +169,7 @@ typename L::V log1p_exp_negative_abs(typename L::V z) {
 
 // k softplus(-z) + (n - k) softplus(z) - c, row by row.
 template <class L>
-typename L::V deviance_terms(typename L::V z, typename L::V trials, typename L::V successes,
+RAFFLE_KERNEL_PIECE typename L::V deviance_terms(typename L::V z, typename L::V trials, typename L::V successes,
                              typename L::V failures, typename L::V saturated) {
     using V = typename L::V;
     const V log_sum = log1p_exp_negative_abs<L>(z);

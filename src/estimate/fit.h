@@ -21,8 +21,20 @@ struct Estimates {
     bool stopped_by_limit = false;  // ended at MAX_SEARCH_EVALUATIONS, not at the tolerance
 };
 
+// The search's stopping rule for minus the log-likelihood ratio of one fit:
+// the relative spread of the likelihoods themselves below FIT_TOLERANCE.
+struct LikelihoodConverged {
+    const LogLikelihoodTerms* terms = nullptr;
+    bool operator()(double worst, double best) const {
+        return likelihood_spread_below(-worst, -best, terms->log_reference, FIT_TOLERANCE);
+    }
+};
+
 // Fits one set of counts after another over one model, with storage of its
-// own that it keeps from fit to fit: each thread of a run has one.
+// own that it keeps from fit to fit. The search sees minus the log-likelihood
+// ratio against the saturated model, which orders points exactly as minus the
+// likelihood does (NaN stays NaN, a zero likelihood becomes +infinity and ties
+// with another).
 class Fitter {
 public:
     explicit Fitter(const LikelihoodModel& model) : model_(&model) {}

@@ -116,4 +116,8 @@ double log_likelihood_ratio_from_sum(const LogLikelihoodTerms& terms, double r, 
 // it would in a direct product.
 double likelihood_relative_spread(double log_worst, double log_best, double log_reference);
 
+// Whether that spread is below the tolerance (or NaN), as the search's
+// stopping rule asks; where the spread is plainly larger, without forming it.
+bool likelihood_spread_below(double log_worst, double log_best, double log_reference, double tolerance);
+
 }  // namespace raffle

@@ -26,7 +26,7 @@ SideBySideFitter::SideBySideFitter(const LikelihoodModel& model, const SideBySid
     successes_.assign(cells, 0.0);
     failures_.assign(cells, 0.0);
     saturated_.assign(cells, 0.0);
-    for (Lane& lane : lanes_) lane.search = SimplexSearch<LaneSpread>(LaneSpread{&lane.terms});
+    for (Lane& lane : lanes_) lane.search = SimplexSearch<LikelihoodConverged>(LikelihoodConverged{&lane.terms});
 }
 
 void SideBySideFitter::load(int lane_index, const NextCounts& next) {

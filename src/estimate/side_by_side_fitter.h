@@ -37,16 +37,10 @@ public:
     int width() const { return kernel_.width; }
 
 private:
-    struct LaneSpread {
-        const LogLikelihoodTerms* terms = nullptr;
-        double operator()(double worst, double best) const {
-            return likelihood_relative_spread(-worst, -best, terms->log_reference);
-        }
-    };
     struct Lane {
         long job = -1;
         LogLikelihoodTerms terms;
-        SimplexSearch<LaneSpread> search;
+        SimplexSearch<LikelihoodConverged> search;
     };
 
     // Starts lane `lane` on the next count set, if there is one.

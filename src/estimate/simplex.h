@@ -178,13 +178,13 @@ double simplex_trial(Simplex& simplex, ColumnSums& sums, int d, int worst, doubl
 // at one point at a time (point()), and each answer (take()) runs it on to
 // its next question or to its end. Several searches can so be answered side
 // by side, a whole set of points evaluated at once; the path of each is the
-// one the loop below would take. Spread gives the stopping measure,
-// double(double worst, double best).
-template <typename Spread>
+// one the loop below would take. Converged is the stopping rule,
+// bool(double worst, double best): whether the relative spread of the two
+// values is below the tolerance (or NaN).
+template <typename Converged>
 class SimplexSearch {
 public:
-    explicit SimplexSearch(Spread spread = Spread(), double tolerance = FIT_TOLERANCE)
-        : spread_(spread), tolerance_(tolerance) {}
+    explicit SimplexSearch(Converged converged = Converged()) : converged_(converged) {}
 
     // A fresh search from the start vertices; it asks first for the values
     // of vertices 0, 1 and 2, in that order.
@@ -206,7 +206,6 @@ public:
     bool finished() const { return step_ == Step::finished; }
     const double* point() const { return question_; }
     const Simplex& simplex() const { return simplex_; }
-    Spread& spread() { return spread_; }
 
     void take(double value) {
         switch (step_) {
@@ -272,8 +271,7 @@ private:
     void rank_and_ask() {
         ranking_ = rank_vertices(simplex_.values);
         double* f = simplex_.values;
-        const double measure = spread_(f[ranking_.worst], f[ranking_.best]);
-        const bool converged = less_or_nan(measure, tolerance_);
+        const bool converged = converged_(f[ranking_.worst], f[ranking_.best]);
         if (converged || simplex_.evaluations >= MAX_SEARCH_EVALUATIONS) {
             simplex_.stopped_by_limit = !converged;
             std::swap(f[0], f[ranking_.best]);
@@ -309,8 +307,7 @@ private:
         rank_and_ask();
     }
 
-    Spread spread_;
-    double tolerance_;
+    Converged converged_;
     Simplex simplex_;
     ColumnSums sums_ = {};
     VertexRanking ranking_;
@@ -321,11 +318,14 @@ private:
     int vertex_ = 0;
 };
 
-// The spread of an objective with a relative_spread member.
+// The stopping rule of an objective with a relative_spread member.
 template <typename Objective>
-struct ObjectiveSpread {
+struct SpreadBelowTolerance {
     Objective* objective;
-    double operator()(double worst, double best) const { return objective->relative_spread(worst, best); }
+    double tolerance;
+    bool operator()(double worst, double best) const {
+        return less_or_nan(objective->relative_spread(worst, best), tolerance);
+    }
 };
 
 // Runs the search on a simplex whose values are set, answering its questions
@@ -334,7 +334,7 @@ struct ObjectiveSpread {
 template <typename Objective>
 void simplex_minimise(Simplex& simplex, int d, double tolerance, Objective& objective) {
     (void)d;
-    SimplexSearch<ObjectiveSpread<Objective>> search(ObjectiveSpread<Objective>{&objective}, tolerance);
+    SimplexSearch<SpreadBelowTolerance<Objective>> search(SpreadBelowTolerance<Objective>{&objective, tolerance});
     search.resume(simplex);
     while (!search.finished()) search.take(objective(search.point()[0], search.point()[1]));
     simplex = search.simplex();
