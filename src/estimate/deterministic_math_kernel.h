@@ -17,6 +17,7 @@
 //   mantissa_of(x)    that m
 //   scale(shifted)    2^(k + SCALE_OFFSET) from the low bits of
 //                     shifted = a / ln 2 + ROUNDING_SHIFT, which hold k
+//   scale_normal(shifted)  2^k itself, for -1022 <= k <= 0
 //   accumulate(partials, terms, first_row, present)
 //                     adds the term of row first_row + j, for j < present,
 //                     to partial sum (first_row + j) mod 4, in increasing j
@@ -159,12 +160,50 @@ RAFFLE_KERNEL_PIECE typename L::V log_of_normal(typename L::V x, double exponent
     return head + ((head_error + e * LN2_TAIL) - small_part);
 }
 
-// ln(1 + e^-|z|), rounded once.
+// e^a for a <= 0 (or NaN) for the deviance sum: no tail, the minimax
+// polynomial, and one scaling, with a raised to SUM_EXP_LOWEST_ARGUMENT at
+// least (e^a is then 2^k m with k >= -1022, a normal double).
 template <class L>
-RAFFLE_KERNEL_PIECE typename L::V log1p_exp_negative_abs(typename L::V z) {
-    const Pair<L> w = exp_nonpositive<L>(L::negative_abs(z));
-    const Pair<L> log_part = log1p_of_pair<L>(w.hi, w.lo);
-    return log_part.hi + log_part.lo;
+RAFFLE_KERNEL_PIECE typename L::V sum_exp(typename L::V a) {
+    using V = typename L::V;
+    a = L::max_first(L::broadcast(SUM_EXP_LOWEST_ARGUMENT), a);
+    const V shifted = a * INVERSE_LN2 + ROUNDING_SHIFT;
+    const V k = shifted - ROUNDING_SHIFT;
+    const V r = (a - k * LN2_HEAD) - k * LN2_TAIL;
+    // Q(r) in Estrin's grouping.
+    const double* c = SUM_EXP_COEFFICIENT;
+    const V r2 = r * r;
+    const V r4 = r2 * r2;
+    const V r8 = r4 * r4;
+    const V c0_3 = (c[0] + c[1] * r) + r2 * (c[2] + c[3] * r);
+    const V c4_7 = (c[4] + c[5] * r) + r2 * (c[6] + c[7] * r);
+    const V c8_9 = c[8] + c[9] * r;
+    const V q = (c0_3 + r4 * c4_7) + r8 * c8_9;
+    return (1.0 + (r + r2 * q)) * L::scale_normal(shifted);
+}
+
+// ln(1 + w) for w in [0, 1] (or NaN) for the deviance sum: as
+// log1p_of_pair without the tails, with the minimax polynomial.
+template <class L>
+RAFFLE_KERNEL_PIECE typename L::V sum_log1p(typename L::V w) {
+    using V = typename L::V;
+    const typename L::Mask halve = L::greater_equal(w, L::broadcast(LOG_HALVING_THRESHOLD));
+    const V f = L::select(halve, 0.5 * (w - 1.0), w);
+    const V base_high = L::select(halve, L::broadcast(LN2_HIGH), L::broadcast(0.0));
+    const V base_low = L::select(halve, L::broadcast(LN2_LOW), L::broadcast(0.0));
+    const V s = f / (2.0 + f);
+    const V x = s * s;
+    // A(x) in Estrin's grouping.
+    const double* c = SUM_ATANH_COEFFICIENT;
+    const V x2 = x * x;
+    const V x4 = x2 * x2;
+    const V c0_3 = (c[0] + c[1] * x) + x2 * (c[2] + c[3] * x);
+    const V c4_6 = (c[4] + c[5] * x) + x2 * c[6];
+    const V series = x * (c0_3 + x4 * c4_6);
+    // ln(1 + f) = f - (f^2/2 - s (f^2/2 + R)), R = x A(x), as in the logarithm.
+    const V half_f_squared = 0.5 * (f * f);
+    const V small_part = half_f_squared - s * (half_f_squared + series);
+    return (base_high + f) + (base_low - small_part);
 }
 
 // k softplus(-z) + (n - k) softplus(z) - c, row by row.
@@ -172,7 +211,7 @@ template <class L>
 RAFFLE_KERNEL_PIECE typename L::V deviance_terms(typename L::V z, typename L::V trials, typename L::V successes,
                              typename L::V failures, typename L::V saturated) {
     using V = typename L::V;
-    const V log_sum = log1p_exp_negative_abs<L>(z);
+    const V log_sum = sum_log1p<L>(sum_exp<L>(L::negative_abs(z)));
     const V zero = L::broadcast(0.0);
     const V positive_part = L::max_first(z, zero);
     const V negative_part = L::max_first(-z, zero);

@@ -18,13 +18,10 @@ constexpr std::int32_t LOG_TABLE_LIMIT = 1 << 20;
 // ln of the smallest normal double, 2^-1022.
 constexpr double LOG_SMALLEST_NORMAL = -708.39641853226410622;
 
-// Two log-likelihoods this far apart have a relative spread of at least
-// 2 tanh(2^-11) > 9.7e-4, where the guard does not count.
-constexpr double SMALLEST_PLAIN_SPREAD = 9.7e-4;
-
 // Above this log-likelihood the spread's guard, 1e-300 / L, is below 4e-17,
 // less than half a unit in the last place of 1 + rho >= 1, so it cannot change
-// the spread: ln(1e-300) - ln(2^-53) = -654.0.
+// the spread: ln(1e-300) - ln(2^-53) = -654.0. (likelihood_spread_below in
+// the header relies on it too.)
 constexpr double LOG_LIKELIHOOD_GUARD_UNSEEN = -650.0;
 
 // Below this distance of two log-likelihoods their relative spread comes from
@@ -236,13 +233,7 @@ double likelihood_relative_spread(double log_worst, double log_best, double log_
     return spread * ((1.0 + ratio) / ((1.0 + ratio) + guard));
 }
 
-bool likelihood_spread_below(double log_worst, double log_best, double log_reference, double tolerance) {
-    const double distance = std::fabs(log_worst - log_best);
-    if (tolerance < SMALLEST_PLAIN_SPREAD && distance >= SPREAD_SERIES_LIMIT) {
-        double log_larger = (log_worst > log_best ? log_worst : log_best) + log_reference;
-        if (log_larger > 0.0) log_larger = 0.0;
-        if (log_larger > LOG_LIKELIHOOD_GUARD_UNSEEN) return false;
-    }
+bool likelihood_spread_formed_below(double log_worst, double log_best, double log_reference, double tolerance) {
     const double spread = likelihood_relative_spread(log_worst, log_best, log_reference);
     return std::isnan(spread) || spread < tolerance;
 }

@@ -117,7 +117,18 @@ double log_likelihood_ratio_from_sum(const LogLikelihoodTerms& terms, double r, 
 double likelihood_relative_spread(double log_worst, double log_best, double log_reference);
 
 // Whether that spread is below the tolerance (or NaN), as the search's
-// stopping rule asks; where the spread is plainly larger, without forming it.
-bool likelihood_spread_below(double log_worst, double log_best, double log_reference, double tolerance);
+// stopping rule asks; where the spread is plainly larger, without forming it:
+// two log-likelihoods at least 2^-10 apart have a spread of at least
+// 2 tanh(2^-11) > 9.7e-4, unless the guard counts, below ln L = -650.
+bool likelihood_spread_formed_below(double log_worst, double log_best, double log_reference, double tolerance);
+inline bool likelihood_spread_below(double log_worst, double log_best, double log_reference, double tolerance) {
+    const double distance = std::fabs(log_worst - log_best);
+    if (tolerance < 9.7e-4 && distance >= 0x1p-10) {
+        double log_larger = (log_worst > log_best ? log_worst : log_best) + log_reference;
+        if (log_larger > 0.0) log_larger = 0.0;
+        if (log_larger > -650.0) return false;
+    }
+    return likelihood_spread_formed_below(log_worst, log_best, log_reference, tolerance);
+}
 
 }  // namespace raffle

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <random>
 #include <vector>
 
+#include "estimate/deterministic_math.h"
 #include "estimate/log_likelihood.h"
 #include "support/data_sets.h"
 #include "support/literal_run.h"
+#include "support/literal_simplex.h"
 #include "support/newton_fit.h"
 
 namespace raffle {
@@ -66,6 +70,54 @@ TEST(FitParameters, AgreesWithNewtonRaphsonOnDrawnData) {
         EXPECT_LT(dt, 1e-4) << "set " << set;
     }
     RecordProperty("worst_relative_difference", std::to_string(worst_relative));
+}
+
+// The deviance sum's shorter exponential and logarithm (an error of up to
+// about two units in the last place of each row's ln(1 + e^-|z|)) against the
+// same search on the same objective formed with softplus rounded once: on
+// data of every ordinary shape the printed estimates (%.4e) are the same.
+TEST(FitParameters, PrintedEstimatesAreThoseOfTheObjectiveRoundedOnce) {
+    std::mt19937_64 engine(2026);
+    int moved = 0;
+    for (int set = 0; set < 2000; ++set) {
+        const int rows = 1 + static_cast<int>(engine() % 40);
+        const double r = std::exp(std::uniform_real_distribution<double>(-1.5, 1.5)(engine));
+        const double t = std::uniform_real_distribution<double>(0.0, 2.0)(engine);
+        const DataSet data = testing::draw_synthetic_data(engine, rows, r, t, 0.5, 6.0, 5, 60);
+        const LikelihoodModel model(data);
+        Fitter fitter(model);
+        const Estimates estimates = fitter.fit(observed_counts(data));
+        const LogLikelihoodTerms& terms = fitter.terms();
+        const auto rounded_once = [&](double at_r, double at_t) -> double {
+            at_r = std::fabs(at_r);
+            at_t = std::fabs(at_t);
+            if (std::isnan(at_r) || std::isnan(at_t) || !evaluated_by_deviance_sum(at_r, at_t))
+                return -log_likelihood_ratio(terms, at_r, at_t);
+            const double log_r = deterministic_log(at_r);
+            double partial[4] = {0.0, 0.0, 0.0, 0.0};
+            for (std::size_t i = 0; i < model.summed_rows().size(); ++i) {
+                const double z = at_t * model.log_ratio()[i] - log_r;
+                double term = 0.0;
+                if (terms.successes[i] > 0) term += terms.successes[i] * deterministic_softplus(-z);
+                if (terms.failures[i] > 0) term += terms.failures[i] * deterministic_softplus(z);
+                partial[i % 4] += term - terms.saturated[i];
+            }
+            return (partial[0] + partial[1]) + (partial[2] + partial[3]);
+        };
+        const testing::LiteralSearch reference = testing::literal_simplex_search(
+            rounded_once,
+            [&](double worst, double best) { return likelihood_relative_spread(-worst, -best, terms.log_reference); },
+            FIT_TOLERANCE, MAX_SEARCH_EVALUATIONS);
+        char fitted[64], expected[64];
+        std::snprintf(fitted, sizeof fitted, "%.4e %.4e", estimates.r, estimates.t);
+        std::snprintf(expected, sizeof expected, "%.4e %.4e", std::fabs(reference.vertex[0][0]),
+                      std::fabs(reference.vertex[0][1]));
+        if (std::string(fitted) != expected) {
+            ++moved;
+            ADD_FAILURE() << "set " << set << ": " << fitted << " against " << expected;
+        }
+    }
+    EXPECT_EQ(moved, 0);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 namespace raffle {
 namespace {
 
-constexpr std::uint64_t kCommittedChecksum = 0x48386d05357d68f7ull;
+constexpr std::uint64_t kCommittedChecksum = 0xa819e36e95940f08ull;
 
 // FNV-1a over the 64-bit patterns; every NaN counts as one pattern, since
 // payloads are not part of the functions' contract.
