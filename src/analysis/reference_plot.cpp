@@ -61,10 +61,11 @@ struct Histogram {
     long long beyond_axis = 0;
 };
 
-// Bins of equal width with one edge at the estimate, covering [minimum, maximum].
-Histogram histogram(const std::vector<double>& values, double estimate, Tail tail, double minimum, double maximum) {
+// Bins of the given width with one edge at the estimate, covering [minimum, maximum].
+Histogram histogram(const std::vector<double>& values, double estimate, Tail tail, double minimum, double maximum,
+                    double width) {
     Histogram h;
-    h.width = (maximum - minimum) / PLOT_BINS;
+    h.width = width;
     const auto first = static_cast<int>(std::floor((minimum - estimate) / h.width));
     const auto last = static_cast<int>(std::ceil((maximum - estimate) / h.width));
     h.first_offset = first;
@@ -128,8 +129,13 @@ void draw_panel(SvgText& svg, const Panel& panel, double offset) {
     // Estimates are absolute values: an axis of such a sample starts at 0 at the lowest.
     if (!values.empty() && values.front() >= 0.0 && (!estimate_shown || panel.estimate >= 0.0)) low = std::max(low, 0.0);
     const AxisTicks x_ticks = axis_ticks(low, high, TICK_TARGET);
+    // On an axis from 0, a whole number of bins between 0 and the estimate, so
+    // that a pile of estimates at 0 fills a bin of its own.
+    double bin_width = (x_ticks.maximum - x_ticks.minimum) / PLOT_BINS;
+    const double bins_below = estimate_shown ? std::round(panel.estimate / bin_width) : 0.0;
+    if (x_ticks.minimum == 0.0 && bins_below >= 1.0) bin_width = panel.estimate / bins_below;
     const Histogram bins = histogram(values, estimate_shown ? panel.estimate : x_ticks.minimum, panel.test.tail,
-                                     x_ticks.minimum, x_ticks.maximum);
+                                     x_ticks.minimum, x_ticks.maximum, bin_width);
     const long long tallest = std::max<long long>(1, *std::max_element(bins.counts.begin(), bins.counts.end()));
     const AxisTicks y_ticks = axis_ticks(0.0, static_cast<double>(tallest), TICK_TARGET, 1.0);
 

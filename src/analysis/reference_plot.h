@@ -6,8 +6,10 @@
 //
 // The horizontal axis covers the sample from its 0.1% to its 99.9% quantile
 // and the observed estimate, widened to round ticks; replicates beyond it are
-// counted in a note. The bins are of equal width with one edge at the
-// observed estimate, so the shaded bars hold exactly the tail's replicates
+// counted in a note. The bins are of equal width (a 40th of the axis, or on
+// an axis from 0 the nearest width that puts a whole number of bins between 0
+// and the estimate) with one edge at the observed estimate, so the shaded
+// bars hold exactly the tail's replicates
 // (bins closed on the tail's side: an upper tail takes values equal to the
 // estimate into the bin above it, a lower tail into the bin below).
 //

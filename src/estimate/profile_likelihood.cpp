@@ -109,24 +109,21 @@ ProfileIntervals profile_intervals(const LikelihoodModel& model, const Estimates
     }
     Profiles profiles(model);
 
-    // The maximum: l_t maximised over t, from the fitted estimate.
-    const double u_fit = std::clamp(finite_or(deterministic_log(std::fabs(observed.r)), observed.r > 1.0 ? PROFILE_LOG_R_LIMIT : -PROFILE_LOG_R_LIMIT),
+    // The maximum: l_t maximised over t, from the fitted estimate (or the
+    // estimate itself, where the fit stands higher).
+    const double log_r_fit = deterministic_log(std::fabs(observed.r));
+    const double u_fit = std::clamp(finite_or(log_r_fit, log_r_fit > 0.0 ? PROFILE_LOG_R_LIMIT : -PROFILE_LOG_R_LIMIT),
                                     -PROFILE_LOG_R_LIMIT, PROFILE_LOG_R_LIMIT);
     const double t_fit = std::clamp(finite_or(std::fabs(observed.t), PROFILE_T_LIMIT), 0.0, PROFILE_T_LIMIT);
     profiles.start_at(u_fit, t_fit);
-    double u_max = u_fit;
-    const LineMaximum over_t = maximise_concave(
-        [&](double t) {
-            const ProfileValue p = profiles.of_t(t);
-            return p.value;
-        },
-        0.0, PROFILE_T_LIMIT, t_fit, FIRST_STEP * std::max(1.0, t_fit), INNER_TOLERANCE * std::max(1.0, t_fit));
+    const LineMaximum over_t =
+        maximise_concave([&](double t) { return profiles.of_t(t).value; }, 0.0, PROFILE_T_LIMIT, t_fit,
+                         FIRST_STEP * std::max(1.0, t_fit), INNER_TOLERANCE * std::max(1.0, t_fit));
     double t_max = over_t.argument;
-    double maximum = over_t.value;
     profiles.start_at(u_fit, t_max);
     const ProfileValue at_t_max = profiles.of_t(t_max);
-    u_max = at_t_max.argument;
-    if (at_t_max.value > maximum) maximum = at_t_max.value;
+    double u_max = at_t_max.argument;
+    double maximum = std::max(over_t.value, at_t_max.value);
     const double at_fit = profiles.at(u_fit, t_fit);
     if (at_fit > maximum) {
         maximum = at_fit;

@@ -169,5 +169,26 @@ TEST(ReferencePlot, EqualSamplesAndANonFiniteEstimateStillMakeAPicture) {
     EXPECT_EQ(all, 50);
 }
 
+// Estimates piled at 0 get a bin of their own from 0, also beside an
+// estimate just above 0.
+TEST(ReferencePlot, APileAtZeroFillsTheFirstBin) {
+    const DataSet data = testing::data_set("1 1 0\n");
+    std::vector<double> zero_t(300, 0.0);
+    for (int i = 0; i < 100; ++i) zero_t.push_back(0.1 + 0.009 * i);
+    const ReferenceSamples samples{zero_t, zero_t, zero_t};
+    for (const double t : {0.5, 1e-12}) {
+        const Estimates observed{1.0, t, 0, false};
+        const TailTests tests = tail_tests(data, observed, samples);
+        const Picture picture = parse_svg(reference_plot_svg(data, tests, samples));
+        ASSERT_TRUE(picture.well_formed) << t;
+        const std::vector<Bar>& bars = picture.panels.at("t-under-zero-null").bars;
+        ASSERT_FALSE(bars.empty()) << t;
+        EXPECT_EQ(bars.front().count, 300) << t;
+        long long shaded = 0;
+        for (const Bar& bar : bars) shaded += bar.tail ? bar.count : 0;
+        EXPECT_EQ(shaded, tests.zero_t_test.count) << t;
+    }
+}
+
 }  // namespace
 }  // namespace raffle
