@@ -26,14 +26,14 @@ double log_coefficients(const DataSet& data) {
     return sum;
 }
 
-// The program's end against the reference's, scanned from the same maximum
-// over a stretch of `reach` in the end's direction.
+// The program's end against the reference's: both found and equal to within
+// the program's tolerance, or neither found.
 void expect_same_end(const IntervalEnd& end, const testing::ReferenceEnd& reference, bool log_scale,
                      const std::string& what) {
     ASSERT_EQ(end.found, reference.found) << what << ": program " << end.value << ", reference " << reference.value;
     if (!end.found) return;
     const double expected = log_scale ? std::exp(reference.value) : reference.value;
-    EXPECT_NEAR(end.value, expected, 2e-6 * std::fabs(expected)) << what;
+    EXPECT_NEAR(end.value, expected, 1e-6 * std::fabs(expected)) << what;
 }
 
 struct Ends {
