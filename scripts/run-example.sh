@@ -4,6 +4,7 @@
 set -euo pipefail
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$source_dir"
+bash scripts/install-dependencies.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target raffletest -j2 >/dev/null
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/raffletest-example.XXXXXX")"

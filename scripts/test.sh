@@ -3,6 +3,7 @@
 set -euo pipefail
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$source_dir"
+bash scripts/install-dependencies.sh
 cmake --preset ci
 cmake --build --preset ci -j2
 ctest --preset ci -j2

@@ -117,8 +117,10 @@ std::vector<RunWarning> collect_warnings(const LikelihoodModel& model, const Est
     return warnings;
 }
 
-std::string warning_text(const RunWarning& warning) {
-    std::string text = "warning: ";
+std::string warning_text(const RunWarning& warning) { return "warning: " + warning_message(warning) + "\n"; }
+
+std::string warning_message(const RunWarning& warning) {
+    std::string text;
     switch (warning.kind) {
         case WarningKind::fits_stopped_by_limit:
             text += std::to_string(warning.count) + " of " + std::to_string(warning.total) +
@@ -165,7 +167,7 @@ std::string warning_text(const RunWarning& warning) {
                     "of the earlier ones";
             break;
     }
-    return text + "\n";
+    return text;
 }
 
 const char* warning_name(WarningKind kind) {

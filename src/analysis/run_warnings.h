@@ -59,8 +59,12 @@ inline constexpr std::uint64_t RANDOM_PERIOD = 1ull << 32;
 std::vector<RunWarning> collect_warnings(const LikelihoodModel& model, const Estimates& observed,
                                          const ReplicateSummary& replicates, int replicate_count);
 
-// The warning as one line for standard error, with its line end.
+// The warning as one line for standard error: "warning: ", the message and
+// the line end.
 std::string warning_text(const RunWarning& warning);
+
+// What the warning says, without the prefix and the line end.
+std::string warning_message(const RunWarning& warning);
 
 // A short fixed name of the kind, such as "fits_stopped_by_limit".
 const char* warning_name(WarningKind kind);

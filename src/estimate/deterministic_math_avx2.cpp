@@ -69,10 +69,6 @@ struct Avx2Lanes {
         const __m256i bias = _mm256_set1_epi64x(static_cast<long long>(EXPONENT_BIAS_PLUS_OFFSET));
         return {_mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(_mm256_castpd_si256(shifted.v), bias), 52))};
     }
-    RAFFLE_LANE static Avx2 scale_normal(Avx2 shifted) {
-        const auto bias = _mm256_set1_epi64x(static_cast<long long>(EXPONENT_BIAS));
-        return {_mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(_mm256_castpd_si256(shifted.v), bias), 52))};
-    }
     // Rows come four at a time from a multiple of four; lanes past the last
     // row add +0, which leaves their partial sums as they are.
     RAFFLE_LANE static void accumulate(Partials& partials, Avx2 terms, int, int present) {

@@ -36,8 +36,7 @@ inline constexpr double EXP_COEFFICIENT[12] = {
 // shifted sum holds k in its low bits, and the shift keeps only the 12 low
 // bits of k + 1023 + SCALE_OFFSET, which lie in [0, 2047).
 inline constexpr int SCALE_OFFSET = 600;
-inline constexpr std::uint64_t EXPONENT_BIAS = 1023;
-inline constexpr std::uint64_t EXPONENT_BIAS_PLUS_OFFSET = EXPONENT_BIAS + SCALE_OFFSET;
+inline constexpr std::uint64_t EXPONENT_BIAS_PLUS_OFFSET = 1023 + SCALE_OFFSET;
 inline constexpr double SCALE_DOWN = 0x1p-600;
 
 // --- The deviance sum's own, shorter functions (doc/deterministic_math.md) ---
@@ -50,10 +49,6 @@ inline constexpr double SUM_EXP_COEFFICIENT[10] = {
     0x1.6c16c185fd9dbp-10, 0x1.a01a01b007478p-13, 0x1.a01993bf82ff5p-16, 0x1.71ddf6c0e827cp-19,
     0x1.28b40591afb7bp-22, 0x1.af63137d73d34p-26,
 };
-// Arguments below this are raised to it: e^-708 is still a normal double, so
-// the scaling by 2^k is one product, and ln(1 + e^a) there is e^a, far below
-// anything a row's term can show.
-inline constexpr double SUM_EXP_LOWEST_ARGUMENT = -708.0;
 // 2 atanh(s) = 2 s + s x A(x), x = s^2 <= (3 - 2 sqrt(2))^2: A's
 // coefficients, the minimax polynomial of degree 6 (relative error below
 // 2e-18; doc/derive_coefficients.py).

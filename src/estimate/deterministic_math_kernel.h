@@ -17,7 +17,6 @@
 //   mantissa_of(x)    that m
 //   scale(shifted)    2^(k + SCALE_OFFSET) from the low bits of
 //                     shifted = a / ln 2 + ROUNDING_SHIFT, which hold k
-//   scale_normal(shifted)  2^k itself, for -1022 <= k <= 0
 //   accumulate(partials, terms, first_row, present)
 //                     adds the term of row first_row + j, for j < present,
 //                     to partial sum (first_row + j) mod 4, in increasing j
@@ -160,13 +159,12 @@ RAFFLE_KERNEL_PIECE typename L::V log_of_normal(typename L::V x, double exponent
     return head + ((head_error + e * LN2_TAIL) - small_part);
 }
 
-// e^a for a <= 0 (or NaN) for the deviance sum: no tail, the minimax
-// polynomial, and one scaling, with a raised to SUM_EXP_LOWEST_ARGUMENT at
-// least (e^a is then 2^k m with k >= -1022, a normal double).
+// e^a for a <= 0 (or NaN) for the deviance sum: as exp_nonpositive, down to
+// the smallest subnormal, but without the tail, with the minimax polynomial.
 template <class L>
 RAFFLE_KERNEL_PIECE typename L::V sum_exp(typename L::V a) {
     using V = typename L::V;
-    a = L::max_first(L::broadcast(SUM_EXP_LOWEST_ARGUMENT), a);
+    a = L::max_first(L::broadcast(EXP_LOWEST_ARGUMENT), a);
     const V shifted = a * INVERSE_LN2 + ROUNDING_SHIFT;
     const V k = shifted - ROUNDING_SHIFT;
     const V r = (a - k * LN2_HEAD) - k * LN2_TAIL;
@@ -179,7 +177,7 @@ RAFFLE_KERNEL_PIECE typename L::V sum_exp(typename L::V a) {
     const V c4_7 = (c[4] + c[5] * r) + r2 * (c[6] + c[7] * r);
     const V c8_9 = c[8] + c[9] * r;
     const V q = (c0_3 + r4 * c4_7) + r8 * c8_9;
-    return (1.0 + (r + r2 * q)) * L::scale_normal(shifted);
+    return ((1.0 + (r + r2 * q)) * L::scale(shifted)) * SCALE_DOWN;
 }
 
 // ln(1 + w) for w in [0, 1] (or NaN) for the deviance sum: as

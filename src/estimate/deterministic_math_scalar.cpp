@@ -55,7 +55,6 @@ struct ScalarLanes {
     static double scale(double shifted) {
         return double_from_bits((bits_of(shifted) + EXPONENT_BIAS_PLUS_OFFSET) << 52);
     }
-    static double scale_normal(double shifted) { return double_from_bits((bits_of(shifted) + EXPONENT_BIAS) << 52); }
     static void accumulate(Partials& partials, double term, int row, int) { partials.sum[row % 4] += term; }
     static double total(const Partials& p) { return (p.sum[0] + p.sum[1]) + (p.sum[2] + p.sum[3]); }
 };

@@ -206,6 +206,12 @@ double log_likelihood_ratio(const LogLikelihoodTerms& terms, double r, double t)
     return careful_log_ratio(terms, r, t);
 }
 
+double log_likelihood(const LikelihoodModel& model, std::span<const std::int32_t> k, double r, double t) {
+    LogLikelihoodTerms terms;
+    prepare_log_likelihood(model, k, terms);
+    return log_likelihood_ratio(terms, r, t) + terms.log_reference;
+}
+
 double likelihood_relative_spread(double log_worst, double log_best, double log_reference) {
     if (std::isnan(log_worst) || std::isnan(log_best)) return NAN;
     if (log_worst == log_best) return 0.0;  // also two zero likelihoods

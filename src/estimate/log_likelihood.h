@@ -109,6 +109,10 @@ double log_likelihood_ratio(const LogLikelihoodTerms& terms, double r, double t)
 inline bool evaluated_by_deviance_sum(double r, double t) { return r > 0.0 && std::isfinite(r) && std::isfinite(t); }
 double log_likelihood_ratio_from_sum(const LogLikelihoodTerms& terms, double r, double t, double deviance_sum);
 
+// ln L itself at (|r|, |t|) for the first counts k, binomial coefficients
+// included: the ratio above plus ln L_sat.
+double log_likelihood(const LikelihoodModel& model, std::span<const std::int32_t> k, double r, double t);
+
 // The relative spread 2 |Lw - Lb| / (|Lw| + |Lb| + 1e-300) of two likelihoods
 // given by their log-likelihood ratios, computed from their difference so
 // that it holds for likelihoods of any size; the 1e-300 guard enters where

@@ -20,7 +20,7 @@
 //    character above 255 (€): KEY_WITHOUT_CODE.
 //  - no console to read from (no controlling terminal, as under CI, cron or a
 //    batch job), or a read that fails or meets end of file: KEY_READ_FAILED,
-//    returned at once.
+//    returned at once, and the result says that no key was read.
 // A lone Esc is told from the start of an escape sequence by waiting a moment
 // (a tenth of a second) for a following byte.
 #pragma once
@@ -30,6 +30,11 @@ namespace raffle {
 inline constexpr int KEY_WITHOUT_CODE = 0;
 inline constexpr int KEY_READ_FAILED = 0;
 
-int read_console_key();
+struct ConsoleKey {
+    bool read = false;  // a key was pressed (not: no console, or the read failed)
+    int code = KEY_READ_FAILED;
+};
+
+ConsoleKey read_console_key();
 
 }  // namespace raffle

@@ -246,23 +246,23 @@ int key_after_high_byte(int terminal, unsigned char lead) {
     return code <= 0xFF ? static_cast<int>(code) : KEY_WITHOUT_CODE;
 }
 
-int read_key(int terminal) {
+ConsoleKey read_key(int terminal) {
     unsigned char first = 0;
-    if (!read_byte(terminal, first)) return KEY_READ_FAILED;
-    if (first == ESCAPE) return key_after_escape(terminal);
-    if (first >= 0x80) return key_after_high_byte(terminal, first);
-    return first;
+    if (!read_byte(terminal, first)) return {};
+    if (first == ESCAPE) return {true, key_after_escape(terminal)};
+    if (first >= 0x80) return {true, key_after_high_byte(terminal, first)};
+    return {true, first};
 }
 
 }  // namespace
 
-int read_console_key() {
+ConsoleKey read_console_key() {
     const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (terminal < 0) return KEY_READ_FAILED;
+    if (terminal < 0) return {};
     termios previous_mode;
     if (tcgetattr(terminal, &previous_mode) != 0) {
         close(terminal);
-        return KEY_READ_FAILED;
+        return {};
     }
 
     mode_for_signal_handler = previous_mode;
@@ -273,7 +273,7 @@ int read_console_key() {
 
     // Switching with TCSAFLUSH drops keys typed before the wait: they went
     // through the old mode's translations and were not a reply to the results.
-    int key = KEY_READ_FAILED;
+    ConsoleKey key;
     if (set_terminal_mode(terminal, key_wait_mode_for_signal_handler)) key = read_key(terminal);
 
     // Job control waits until the mode is back and the handlers are gone: a

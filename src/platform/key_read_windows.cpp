@@ -51,36 +51,36 @@ int key_from_event(const KEY_EVENT_RECORD& event) {
     return static_cast<int>(character);
 }
 
-int read_key(HANDLE console_input) {
+ConsoleKey read_key(HANDLE console_input) {
     for (;;) {
         INPUT_RECORD record;
         DWORD records_read = 0;
         if (!ReadConsoleInputW(console_input, &record, 1, &records_read) || records_read == 0) {
-            return KEY_READ_FAILED;
+            return {};
         }
         if (record.EventType != KEY_EVENT) continue;  // mouse, focus, resize
         const int key = key_from_event(record.Event.KeyEvent);
-        if (key >= 0) return key;
+        if (key >= 0) return {true, key};
     }
 }
 
 }  // namespace
 
-int read_console_key() {
+ConsoleKey read_console_key() {
     const HANDLE console_input =
         CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
-    if (console_input == INVALID_HANDLE_VALUE) return KEY_READ_FAILED;
+    if (console_input == INVALID_HANDLE_VALUE) return {};
     DWORD previous_mode = 0;
     if (!GetConsoleMode(console_input, &previous_mode)) {
         CloseHandle(console_input);
-        return KEY_READ_FAILED;
+        return {};
     }
 
     // Without processed input Ctrl+C is an ordinary key event with code 3.
     const DWORD key_mode =
         previous_mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
-    int key = KEY_READ_FAILED;
+    ConsoleKey key;
     if (SetConsoleMode(console_input, key_mode)) {
         // Keys typed before the wait were not a reply to the results.
         FlushConsoleInputBuffer(console_input);

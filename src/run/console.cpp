@@ -5,34 +5,52 @@
 #include "run/console.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 #include <system_error>
 
 #include "platform/key_read.h"
+#include "platform/terminal.h"
 
 namespace raffle {
 
-void SystemConsole::write(std::string_view text) {
+bool SystemConsole::put(std::FILE* stream, std::string_view text) {
     errno = 0;
-    bool reached = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    bool reached = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     int error = errno;
-    if (std::fflush(stdout) != 0 && reached) {
+    if (std::fflush(stream) != 0 && reached) {
         reached = false;
         error = errno;
     }
-    if (reached || output_failed_) return;
+    if (!text.empty() && is_terminal(stream)) {
+        screen_stream_ = stream;
+        screen_line_open_ = text.back() != '\n';
+    }
+    if (!reached && stream == stdout) note_failure(error);
+    return reached;
+}
+
+void SystemConsole::note_failure(int error) {
+    if (output_failed_) return;
     output_failed_ = true;
     // Standard error may be gone as well; there is nowhere further to report.
-    write_warning("Cannot write to standard output: " +
-                  std::generic_category().message(error != 0 ? error : EIO) + "\n");
+    write_warning("Cannot write to standard output: " + std::generic_category().message(error != 0 ? error : EIO) +
+                  "\n");
 }
 
-void SystemConsole::write_warning(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-}
+void SystemConsole::write(std::string_view text) { put(text_stream_, text); }
 
-int SystemConsole::read_key() { return read_console_key(); }
+void SystemConsole::write_warning(std::string_view line) { put(stderr, line); }
+
+void SystemConsole::write_document(std::string_view text) { put(stdout, text); }
+
+int SystemConsole::read_key() {
+    const ConsoleKey key = read_console_key();
+    if (key.read && screen_line_open_ && screen_stream_ != nullptr) {
+        std::fputc('\n', screen_stream_);
+        std::fflush(screen_stream_);
+        screen_line_open_ = false;
+    }
+    return key.code;
+}
 
 }  // namespace raffle

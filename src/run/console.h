@@ -5,6 +5,7 @@
 // console (standard output and the terminal's keyboard), tests pass their own.
 #pragma once
 
+#include <cstdio>
 #include <string_view>
 
 namespace raffle {
@@ -18,22 +19,41 @@ public:
     // Writes a warning, one line with its line end, apart from the results
     // (standard error), so that the results' text stays as it is.
     virtual void write_warning(std::string_view line) = 0;
+    // Writes a document asked for on standard output (--json -), apart from
+    // the console's text.
+    virtual void write_document(std::string_view text) = 0;
     // Waits for one key press and returns its code (see key_read.h).
     virtual int read_key() = 0;
-    // Whether some text written with write() did not reach the console.
+    // Whether some text written with write() or write_document() did not get through.
     virtual bool output_failed() const = 0;
 };
 
 // Standard output and error, and the terminal's own keyboard.
+//
+// The console's text goes to standard output, or to standard error when
+// standard output is kept for a document. After a key has been read from the
+// terminal, a line end follows when the last text shown on a terminal left
+// its line open, so that the shell's prompt starts on a line of its own;
+// files and pipes never get it.
 class SystemConsole final : public Console {
 public:
+    explicit SystemConsole(bool text_on_standard_error = false)
+        : text_stream_(text_on_standard_error ? stderr : stdout) {}
     void write(std::string_view text) override;
     void write_warning(std::string_view line) override;
+    void write_document(std::string_view text) override;
     int read_key() override;
     bool output_failed() const override { return output_failed_; }
 
 private:
+    // Writes and flushes; false when the text did not get through.
+    bool put(std::FILE* stream, std::string_view text);
+    void note_failure(int error);
+
+    std::FILE* text_stream_;
     bool output_failed_ = false;
+    std::FILE* screen_stream_ = nullptr;  // the terminal stream written last
+    bool screen_line_open_ = false;       // its last text did not end a line
 };
 
 }  // namespace raffle

@@ -1,16 +1,27 @@
 #include "run/run_sequence.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "analysis/json_report.h"
+#include "analysis/reference_plot.h"
 #include "analysis/reference_samples.h"
 #include "analysis/report.h"
 #include "analysis/run_warnings.h"
+#include "analysis/samples_csv.h"
 #include "analysis/tail_tests.h"
 #include "data/data_set.h"
 #include "estimate/fit.h"
 #include "estimate/log_likelihood.h"
+#include "estimate/profile_likelihood.h"
 #include "platform/files.h"
 #include "run/data_files.h"
+#include "run/version.h"
 #include "simulate/random_source.h"
 
 namespace raffle {
@@ -38,15 +49,80 @@ private:
     int next_ = 100;
 };
 
+// What the run found, for the files the options ask for.
+struct RunFindings {
+    const LikelihoodModel& model;
+    const TailTests& tests;
+    const ReferenceSamples& samples;
+    const std::vector<RunWarning>& warnings;
+    std::chrono::steady_clock::time_point started;
+};
+
+int threads_used(const SamplingPlan& plan) {
+    return plan.threads > 0 ? plan.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::string json_text(const RunRequest& request, const RunFindings& found) {
+    const DataSet& data = found.model.data();
+    const ProfileIntervals intervals = profile_intervals(found.model, found.tests.observed);
+    const double wall_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - found.started).count();
+    return json_report_text({.version = PROGRAM_VERSION,
+                             .seed = request.seed,
+                             .replicates = request.plan.replicates,
+                             .threads = threads_used(request.plan),
+                             .wall_seconds = wall_seconds,
+                             .log_likelihood = log_likelihood(found.model, observed_counts(data),
+                                                              found.tests.observed.r, found.tests.observed.t),
+                             .data = data,
+                             .tests = found.tests,
+                             .samples = found.samples,
+                             .intervals = intervals,
+                             .warnings = found.warnings});
+}
+
+// Writes one requested file; false, with the message on the console, when it
+// cannot be written.
+template <typename MakeText>
+bool write_requested(Console& console, const std::filesystem::path& directory, const std::filesystem::path& name,
+                     MakeText make_text) {
+    const std::filesystem::path path = directory / name;
+    WriteOutcome outcome;
+    try {
+        outcome = replace_file(path, make_text());
+    } catch (const std::bad_alloc&) {
+        outcome = {false, error_reason(ENOMEM)};
+    }
+    if (!outcome.written) console.write("\nCannot write " + name.string() + ": " + outcome.reason);
+    return outcome.written;
+}
+
+bool write_requested_files(const RunRequest& request, const RunFindings& found, Console& console) {
+    bool written = true;
+    if (request.samples)
+        written &= write_requested(console, request.directory, *request.samples,
+                                   [&] { return samples_csv(found.samples); });
+    if (request.plot)
+        written &= write_requested(console, request.directory, *request.plot, [&] {
+            return reference_plot_svg(found.model.data(), found.tests, found.samples);
+        });
+    if (request.json_to_standard_output) {
+        console.write_document(json_text(request, found));
+    } else if (request.json) {
+        written &= write_requested(console, request.directory, *request.json, [&] { return json_text(request, found); });
+    }
+    return written;
+}
+
 }  // namespace
 
-int run_program(std::uint32_t seed, const std::filesystem::path& directory, Console& console,
-                const SamplingPlan& plan) {
+int run_program(const RunRequest& request, Console& console) {
+    const auto started = std::chrono::steady_clock::now();
     RandomSource random;
-    seed_random(random, seed);
+    seed_random(random, request.seed);
 
     DataSet data;
-    const LoadOutcome load = load_data_set(directory, data);
+    const LoadOutcome load = load_data_set(request.directory, data);
     if (!load.loaded) {
         console.write(load.message);
         return 1;
@@ -56,21 +132,41 @@ int run_program(std::uint32_t seed, const std::filesystem::path& directory, Cons
 
     const LikelihoodModel model(data);
     ReferenceSamples samples;
-    Countdown countdown(console, plan.replicates);
-    const ReplicateSummary replicates = build_reference_samples(model, plan, random, samples, countdown);
+    Countdown countdown(console, request.plan.replicates);
+    ReplicateSummary replicates;
+    try {
+        replicates = build_reference_samples(model, request.plan, random, samples, countdown);
+    } catch (const std::bad_alloc&) {
+        console.write("\nCannot hold the samples of " + std::to_string(request.plan.replicates) +
+                      " replicates: " + error_reason(ENOMEM) + "\n");
+        return 1;
+    }
 
     const Estimates observed = Fitter(model).fit(observed_counts(data));
-    const ReportText report = report_text(data, tail_tests(data, observed, samples));
+    const TailTests tests = tail_tests(data, observed, samples);
+    const ReportText report = report_text(data, tests);
     console.write(report.console);
-    const WriteOutcome results = replace_file(directory / RESULTS_FILE_NAME, report.results);
+    const WriteOutcome results = replace_file(request.directory / RESULTS_FILE_NAME, report.results);
     if (!results.written)
         console.write(std::string("\nCannot write ") + RESULTS_FILE_NAME + ": " + results.reason);
 
-    for (const RunWarning& warning : collect_warnings(model, observed, replicates, plan.replicates))
-        console.write_warning(warning_text(warning));
+    const std::vector<RunWarning> warnings = collect_warnings(model, observed, replicates, request.plan.replicates);
+    for (const RunWarning& warning : warnings) console.write_warning(warning_text(warning));
 
-    const int key = console.read_key();
-    return results.written && !console.output_failed() ? key : 1;
+    const bool requested_written =
+        write_requested_files(request, {model, tests, samples, warnings, started}, console);
+
+    const int key = request.wait_for_key ? console.read_key() : 0;
+    return results.written && requested_written && !console.output_failed() ? key : 1;
+}
+
+int run_program(std::uint32_t seed, const std::filesystem::path& directory, Console& console,
+                const SamplingPlan& plan) {
+    RunRequest request;
+    request.seed = seed;
+    request.directory = directory;
+    request.plan = plan;
+    return run_program(request, console);
 }
 
 }  // namespace raffle

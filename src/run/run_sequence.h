@@ -6,13 +6,16 @@
 //   4. build the reference distributions (replicates, then the sort);
 //   5. fit the observed counts, report the tail probabilities, write results;
 //      then list the run's warnings on standard error;
-//   6. wait for one key, whose code becomes the exit status (1 instead when
-//      the results file or the console could not be written).
+//   6. write the files the options ask for (JSON report, samples, plot);
+//   7. wait for one key, whose code becomes the exit status (1 instead when
+//      the results file, a requested file or the console could not be
+//      written); without the wait the status is 0.
 // The run owns every array it uses; nothing is global.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "analysis/reference_samples.h"
 #include "run/console.h"
@@ -24,6 +27,22 @@ inline constexpr const char* START_MESSAGE =
 
 inline constexpr const char* RESULTS_FILE_NAME = "results.txt";
 
+// Everything a run is told. Requested files are named as given: a relative
+// name is taken in the run's directory.
+struct RunRequest {
+    std::uint32_t seed = 0;
+    std::filesystem::path directory;
+    SamplingPlan plan;
+    bool wait_for_key = true;
+    std::optional<std::filesystem::path> json;
+    bool json_to_standard_output = false;  // --json -
+    std::optional<std::filesystem::path> samples;
+    std::optional<std::filesystem::path> plot;
+};
+
+int run_program(const RunRequest& request, Console& console);
+
+// The run as the program makes it without options.
 int run_program(std::uint32_t seed, const std::filesystem::path& directory, Console& console,
                 const SamplingPlan& plan = {});
 

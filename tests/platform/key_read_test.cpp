@@ -82,6 +82,7 @@ struct PseudoTerminal {
 // What the child saw, sent back whole through a pipe.
 struct ChildReport {
     int key = -1;
+    bool key_read = false;
     bool mode_restored = false;
     int leftover_bytes = -1;
 };
@@ -121,7 +122,9 @@ KeyReadChild start_key_read(PseudoTerminal& terminal, Console console, void (*pr
         if (console == Console::Controlling && ioctl(terminal.slave, TIOCSCTTY, 0) != 0) _exit(2);
         if (prepare != nullptr) prepare();
         ChildReport report;
-        report.key = read_console_key();
+        const ConsoleKey key = read_console_key();
+        report.key = key.code;
+        report.key_read = key.read;
         termios after;
         report.mode_restored =
             tcgetattr(terminal.slave, &after) == 0 && same_mode(after, terminal.initial_mode);
@@ -207,6 +210,7 @@ TEST_P(KeyReadOnTerminal, GivesTheKeysCodeRestoresTheModeAndLeavesNoInput) {
     const std::optional<ChildReport> report = collect_report(child);
     ASSERT_TRUE(report.has_value()) << "no report for " << describe_bytes(key.bytes);
     EXPECT_EQ(report->key, key.expected_code) << describe_bytes(key.bytes);
+    EXPECT_TRUE(report->key_read) << describe_bytes(key.bytes);
     EXPECT_TRUE(report->mode_restored);
     EXPECT_EQ(report->leftover_bytes, 0);
 }
@@ -291,6 +295,7 @@ TEST(KeyRead, WithoutControllingTerminalFailsAtOnce) {
     const std::optional<ChildReport> report = collect_report(child);
     ASSERT_TRUE(report.has_value()) << "the key read waited without a terminal";
     EXPECT_EQ(report->key, KEY_READ_FAILED);
+    EXPECT_FALSE(report->key_read);
 }
 
 // A hangup ends the wait with a failed read instead of a retry loop; the
@@ -308,6 +313,7 @@ TEST(KeyRead, HangupOfTheTerminalFailsTheReadWhenHangupSignalIsIgnored) {
     const std::optional<ChildReport> report = collect_report(child);
     ASSERT_TRUE(report.has_value()) << "the key read did not return after a hangup";
     EXPECT_EQ(report->key, KEY_READ_FAILED);
+    EXPECT_FALSE(report->key_read);
 }
 
 void note_interruption(int) {}

@@ -1,5 +1,5 @@
-// A console for tests: keeps everything written to it (results and warnings
-// apart) and answers key reads with a fixed code.
+// A console for tests: keeps everything written to it (results, warnings and
+// documents apart) and answers key reads with a fixed code.
 #pragma once
 
 #include <string>
@@ -14,6 +14,7 @@ public:
     explicit RecordingConsole(int key = 0) : key_(key) {}
     void write(std::string_view text) override { text_.append(text); }
     void write_warning(std::string_view line) override { warnings_.append(line); }
+    void write_document(std::string_view text) override { document_.append(text); }
     bool output_failed() const override { return false; }
     int read_key() override {
         ++key_reads_;
@@ -21,6 +22,7 @@ public:
     }
     const std::string& text() const { return text_; }
     const std::string& warnings() const { return warnings_; }
+    const std::string& document() const { return document_; }
     int key_reads() const { return key_reads_; }
 
 private:
@@ -28,6 +30,7 @@ private:
     int key_reads_ = 0;
     std::string text_;
     std::string warnings_;
+    std::string document_;
 };
 
 }  // namespace raffle::testing

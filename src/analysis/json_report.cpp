@@ -1,0 +1,117 @@
+#include "analysis/json_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include "analysis/monte_carlo_error.h"
+#include "analysis/sample_quantiles.h"
+#include "estimate/simplex.h"
+
+namespace raffle {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* tail_name(Tail tail) { return tail == Tail::upper ? "upper" : "lower"; }
+
+Json test_json(const char* name, const char* parameter, double null_r, double null_t, double estimate,
+               const TailTest& test, int replicates, const std::vector<double>& sample) {
+    const ProportionError error = monte_carlo_error(test.count, replicates);
+    Json quantiles = Json::array();
+    for (const double q : REPORTED_QUANTILES)
+        quantiles.push_back({{"probability", q}, {"value", sample_quantile(sample, q)}});
+    return {
+        {"name", name},
+        {"parameter", parameter},
+        {"null", {{"r", null_r}, {"t", null_t}}},
+        {"estimate", estimate},
+        {"tail", tail_name(test.tail)},
+        {"count", test.count},
+        {"replicates", replicates},
+        {"p", test.p},
+        {"standard_error", error.standard_error},
+        {"interval", {{"method", "wilson"}, {"level", 0.95}, {"lower", error.lower}, {"upper", error.upper}}},
+        {"reference_quantiles", quantiles},
+    };
+}
+
+Json end_json(const IntervalEnd& end) {
+    if (end.found) return {{"found", true}, {"value", end.value}};
+    return {{"found", false}, {"value", nullptr}, {"followed_to", end.value}};
+}
+
+Json intervals_json(const ProfileIntervals& intervals) {
+    Json json = {{"level", 0.95}, {"threshold", intervals.threshold}};
+    if (intervals.outcome == ProfileOutcome::zero_quantity_rows) {
+        json["computed"] = false;
+        json["reason"] = "rows with a zero quantity make the likelihood jump at t = 0";
+        return json;
+    }
+    json["computed"] = true;
+    json["log_likelihood_max"] = intervals.log_likelihood_max;
+    json["r_at_max"] = intervals.r_at_max;
+    json["t_at_max"] = intervals.t_at_max;
+    json["r"] = {{"lower", end_json(intervals.r.lower)}, {"upper", end_json(intervals.r.upper)}};
+    json["t"] = {{"lower", end_json(intervals.t.lower)}, {"upper", end_json(intervals.t.upper)}};
+    return json;
+}
+
+Json warning_json(const RunWarning& warning) {
+    Json json = {{"kind", warning_name(warning.kind)}, {"message", warning_message(warning)}};
+    switch (warning.kind) {
+        case WarningKind::fits_stopped_by_limit:
+            json["fits_stopped"] = warning.count;
+            json["fits"] = warning.total;
+            json["observed_fit_stopped"] = warning.observed_fit;
+            json["evaluation_limit"] = MAX_SEARCH_EVALUATIONS;
+            break;
+        case WarningKind::zero_quantity_rows:
+            json["rows"] = warning.rows;
+            break;
+        case WarningKind::random_stream_wraps:
+            json["draws"] = warning.count;
+            json["period"] = warning.total;
+            break;
+        default:
+            break;
+    }
+    return json;
+}
+
+}  // namespace
+
+std::string json_report_text(const RunReport& report) {
+    const DataSet& data = report.data;
+    const TailTests& tests = report.tests;
+    const double r0 = data.r0;
+    const double t0 = data.t0;
+
+    Json warnings = Json::array();
+    for (const RunWarning& warning : report.warnings) warnings.push_back(warning_json(warning));
+
+    const Json document = {
+        {"program", {{"name", "raffletest"}, {"version", report.version}}},
+        {"seed", report.seed},
+        {"plan", {{"replicates", report.replicates}, {"threads", report.threads}}},
+        {"data", {{"r0", r0}, {"t0", t0}, {"declared_rows", data.declared_rows}, {"rows", data.row_count()}}},
+        {"observed",
+         {{"r", tests.observed.r},
+          {"t", tests.observed.t},
+          {"log_likelihood", report.log_likelihood},
+          {"evaluations", tests.observed.evaluations},
+          {"stopped_by_limit", tests.observed.stopped_by_limit}}},
+        {"tests",
+         Json::array({test_json("r", "r", r0, t0, tests.observed.r, tests.r_test, tests.replicates,
+                                report.samples.inputted_r_samples),
+                      test_json("t", "t", r0, t0, tests.observed.t, tests.t_test, tests.replicates,
+                                report.samples.inputted_t_samples),
+                      test_json("t_zero", "t", r0, 0.0, tests.observed.t, tests.zero_t_test, tests.replicates,
+                                report.samples.zero_t_samples)})},
+        {"profile_intervals", intervals_json(report.intervals)},
+        {"wall_time_seconds", report.wall_seconds},
+        {"warnings", warnings},
+    };
+    return document.dump(2) + "\n";
+}
+
+}  // namespace raffle

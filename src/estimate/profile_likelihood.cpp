@@ -1,0 +1,157 @@
+#include "estimate/profile_likelihood.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "estimate/deterministic_math.h"
+#include "estimate/line_search.h"
+
+namespace raffle {
+
+namespace {
+
+// The first step away from the maximum, in ln r and (times max(1, t)) in t.
+constexpr double FIRST_STEP = 0.05;
+
+// How closely an inner maximisation brackets its argument, relative to max(1, |argument|).
+constexpr double INNER_TOLERANCE = 1e-10;
+
+struct ProfileValue {
+    double value = 0.0;     // ln L - ln L_sat at the profile's inner maximum
+    double argument = 0.0;  // where that maximum lies
+    bool followed = true;   // the inner maximum lies within the range, not at a limit of it
+};
+
+// l(u, t) = ln L - ln L_sat at ln r = u, and its two profiles, each inner
+// search starting where the last one ended.
+class Profiles {
+public:
+    explicit Profiles(const LikelihoodModel& model) {
+        prepare_log_likelihood(model, observed_counts(model.data()), terms_);
+        rows_ = terms_.deviance_rows();
+    }
+
+    double at(double u, double t) const { return -binomial_deviance_sum(rows_, t, u); }
+    double log_reference() const { return terms_.log_reference; }
+
+    // max over t in [0, PROFILE_T_LIMIT]; t = 0 is the parameter's own edge.
+    ProfileValue of_r(double u) {
+        const LineMaximum best = maximise_concave([&](double t) { return at(u, t); }, 0.0, PROFILE_T_LIMIT,
+                                                  last_t_, FIRST_STEP * std::max(1.0, last_t_),
+                                                  INNER_TOLERANCE * std::max(1.0, last_t_));
+        last_t_ = best.argument;
+        return {best.value, best.argument, !best.at_upper};
+    }
+
+    // max over u in [-PROFILE_LOG_R_LIMIT, PROFILE_LOG_R_LIMIT].
+    ProfileValue of_t(double t) {
+        const LineMaximum best = maximise_concave([&](double u) { return at(u, t); }, -PROFILE_LOG_R_LIMIT,
+                                                  PROFILE_LOG_R_LIMIT, last_u_, FIRST_STEP,
+                                                  INNER_TOLERANCE * std::max(1.0, std::fabs(last_u_)));
+        last_u_ = best.argument;
+        return {best.value, best.argument, !best.at_lower && !best.at_upper};
+    }
+
+    void start_at(double u, double t) {
+        last_u_ = u;
+        last_t_ = t;
+    }
+
+private:
+    LogLikelihoodTerms terms_;
+    DevianceRows rows_;
+    double last_u_ = 0.0;
+    double last_t_ = 1.0;
+};
+
+struct Axis {
+    double lower = 0.0;  // the range followed
+    double upper = 0.0;
+    double first_step = 0.0;
+    double absolute_tolerance = 0.0;
+    double relative_tolerance = 0.0;
+};
+
+// One end of the interval: from the maximum at `from` towards `edge`.
+IntervalEnd find_end(const std::function<ProfileValue(double)>& profile, double from, double edge,
+                     const Axis& axis, double maximum, double threshold) {
+    const auto excess = [&](double s) {
+        const ProfileValue p = profile(s);
+        return p.followed ? 2.0 * (maximum - p.value) - threshold : NAN;
+    };
+    const double direction = edge >= from ? 1.0 : -1.0;
+    double inside = from;
+    double step = axis.first_step;
+    for (;;) {
+        const double s = direction > 0.0 ? std::min(edge, from + step) : std::max(edge, from - step);
+        const ProfileValue p = profile(s);
+        if (!p.followed) return {false, inside};
+        if (2.0 * (maximum - p.value) >= threshold) {
+            return {true, bisect_sign_change(excess, inside, s, axis.absolute_tolerance, axis.relative_tolerance)};
+        }
+        inside = s;
+        if (s == edge) return {false, s};
+        step *= 2.0;
+    }
+}
+
+double finite_or(double value, double otherwise) { return std::isfinite(value) ? value : otherwise; }
+
+}  // namespace
+
+ProfileIntervals profile_intervals(const LikelihoodModel& model, const Estimates& observed, double threshold) {
+    ProfileIntervals result;
+    result.threshold = threshold;
+    if (!model.zero_quantity_rows().empty()) {
+        result.outcome = ProfileOutcome::zero_quantity_rows;
+        return result;
+    }
+    Profiles profiles(model);
+
+    // The maximum: l_t maximised over t, from the fitted estimate (or the
+    // estimate itself, where the fit stands higher).
+    const double log_r_fit = deterministic_log(std::fabs(observed.r));
+    const double u_fit = std::clamp(finite_or(log_r_fit, log_r_fit > 0.0 ? PROFILE_LOG_R_LIMIT : -PROFILE_LOG_R_LIMIT),
+                                    -PROFILE_LOG_R_LIMIT, PROFILE_LOG_R_LIMIT);
+    const double t_fit = std::clamp(finite_or(std::fabs(observed.t), PROFILE_T_LIMIT), 0.0, PROFILE_T_LIMIT);
+    profiles.start_at(u_fit, t_fit);
+    const LineMaximum over_t =
+        maximise_concave([&](double t) { return profiles.of_t(t).value; }, 0.0, PROFILE_T_LIMIT, t_fit,
+                         FIRST_STEP * std::max(1.0, t_fit), INNER_TOLERANCE * std::max(1.0, t_fit));
+    double t_max = over_t.argument;
+    profiles.start_at(u_fit, t_max);
+    const ProfileValue at_t_max = profiles.of_t(t_max);
+    double u_max = at_t_max.argument;
+    double maximum = std::max(over_t.value, at_t_max.value);
+    const double at_fit = profiles.at(u_fit, t_fit);
+    if (at_fit > maximum) {
+        maximum = at_fit;
+        u_max = u_fit;
+        t_max = t_fit;
+    }
+    result.log_likelihood_max = maximum + profiles.log_reference();
+    result.r_at_max = std::exp(u_max);
+    result.t_at_max = t_max;
+
+    const Axis log_r_axis{-PROFILE_LOG_R_LIMIT, PROFILE_LOG_R_LIMIT, FIRST_STEP, PROFILE_RELATIVE_TOLERANCE, 0.0};
+    const Axis t_axis{0.0, PROFILE_T_LIMIT, FIRST_STEP * std::max(1.0, t_max), 0.0, PROFILE_RELATIVE_TOLERANCE};
+    const auto of_r = [&](double u) { return profiles.of_r(u); };
+    const auto of_t = [&](double t) { return profiles.of_t(t); };
+
+    profiles.start_at(u_max, t_max);
+    IntervalEnd lower = find_end(of_r, u_max, log_r_axis.lower, log_r_axis, maximum, threshold);
+    profiles.start_at(u_max, t_max);
+    IntervalEnd upper = find_end(of_r, u_max, log_r_axis.upper, log_r_axis, maximum, threshold);
+    lower.value = std::exp(lower.value);
+    upper.value = std::exp(upper.value);
+    result.r = {lower, upper};
+
+    profiles.start_at(u_max, t_max);
+    result.t.lower = find_end(of_t, t_max, t_axis.lower, t_axis, maximum, threshold);
+    profiles.start_at(u_max, t_max);
+    result.t.upper = find_end(of_t, t_max, t_axis.upper, t_axis, maximum, threshold);
+    return result;
+}
+
+}  // namespace raffle

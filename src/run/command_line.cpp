@@ -1,0 +1,186 @@
+#include "run/command_line.h"
+
+#include <charconv>
+#include <limits>
+
+namespace raffle {
+
+namespace {
+
+enum class OptionKind { seed, replicates, threads, no_wait, directory, json, samples, plot, help, version };
+
+struct OptionName {
+    std::string_view name;  // without the leading "--"
+    OptionKind kind;
+    bool takes_value;
+};
+
+constexpr OptionName LONG_OPTIONS[] = {
+    {"seed", OptionKind::seed, true},         {"replicates", OptionKind::replicates, true},
+    {"threads", OptionKind::threads, true},   {"no-wait", OptionKind::no_wait, false},
+    {"directory", OptionKind::directory, true}, {"json", OptionKind::json, true},
+    {"samples", OptionKind::samples, true},   {"plot", OptionKind::plot, true},
+    {"help", OptionKind::help, false},        {"version", OptionKind::version, false},
+};
+
+CommandLine refusal(std::string text) {
+    CommandLine line;
+    line.action = CommandAction::refuse;
+    line.message = std::string(PROGRAM_NAME) + ": " + text + "\n";
+    return line;
+}
+
+// A whole decimal number from minimum to maximum: digits only, no sign, no spaces.
+std::optional<std::uint64_t> whole_number(std::string_view text, std::uint64_t minimum, std::uint64_t maximum) {
+    if (text.empty()) return std::nullopt;
+    for (const char c : text)
+        if (c < '0' || c > '9') return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < minimum || value > maximum)
+        return std::nullopt;
+    return value;
+}
+
+std::string invalid_number(std::string_view option, std::string_view value, std::uint64_t minimum,
+                           std::uint64_t maximum) {
+    return "invalid value '" + std::string(value) + "' for " + std::string(option) +
+           ": expected a whole number from " + std::to_string(minimum) + " to " + std::to_string(maximum);
+}
+
+// Applies one option with its value; a message when the value is refused.
+std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::string_view value,
+                                 RunSettings& settings) {
+    constexpr std::uint64_t SEED_MAX = std::numeric_limits<std::uint32_t>::max();
+    constexpr std::uint64_t COUNT_MAX = std::numeric_limits<int>::max();
+    switch (kind) {
+        case OptionKind::seed: {
+            const auto number = whole_number(value, 0, SEED_MAX);
+            if (!number) return invalid_number(shown, value, 0, SEED_MAX);
+            settings.seed = static_cast<std::uint32_t>(*number);
+            return std::nullopt;
+        }
+        case OptionKind::replicates: {
+            const auto number = whole_number(value, 1, COUNT_MAX);
+            if (!number) return invalid_number(shown, value, 1, COUNT_MAX);
+            settings.replicates = static_cast<int>(*number);
+            return std::nullopt;
+        }
+        case OptionKind::threads: {
+            const auto number = whole_number(value, 1, MAX_THREADS);
+            if (!number) return invalid_number(shown, value, 1, MAX_THREADS);
+            settings.threads = static_cast<int>(*number);
+            return std::nullopt;
+        }
+        case OptionKind::no_wait:
+            settings.wait_for_key = false;
+            return std::nullopt;
+        case OptionKind::directory:
+        case OptionKind::json:
+        case OptionKind::samples:
+        case OptionKind::plot: {
+            if (value.empty()) return "empty name for " + std::string(shown);
+            if (value == "-" && kind != OptionKind::json)
+                return std::string("standard output ('-') is only for --json, not for ") + std::string(shown);
+            std::optional<std::string>& target = kind == OptionKind::directory ? settings.directory
+                                                 : kind == OptionKind::json    ? settings.json
+                                                 : kind == OptionKind::samples ? settings.samples
+                                                                               : settings.plot;
+            target = std::string(value);
+            return std::nullopt;
+        }
+        case OptionKind::help:
+        case OptionKind::version:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(std::span<const std::string_view> arguments) {
+    CommandLine line;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (argument == "--") {
+            if (i + 1 < arguments.size()) return refusal("unexpected argument '" + std::string(arguments[i + 1]) + "'");
+            break;
+        }
+        OptionKind kind{};
+        bool takes_value = false;
+        std::string shown;
+        std::optional<std::string_view> value;
+        if (argument.starts_with("--")) {
+            const std::string_view body = argument.substr(2);
+            const std::size_t equals = body.find('=');
+            const std::string_view name = body.substr(0, equals);
+            const OptionName* found = nullptr;
+            for (const OptionName& option : LONG_OPTIONS)
+                if (option.name == name) found = &option;
+            if (found == nullptr) return refusal("unknown option '--" + std::string(name) + "'");
+            kind = found->kind;
+            takes_value = found->takes_value;
+            shown = "--" + std::string(name);
+            if (equals != std::string_view::npos) {
+                if (!takes_value) return refusal("option '" + shown + "' takes no value");
+                value = body.substr(equals + 1);
+            }
+        } else if (argument.starts_with("-C")) {
+            kind = OptionKind::directory;
+            takes_value = true;
+            shown = "-C";
+            if (argument.size() > 2) value = argument.substr(2);
+        } else if (argument.starts_with("-") && argument.size() > 1) {
+            return refusal("unknown option '" + std::string(argument.substr(0, 2)) + "'");
+        } else {
+            return refusal("unexpected argument '" + std::string(argument) + "'");
+        }
+
+        if (kind == OptionKind::help) {
+            line.action = CommandAction::help;
+            return line;
+        }
+        if (kind == OptionKind::version) {
+            line.action = CommandAction::version;
+            return line;
+        }
+        if (takes_value && !value) {
+            if (i + 1 >= arguments.size()) return refusal("option '" + shown + "' needs a value");
+            value = arguments[++i];
+        }
+        if (const auto message = apply(kind, shown, value.value_or(""), line.settings))
+            return refusal(*message);
+    }
+    return line;
+}
+
+std::string help_text() {
+    return "Usage: raffletest [OPTION]...\n"
+           "Monte Carlo likelihood test of the fair raffle model on raffledata.txt in the\n"
+           "working directory; writes checkdata.txt and results.txt beside it, then waits\n"
+           "for one key, whose code is the exit status.\n"
+           "\n"
+           "  --seed N             random seed, 0 to 4294967295 (default: the clock's)\n"
+           "  --replicates N       data sets simulated per null, 1 to 2147483647\n"
+           "                       (default 100000)\n"
+           "  --threads N          threads for the replicates, 1 to 4096\n"
+           "                       (default: one per processor)\n"
+           "  --no-wait            no key wait; exit status 0 after a complete run\n"
+           "  -C, --directory DIR  run in DIR as if started there\n"
+           "  --json FILE          the run as a JSON document ('-': standard output,\n"
+           "                       the console's text then goes to standard error)\n"
+           "  --samples FILE       the sorted reference samples as CSV\n"
+           "  --plot FILE          the reference distributions as an SVG picture\n"
+           "  --help               show this help and end\n"
+           "  --version            show the version and end\n"
+           "\n"
+           "Relative FILE names are taken in the run's directory. Exit status: the key's\n"
+           "code after a complete run (0 with --no-wait or without a terminal), 1 when a\n"
+           "file cannot be read or written, 2 when the command line is refused.\n";
+}
+
+std::string version_text(std::string_view version) {
+    return std::string(PROGRAM_NAME) + " " + std::string(version) + "\n";
+}
+
+}  // namespace raffle

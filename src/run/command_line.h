@@ -1,0 +1,57 @@
+// The program's command line, in the usual GNU form: long options with their
+// value after "=" or as the next argument, "-C DIR" (or "-CDIR"), "--" ending
+// the options, and no other arguments. Read by a pure function that returns
+// the settings, or the one-line message for a refused command line.
+//
+//     --seed N            the random seed, 0 to 4294967295 (default: the clock's seconds)
+//     --replicates N      1 to 2147483647 (default 100000)
+//     --threads N         1 to 4096 (default: one per processor)
+//     --no-wait           no key wait at the end: status 0 after a complete run
+//     -C, --directory DIR run in DIR as if started there
+//     --json FILE         the run as a JSON document ("-": standard output)
+//     --samples FILE      the sorted reference samples as CSV
+//     --plot FILE         the reference distributions as an SVG picture
+//     --help, --version
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "analysis/reference_samples.h"
+
+namespace raffle {
+
+inline constexpr const char* PROGRAM_NAME = "raffletest";
+inline constexpr int MAX_THREADS = 4096;
+
+// What the command line asks for; unset options keep the program's defaults.
+struct RunSettings {
+    std::optional<std::uint32_t> seed;  // none: the clock's
+    int replicates = REPLICATES;
+    int threads = 0;                    // 0: one per processor
+    bool wait_for_key = true;
+    std::optional<std::string> directory;
+    std::optional<std::string> json;    // "-": standard output
+    std::optional<std::string> samples;
+    std::optional<std::string> plot;
+};
+
+enum class CommandAction { run, help, version, refuse };
+
+struct CommandLine {
+    CommandAction action = CommandAction::run;
+    RunSettings settings;
+    std::string message;  // refuse: one line, with its line end
+};
+
+// The arguments after the program's name.
+CommandLine parse_command_line(std::span<const std::string_view> arguments);
+
+// What --help and --version print, each ending with a line end.
+std::string help_text();
+std::string version_text(std::string_view version);
+
+}  // namespace raffle

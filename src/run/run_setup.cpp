@@ -1,0 +1,83 @@
+#include "run/run_setup.h"
+
+#include <system_error>
+#include <vector>
+
+#include "data/data_parser.h"
+#include "data/echo.h"
+#include "platform/files.h"
+
+namespace raffle {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+RunSetup refusal(const std::string& text) { return {std::nullopt, std::string(PROGRAM_NAME) + ": " + text + "\n"}; }
+
+// The path as the system would resolve it, for telling two names of one file apart.
+fs::path resolved(const fs::path& path) {
+    std::error_code error;
+    const fs::path canonical = fs::weakly_canonical(path, error);
+    return error ? path.lexically_normal() : canonical;
+}
+
+struct RequestedFile {
+    const char* option;
+    const std::optional<std::string>& name;
+};
+
+}  // namespace
+
+RunSetup prepare_run(const RunSettings& settings, const fs::path& working_directory, std::uint32_t clock_seed,
+                     int processors) {
+    RunRequest request;
+    request.seed = settings.seed.value_or(clock_seed);
+    request.plan.replicates = settings.replicates;
+    request.plan.threads = settings.threads > 0 ? settings.threads : std::max(1, processors);
+    request.wait_for_key = settings.wait_for_key;
+    request.directory = working_directory;
+
+    std::error_code error;
+    if (settings.directory) {
+        request.directory = working_directory / *settings.directory;
+        const fs::file_status status = fs::status(request.directory, error);
+        if (error || !fs::exists(status))
+            return refusal("cannot run in '" + *settings.directory + "' (-C): " +
+                           error_reason(error ? error.value() : ENOENT));
+        if (!fs::is_directory(status))
+            return refusal("cannot run in '" + *settings.directory + "' (-C): " + error_reason(ENOTDIR));
+    }
+
+    std::vector<std::pair<fs::path, std::string>> taken;
+    for (const char* own : {DATA_FILE_NAME, ECHO_FILE_NAME, RESULTS_FILE_NAME})
+        taken.emplace_back(resolved(request.directory / own), std::string("the run's ") + own);
+
+    const RequestedFile files[] = {{"--json", settings.json}, {"--samples", settings.samples}, {"--plot", settings.plot}};
+    for (const RequestedFile& file : files) {
+        if (!file.name || (*file.name == "-" && std::string_view(file.option) == "--json")) continue;
+        const fs::path path = request.directory / *file.name;
+        const std::string shown = "cannot write '" + *file.name + "' (" + file.option + "): ";
+        fs::path parent = path.parent_path();
+        if (parent.empty()) parent = ".";
+        const fs::file_status parent_status = fs::status(parent, error);
+        if (error || !fs::exists(parent_status))
+            return refusal(shown + "its directory does not exist");
+        if (!fs::is_directory(parent_status)) return refusal(shown + "its directory is not a directory");
+        if (fs::is_directory(fs::status(path, error))) return refusal(shown + "it is a directory");
+        const fs::path target = resolved(path);
+        for (const auto& [other, owner] : taken)
+            if (other == target) return refusal(shown + "it is " + owner);
+        taken.emplace_back(target, std::string("the file of ") + file.option);
+    }
+
+    if (settings.json) {
+        request.json_to_standard_output = *settings.json == "-";
+        if (!request.json_to_standard_output) request.json = *settings.json;
+    }
+    if (settings.samples) request.samples = *settings.samples;
+    if (settings.plot) request.plot = *settings.plot;
+    return {request, {}};
+}
+
+}  // namespace raffle

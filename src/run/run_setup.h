@@ -1,0 +1,30 @@
+// From the command line's settings to a run's request, with the checks that
+// can be made before the run starts: the directory given with -C must be a
+// directory, and every file an option asks for must have an existing
+// directory to go to, must not be a directory itself, and must not be one of
+// the run's own files or another option's file. A refused setup writes
+// nothing; its message is one line for standard error.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "run/command_line.h"
+#include "run/run_sequence.h"
+
+namespace raffle {
+
+struct RunSetup {
+    std::optional<RunRequest> request;
+    std::string message;  // when there is no request: one line, with its line end
+};
+
+// working_directory is where the program was started; clock_seed is used when
+// the settings give no seed; processors is the thread count when they give
+// none.
+RunSetup prepare_run(const RunSettings& settings, const std::filesystem::path& working_directory,
+                     std::uint32_t clock_seed, int processors);
+
+}  // namespace raffle

@@ -1,0 +1,91 @@
+// The command line read as a pure function: accepted forms and their
+// settings, and the one-line message of every refused one.
+#include "run/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace raffle {
+namespace {
+
+CommandLine parse(std::vector<std::string_view> words) { return parse_command_line(words); }
+
+TEST(CommandLine, NoArgumentsKeepTheDefaults) {
+    const CommandLine line = parse({});
+    EXPECT_EQ(line.action, CommandAction::run);
+    EXPECT_FALSE(line.settings.seed);
+    EXPECT_EQ(line.settings.replicates, 100000);
+    EXPECT_EQ(line.settings.threads, 0);
+    EXPECT_TRUE(line.settings.wait_for_key);
+    EXPECT_FALSE(line.settings.directory || line.settings.json || line.settings.samples || line.settings.plot);
+}
+
+TEST(CommandLine, ValuesAfterAnEqualsSignOrAsTheNextArgument) {
+    const CommandLine line = parse({"--seed=4294967295", "--replicates", "10000000", "--threads=3", "--no-wait",
+                                    "-C", "runs/a", "--json", "-", "--samples=s.csv", "--plot", "p.svg"});
+    ASSERT_EQ(line.action, CommandAction::run) << line.message;
+    EXPECT_EQ(line.settings.seed, 4294967295u);
+    EXPECT_EQ(line.settings.replicates, 10000000);
+    EXPECT_EQ(line.settings.threads, 3);
+    EXPECT_FALSE(line.settings.wait_for_key);
+    EXPECT_EQ(line.settings.directory, "runs/a");
+    EXPECT_EQ(line.settings.json, "-");
+    EXPECT_EQ(line.settings.samples, "s.csv");
+    EXPECT_EQ(line.settings.plot, "p.svg");
+
+    EXPECT_EQ(parse({"-Cdir"}).settings.directory, "dir");
+    EXPECT_EQ(parse({"--directory=dir"}).settings.directory, "dir");
+    EXPECT_EQ(parse({"--seed", "0"}).settings.seed, 0u);
+    EXPECT_EQ(parse({"--seed", "5", "--seed", "6"}).settings.seed, 6u);  // the last one counts
+    EXPECT_EQ(parse({"--json", "--x.json"}).settings.json, "--x.json");   // a value may look like an option
+    EXPECT_EQ(parse({"--no-wait", "--"}).action, CommandAction::run);
+}
+
+TEST(CommandLine, HelpAndVersionStopReadingAtOnce) {
+    EXPECT_EQ(parse({"--help"}).action, CommandAction::help);
+    EXPECT_EQ(parse({"--seed", "1", "--version", "--bogus"}).action, CommandAction::version);
+    EXPECT_EQ(version_text("1.2.3"), "raffletest 1.2.3\n");
+    for (const char* option : {"--seed", "--replicates", "--threads", "--no-wait", "--directory", "--json",
+                               "--samples", "--plot", "--version"})
+        EXPECT_NE(help_text().find(option), std::string::npos) << option;
+}
+
+TEST(CommandLine, RefusalsNameTheOptionInOneLine) {
+    struct Case {
+        std::vector<std::string_view> words;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--bogus=1"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"data.txt"}, "unexpected argument 'data.txt'"},
+        {{"--", "data.txt"}, "unexpected argument 'data.txt'"},
+        {{"--seed"}, "option '--seed' needs a value"},
+        {{"-C"}, "option '-C' needs a value"},
+        {{"--no-wait=yes"}, "option '--no-wait' takes no value"},
+        {{"--replicates", "0"}, "invalid value '0' for --replicates: expected a whole number from 1 to 2147483647"},
+        {{"--replicates", "-1"}, "invalid value '-1' for --replicates: expected a whole number from 1 to 2147483647"},
+        {{"--replicates=2147483648"},
+         "invalid value '2147483648' for --replicates: expected a whole number from 1 to 2147483647"},
+        {{"--replicates", "1e5"}, "invalid value '1e5' for --replicates: expected a whole number from 1 to 2147483647"},
+        {{"--seed", "4294967296"}, "invalid value '4294967296' for --seed: expected a whole number from 0 to 4294967295"},
+        {{"--seed", "+1"}, "invalid value '+1' for --seed: expected a whole number from 0 to 4294967295"},
+        {{"--seed", " 1"}, "invalid value ' 1' for --seed: expected a whole number from 0 to 4294967295"},
+        {{"--seed", "99999999999999999999999"},
+         "invalid value '99999999999999999999999' for --seed: expected a whole number from 0 to 4294967295"},
+        {{"--threads", "0"}, "invalid value '0' for --threads: expected a whole number from 1 to 4096"},
+        {{"--json="}, "empty name for --json"},
+        {{"--samples", "-"}, "standard output ('-') is only for --json, not for --samples"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parse(c.words);
+        EXPECT_EQ(line.action, CommandAction::refuse) << c.message;
+        EXPECT_EQ(line.message, std::string("raffletest: ") + c.message + "\n");
+    }
+}
+
+}  // namespace
+}  // namespace raffle

@@ -1,0 +1,181 @@
+// The raffletest executable run with options, as a user or a script runs it:
+// refused command lines write nothing, a given seed reproduces a run started
+// at that second, repeated runs give the same JSON apart from the time, the
+// JSON can take standard output alone, -C moves the run, and on a terminal
+// the line after the results is ended once the key is read.
+#ifndef _WIN32
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/data_parser.h"
+#include "data/echo.h"
+#include "run/run_sequence.h"
+#include "support/run_process.h"
+#include "support/temporary_directory.h"
+
+namespace raffle {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::RunResult;
+using testing::run_raffletest;
+
+fs::path golden_case(const std::string& name) { return fs::path(RAFFLE_SOURCE_DIR) / "tests" / "golden" / name; }
+
+// A directory holding a copy of a golden case's data file.
+struct DataDirectory {
+    testing::TemporaryDirectory directory;
+    explicit DataDirectory(const std::string& golden = "fair_raffle") {
+        fs::copy_file(golden_case(golden) / DATA_FILE_NAME, directory.path() / DATA_FILE_NAME);
+    }
+    const fs::path& path() const { return directory.path(); }
+};
+
+std::string as_on_terminal(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        if (c == '\n') shown += '\r';
+        shown += c;
+    }
+    return shown;
+}
+
+TEST(ProgramOptions, RefusedCommandLinesWriteNothingAndEndWithStatusTwo) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--replicates"}, "option '--replicates' needs a value"},
+        {{"--replicates", "0"}, "invalid value '0' for --replicates"},
+        {{"--replicates", "-1"}, "invalid value '-1' for --replicates"},
+        {{"--seed", "4294967296"}, "invalid value '4294967296' for --seed"},
+        {{"-C", "no-such-directory"}, "cannot run in 'no-such-directory' (-C)"},
+        {{"--json", "no-such-directory/report.json"}, "cannot write 'no-such-directory/report.json' (--json)"},
+        {{"--plot", "raffledata.txt"}, "cannot write 'raffledata.txt' (--plot)"},
+        {{"--no-wait", "extra"}, "unexpected argument 'extra'"},
+    };
+    for (const Case& c : cases) {
+        DataDirectory run;
+        const RunResult result =
+            run_raffletest({.directory = run.path(), .on_terminal = false, .arguments = c.arguments});
+        EXPECT_EQ(result.exit_status, 2) << c.message;
+        EXPECT_EQ(result.output.rfind(std::string("raffletest: ") + c.message, 0), 0u) << result.output;
+        EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+        EXPECT_EQ(run.directory.entries(), std::set<std::string>{DATA_FILE_NAME}) << c.message;
+    }
+}
+
+TEST(ProgramOptions, HelpAndVersionPrintAndEnd) {
+    testing::TemporaryDirectory directory;
+    const RunResult help = run_raffletest({.directory = directory.path(), .on_terminal = false, .arguments = {"--help"}});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_EQ(help.output.rfind("Usage: raffletest [OPTION]...\n", 0), 0u) << help.output;
+    const RunResult version =
+        run_raffletest({.directory = directory.path(), .on_terminal = false, .arguments = {"--version"}});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.output, std::string("raffletest ") + RAFFLE_VERSION + "\n");
+    EXPECT_TRUE(directory.entries().empty());
+}
+
+// The golden runs were made with run_program(seed, ...), as a run started at
+// that second makes them: the option gives the same bytes.
+TEST(ProgramOptions, SeedReproducesARunStartedAtThatSecond) {
+    DataDirectory run("weighted_raffle");
+    const std::string seed = testing::read_bytes(golden_case("weighted_raffle") / "seed.txt");
+    const RunResult result = run_raffletest(
+        {.directory = run.path(), .on_terminal = false, .arguments = {"--seed", seed.substr(0, seed.find_first_of("\r\n"))}});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, testing::read_bytes(golden_case("weighted_raffle") / "console.txt"));
+    EXPECT_EQ(testing::read_bytes(run.path() / RESULTS_FILE_NAME),
+              testing::read_bytes(golden_case("weighted_raffle") / "results.txt"));
+}
+
+// On a terminal, with no key typed: the run must end by itself.
+TEST(ProgramOptions, RepeatedRunsGiveTheSameReportApartFromTheTime) {
+    const std::vector<std::string> arguments = {"--seed",    "99",  "--replicates", "3000", "--threads", "2",
+                                                "--no-wait", "--json", "report.json", "--samples", "samples.csv",
+                                                "--plot",    "plot.svg"};
+    json reports[2];
+    std::string files[2][3];
+    for (int i = 0; i < 2; ++i) {
+        DataDirectory run;
+        const RunResult result = run_raffletest({.directory = run.path(), .arguments = arguments});
+        ASSERT_FALSE(result.timed_out);
+        ASSERT_EQ(result.exit_status, 0) << result.output;
+        reports[i] = json::parse(testing::read_bytes(run.path() / "report.json"));
+        EXPECT_GE(reports[i]["wall_time_seconds"].get<double>(), 0.0);
+        reports[i].erase("wall_time_seconds");
+        files[i][0] = testing::read_bytes(run.path() / "samples.csv");
+        files[i][1] = testing::read_bytes(run.path() / "plot.svg");
+        files[i][2] = testing::read_bytes(run.path() / RESULTS_FILE_NAME);
+    }
+    EXPECT_EQ(reports[0], reports[1]);
+    EXPECT_EQ(reports[0]["seed"], 99);
+    EXPECT_EQ(reports[0]["program"]["version"], RAFFLE_VERSION);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(files[0][k], files[1][k]) << k;
+}
+
+// With --json -, standard output carries the document alone; the console's
+// text goes to standard error.
+TEST(ProgramOptions, JsonOnStandardOutputAlone) {
+    DataDirectory run;
+    const std::string command = "cd '" + run.path().string() + "' && '" + RAFFLETEST_EXECUTABLE +
+                                "' --seed 3 --replicates 500 --no-wait --json - >out.json 2>err.txt </dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const json report = json::parse(testing::read_bytes(run.path() / "out.json"));
+    EXPECT_EQ(report["plan"]["replicates"], 500);
+    const std::string console = testing::read_bytes(run.path() / "err.txt");
+    EXPECT_EQ(console.rfind(START_MESSAGE, 0), 0u) << console;
+    EXPECT_EQ(console.substr(console.find("\n\nResults")), "\n\n" + testing::read_bytes(run.path() / RESULTS_FILE_NAME));
+}
+
+TEST(ProgramOptions, DirectoryOptionRunsThereAsIfStartedThere) {
+    DataDirectory run;
+    fs::create_directory(run.path() / "elsewhere");
+    const RunResult result = run_raffletest({.directory = run.path() / "elsewhere",
+                                             .on_terminal = false,
+                                             .arguments = {"-C", "..", "--replicates", "200", "--json", "r.json"}});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_EQ(run.directory.entries(),
+              (std::set<std::string>{DATA_FILE_NAME, ECHO_FILE_NAME, RESULTS_FILE_NAME, "r.json", "elsewhere"}));
+    EXPECT_TRUE(fs::is_empty(run.path() / "elsewhere"));
+}
+
+// After the key, a line end puts the shell's prompt on a line of its own; a
+// warning on the terminal has already ended the line; a pipe never gets it.
+TEST(ProgramOptions, TheLastLineIsEndedOnATerminalOnly) {
+    DataDirectory run;
+    const std::vector<std::string> arguments = {"--seed", "1", "--replicates", "300"};
+    const RunResult on_terminal = run_raffletest(
+        {.directory = run.path(), .keys = "q", .keys_after_output = "t=", .arguments = arguments});
+    ASSERT_EQ(on_terminal.exit_status, 113) << on_terminal.output;
+    const std::string results = testing::read_bytes(run.path() / RESULTS_FILE_NAME);
+    EXPECT_TRUE(on_terminal.output.ends_with(as_on_terminal(results + "\n"))) << on_terminal.output;
+
+    const RunResult in_pipe = run_raffletest({.directory = run.path(), .on_terminal = false, .arguments = arguments});
+    ASSERT_EQ(in_pipe.exit_status, 0);
+    EXPECT_TRUE(in_pipe.output.ends_with(results)) << in_pipe.output;
+
+    testing::TemporaryDirectory warned;
+    testing::write_bytes(warned.path() / DATA_FILE_NAME, "1 1 0\n");
+    const RunResult warning_last =
+        run_raffletest({.directory = warned.path(), .keys = "q", .keys_after_output = "warning: ", .arguments = arguments});
+    ASSERT_EQ(warning_last.exit_status, 113) << warning_last.output;
+    EXPECT_TRUE(warning_last.output.ends_with("estimates are one arbitrary point of a curve\r\n")) << warning_last.output;
+}
+
+}  // namespace
+}  // namespace raffle
+
+#endif  // _WIN32

@@ -1,0 +1,169 @@
+// The files the options ask for, written by whole runs in process: the JSON
+// report against what the console shows (p-values, warnings), the samples
+// and the plot beside it, and a requested file that cannot be written at the
+// end. Small replicate counts keep the runs quick.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/data_parser.h"
+#include "run/run_sequence.h"
+#include "support/recording_console.h"
+#include "support/temporary_directory.h"
+
+namespace raffle {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct InProcessRun {
+    testing::TemporaryDirectory directory;
+    testing::RecordingConsole console{113};
+    int status = -1;
+
+    InProcessRun(const std::string& data, int replicates, bool json_on_standard_output = true) {
+        testing::write_bytes(directory.path() / DATA_FILE_NAME, data);
+        RunRequest request;
+        request.seed = 20240607u;
+        request.directory = directory.path();
+        request.plan = {replicates, 50, 2};
+        request.wait_for_key = false;
+        request.json_to_standard_output = json_on_standard_output;
+        if (!json_on_standard_output) {
+            request.json = "report.json";
+            request.samples = "samples.csv";
+            request.plot = "plot.svg";
+        }
+        status = run_program(request, console);
+    }
+    json report() const { return json::parse(console.document()); }
+};
+
+// "p=  0.1234" after each result line, in the order printed.
+std::vector<std::string> printed_p_values(const std::string& text) {
+    std::vector<std::string> values;
+    for (std::size_t at = text.find("p="); at != std::string::npos; at = text.find("p=", at + 1))
+        values.push_back(text.substr(at + 2, 8));
+    return values;
+}
+
+std::string fixed_four(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%8.4f", value);
+    return text;
+}
+
+TEST(RunOutputs, TheJsonReportHoldsThePrintedResults) {
+    const InProcessRun run("1 1 4\n1 2 3 7\n2 1 6 4\n3 1 7 2\n1 3 2 9\n", 400);
+    ASSERT_EQ(run.status, 0) << run.console.text();
+    const json report = run.report();
+    EXPECT_EQ(report["seed"], 20240607u);
+    EXPECT_EQ(report["plan"]["replicates"], 400);
+    EXPECT_EQ(report["plan"]["threads"], 2);
+    EXPECT_EQ(report["data"]["rows"], 4);
+    EXPECT_EQ(report["data"]["t0"], 1.0);
+    EXPECT_GT(report["observed"]["evaluations"].get<int>(), 3);
+    EXPECT_LT(report["observed"]["log_likelihood"].get<double>(), 0.0);
+
+    const std::vector<std::string> printed = printed_p_values(run.console.text());
+    ASSERT_EQ(printed.size(), 3u) << run.console.text();
+    ASSERT_EQ(report["tests"].size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const json& test = report["tests"][i];
+        EXPECT_EQ(fixed_four(test["p"].get<double>()), printed[i]) << i;
+        EXPECT_EQ(test["p"].get<double>(), test["count"].get<double>() / 400.0) << i;
+        EXPECT_LE(test["interval"]["lower"].get<double>(), test["p"].get<double>());
+        EXPECT_GE(test["interval"]["upper"].get<double>(), test["p"].get<double>());
+        EXPECT_EQ(test["reference_quantiles"].size(), 9u);
+    }
+    EXPECT_EQ(report["tests"][2]["null"]["t"], 0.0);
+    EXPECT_TRUE(report["profile_intervals"]["computed"].get<bool>());
+    EXPECT_LT(report["profile_intervals"]["r"]["lower"]["value"].get<double>(), report["observed"]["r"].get<double>());
+    EXPECT_GT(report["profile_intervals"]["t"]["upper"]["value"].get<double>(), report["observed"]["t"].get<double>());
+    EXPECT_TRUE(report["warnings"].empty());
+}
+
+// Each degenerate data set: the JSON lists exactly the warnings that
+// standard error shows, in the same order, with their data.
+TEST(RunOutputs, TheJsonListsTheWarningsOfStandardError) {
+    struct Case {
+        const char* name;
+        const char* data;
+        std::vector<std::string> kinds;
+    };
+    const Case cases[] = {
+        {"well posed", "1 1 4\n1 2 3 7\n2 1 6 4\n3 1 7 2\n1 3 2 9\n", {}},
+        {"zero quantity", "1 1 3\n0 5 1 0\n2 3 4 5\n1 4 2 6\n", {"zero_quantity_rows"}},
+        {"no rows", "1 1 0\n", {"not_identifiable"}},
+        {"every ratio equal", "1 1 3\n1 2 3 7\n2 4 5 5\n3 6 1 9\n", {"not_identifiable"}},
+        {"every first count zero", "1 1 3\n1 2 0 7\n2 1 0 5\n3 1 0 9\n", {"all_first_counts_zero"}},
+        {"every second count zero", "1 1 3\n1 2 7 0\n2 1 5 0\n3 1 9 0\n", {"all_second_counts_zero"}},
+        {"separated", "1 1 3\n1 2 0 7\n2 1 4 3\n3 1 9 0\n", {"fits_stopped_by_limit", "separated_by_ratio"}},
+        {"no effect", "1 1 2\n1 2 5 5\n2 1 5 5\n", {"t_at_zero"}},
+        // 100000 replicates would take 2 x 50000 x 100000 draws, beyond the
+        // random source's period; these 20 take far fewer.
+        {"many trials, few replicates", "1 1 2\n1 2 10000 15000\n2 1 15000 10000\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InProcessRun run(c.data, 20);
+        ASSERT_EQ(run.status, 0) << run.console.text();
+        const json report = run.report();
+        std::vector<std::string> kinds;
+        std::string lines;
+        for (const json& warning : report["warnings"]) {
+            kinds.push_back(warning["kind"]);
+            lines += "warning: " + warning["message"].get<std::string>() + "\n";
+            if (warning["kind"] == "zero_quantity_rows") {
+                EXPECT_EQ(warning["rows"], json::array({1}));
+            }
+            if (warning["kind"] == "fits_stopped_by_limit") {
+                EXPECT_EQ(warning["fits"], 41);  // 2 per replicate and the observed fit
+                EXPECT_GE(warning["fits_stopped"].get<int>(), 1);
+                EXPECT_TRUE(warning["observed_fit_stopped"].get<bool>());
+            }
+        }
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_EQ(lines, run.console.warnings());
+    }
+}
+
+TEST(RunOutputs, RequestedFilesAreWrittenInTheRunsDirectory) {
+    const InProcessRun run("1 1 4\n1 2 3 7\n2 1 6 4\n3 1 7 2\n1 3 2 9\n", 120, false);
+    ASSERT_EQ(run.status, 0) << run.console.text();
+    EXPECT_EQ(run.console.document(), "");
+    const json report = json::parse(testing::read_bytes(run.directory.path() / "report.json"));
+    EXPECT_EQ(report["plan"]["replicates"], 120);
+    const std::string samples = testing::read_bytes(run.directory.path() / "samples.csv");
+    EXPECT_EQ(std::count(samples.begin(), samples.end(), '\n'), 121);
+    EXPECT_EQ(testing::read_bytes(run.directory.path() / "plot.svg").rfind("<?xml", 0), 0u);
+}
+
+// A file that cannot be written at the end is told like results.txt: the
+// results are shown, the message names the file, the key is still awaited,
+// and the status is 1.
+TEST(RunOutputs, ARequestedFileThatCannotBeWrittenEndsWithStatusOne) {
+    testing::TemporaryDirectory directory;
+    testing::write_bytes(directory.path() / DATA_FILE_NAME, "1 1 0\n");
+    RunRequest request;
+    request.seed = 5u;
+    request.directory = directory.path();
+    request.plan = {10, 5, 1};
+    request.json = "gone/report.json";
+    testing::RecordingConsole console(113);
+    EXPECT_EQ(run_program(request, console), 1);
+    EXPECT_EQ(console.key_reads(), 1);
+    const std::string& text = console.text();
+    EXPECT_NE(text.find("Results for null hypothesis"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nCannot write gone/report.json: No such file or directory"), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(directory.path() / RESULTS_FILE_NAME));
+}
+
+}  // namespace
+}  // namespace raffle
