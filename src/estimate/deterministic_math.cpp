@@ -11,6 +11,7 @@
 #include "estimate/deterministic_math.h"
 
 #include "estimate/deterministic_math_constants.h"
+#include "estimate/search_lanes.h"
 
 #if defined(RAFFLE_HAVE_AVX2_KERNEL) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define RAFFLE_DEVIANCE_SUM_AVX2 1
@@ -78,14 +79,16 @@ int available_deviance_sum_kernels(DevianceSumKernel* kernels, int capacity) {
 
 int available_side_by_side_kernels(SideBySideKernel* kernels, int capacity) {
     int count = 0;
-    if (count < capacity) kernels[count++] = {"scalar", 1, &deviance_sums_side_by_side_scalar, &logs_of_normals_scalar};
+    if (count < capacity) kernels[count++] = {"scalar", 1, &deviance_sums_side_by_side_scalar, &logs_of_normals_scalar,
+                                            &take_answers_scalar};
 #if RAFFLE_DEVIANCE_SUM_AVX2
     if (binomial_deviance_sum_avx2_kernel() != nullptr && count < capacity)
-        kernels[count++] = {"avx2", 4, &deviance_sums_side_by_side_avx2, &logs_of_normals_avx2};
+        kernels[count++] = {"avx2", 4, &deviance_sums_side_by_side_avx2, &logs_of_normals_avx2, &take_answers_avx2};
 #endif
 #if RAFFLE_DEVIANCE_SUM_AVX512
     if (binomial_deviance_sum_avx512_kernel() != nullptr && count < capacity)
-        kernels[count++] = {"avx512", 8, &deviance_sums_side_by_side_avx512, &logs_of_normals_avx512};
+        kernels[count++] = {"avx512", 8, &deviance_sums_side_by_side_avx512, &logs_of_normals_avx512,
+                                  &take_answers_avx512};
 #endif
     return count;
 }

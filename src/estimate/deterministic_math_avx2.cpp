@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include "estimate/deterministic_math_kernel.h"
+#include "estimate/search_lanes_kernel.h"
 
 namespace raffle {
 
@@ -76,6 +77,30 @@ struct Avx2Lanes {
             present == WIDTH ? terms.v : _mm256_and_pd(terms.v, _mm256_castsi256_pd(present_lanes(present)));
         partials.sum = _mm256_add_pd(partials.sum, kept);
     }
+    RAFFLE_LANE static void store(double* p, Avx2 a) { _mm256_storeu_pd(p, a.v); }
+    RAFFLE_LANE static Avx2 absolute(Avx2 a) { return {_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
+    // The search's comparisons: ordered predicates are false with a NaN,
+    // unordered ones (the negations) true.
+    RAFFLE_LANE static Mask equal(Avx2 a, Avx2 b) { return _mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ); }
+    RAFFLE_LANE static Mask less_numbers(Avx2 a, Avx2 b) { return _mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ); }
+    RAFFLE_LANE static Mask less_or_nan(Avx2 a, Avx2 b) { return _mm256_cmp_pd(a.v, b.v, _CMP_NGE_UQ); }
+    RAFFLE_LANE static Mask less_equal_or_nan(Avx2 a, Avx2 b) { return _mm256_cmp_pd(a.v, b.v, _CMP_NGT_UQ); }
+    RAFFLE_LANE static Mask greater_or_nan(Avx2 a, Avx2 b) { return _mm256_cmp_pd(a.v, b.v, _CMP_NLE_UQ); }
+    RAFFLE_LANE static Mask less_equal_numbers(Avx2 a, Avx2 b) { return _mm256_cmp_pd(a.v, b.v, _CMP_LE_OQ); }
+    RAFFLE_LANE static Mask greater_numbers(Avx2 a, Avx2 b) { return _mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ); }
+    RAFFLE_LANE static Mask greater_equal_numbers(Avx2 a, Avx2 b) { return _mm256_cmp_pd(a.v, b.v, _CMP_GE_OQ); }
+    RAFFLE_LANE static Mask is_nan(Avx2 a) { return _mm256_cmp_pd(a.v, a.v, _CMP_UNORD_Q); }
+    RAFFLE_LANE static Mask both(Mask m, Mask n) { return _mm256_and_pd(m, n); }
+    RAFFLE_LANE static Mask either(Mask m, Mask n) { return _mm256_or_pd(m, n); }
+    RAFFLE_LANE static Mask negated(Mask m) {
+        return _mm256_xor_pd(m, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)));
+    }
+    RAFFLE_LANE static unsigned lanes(Mask m) { return static_cast<unsigned>(_mm256_movemask_pd(m)); }
+    RAFFLE_LANE static Mask asking(unsigned bits) {
+        const __m256i lane_bits = _mm256_setr_epi64x(1, 2, 4, 8);
+        const __m256i set = _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(bits)), lane_bits);
+        return _mm256_castsi256_pd(_mm256_cmpeq_epi64(set, lane_bits));
+    }
     RAFFLE_LANE static double total(const Partials& partials) {
         double lanes[4];
         _mm256_storeu_pd(lanes, partials.sum);
@@ -90,6 +115,10 @@ void deviance_sums_side_by_side_avx2(const SideBySideRows& rows, const double* t
     const Avx2 result = deterministic_kernel::deviance_sums_side_by_side<Avx2Lanes>(
         rows, Avx2Lanes::load(t, Avx2Lanes::WIDTH), Avx2Lanes::load(log_r, Avx2Lanes::WIDTH));
     _mm256_storeu_pd(sums, result.v);
+}
+
+void take_answers_avx2(SearchLanes& lanes, const double* values, unsigned asking) {
+    search_kernel::take_answers<Avx2Lanes>(lanes, values, asking);
 }
 
 void logs_of_normals_avx2(const double* x, double* log_x) {

@@ -12,6 +12,7 @@
 #include <immintrin.h>
 
 #include "estimate/deterministic_math_kernel.h"
+#include "estimate/search_lanes_kernel.h"
 
 namespace raffle {
 
@@ -78,6 +79,26 @@ struct Avx512Lanes {
         partials.sum = _mm256_add_pd(partials.sum, _mm512_castpd512_pd256(kept));
         partials.sum = _mm256_add_pd(partials.sum, _mm512_extractf64x4_pd(kept, 1));
     }
+    RAFFLE_LANE static void store(double* p, Avx512 a) { _mm512_storeu_pd(p, a.v); }
+    RAFFLE_LANE static Avx512 absolute(Avx512 a) { return {_mm512_andnot_pd(_mm512_set1_pd(-0.0), a.v)}; }
+    // The search's comparisons: ordered predicates are false with a NaN,
+    // unordered ones (the negations) true.
+    RAFFLE_LANE static Mask equal(Avx512 a, Avx512 b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_EQ_OQ); }
+    RAFFLE_LANE static Mask less_numbers(Avx512 a, Avx512 b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_LT_OQ); }
+    RAFFLE_LANE static Mask less_or_nan(Avx512 a, Avx512 b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_NGE_UQ); }
+    RAFFLE_LANE static Mask less_equal_or_nan(Avx512 a, Avx512 b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_NGT_UQ); }
+    RAFFLE_LANE static Mask greater_or_nan(Avx512 a, Avx512 b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_NLE_UQ); }
+    RAFFLE_LANE static Mask less_equal_numbers(Avx512 a, Avx512 b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_LE_OQ); }
+    RAFFLE_LANE static Mask greater_numbers(Avx512 a, Avx512 b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_GT_OQ); }
+    RAFFLE_LANE static Mask greater_equal_numbers(Avx512 a, Avx512 b) {
+        return _mm512_cmp_pd_mask(a.v, b.v, _CMP_GE_OQ);
+    }
+    RAFFLE_LANE static Mask is_nan(Avx512 a) { return _mm512_cmp_pd_mask(a.v, a.v, _CMP_UNORD_Q); }
+    RAFFLE_LANE static Mask both(Mask m, Mask n) { return static_cast<Mask>(m & n); }
+    RAFFLE_LANE static Mask either(Mask m, Mask n) { return static_cast<Mask>(m | n); }
+    RAFFLE_LANE static Mask negated(Mask m) { return static_cast<Mask>(~m); }
+    RAFFLE_LANE static unsigned lanes(Mask m) { return m; }
+    RAFFLE_LANE static Mask asking(unsigned bits) { return static_cast<Mask>(bits); }
     RAFFLE_LANE static double total(const Partials& partials) {
         double lanes[4];
         _mm256_storeu_pd(lanes, partials.sum);
@@ -92,6 +113,10 @@ void deviance_sums_side_by_side_avx512(const SideBySideRows& rows, const double*
     const Avx512 result = deterministic_kernel::deviance_sums_side_by_side<Avx512Lanes>(
         rows, Avx512Lanes::load(t, Avx512Lanes::WIDTH), Avx512Lanes::load(log_r, Avx512Lanes::WIDTH));
     _mm512_storeu_pd(sums, result.v);
+}
+
+void take_answers_avx512(SearchLanes& lanes, const double* values, unsigned asking) {
+    search_kernel::take_answers<Avx512Lanes>(lanes, values, asking);
 }
 
 void logs_of_normals_avx512(const double* x, double* log_x) {

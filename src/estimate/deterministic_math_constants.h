@@ -109,6 +109,7 @@ struct DevianceSumKernel {
 int available_deviance_sum_kernels(DevianceSumKernel* kernels, int capacity);
 
 struct SideBySideRows;
+struct SearchLanes;
 
 // Fits side by side (estimate/deterministic_math.h): per instruction set, the
 // deviance sums of `width` fits, and ln x of `width` normal positive values.
@@ -117,6 +118,7 @@ struct SideBySideKernel {
     int width;
     void (*sums)(const SideBySideRows& rows, const double* t, const double* log_r, double* sums);
     void (*logs)(const double* x, double* log_x);
+    void (*take_answers)(SearchLanes& lanes, const double* values, unsigned asking);
 };
 // Every kernel built for this processor, the scalar one first.
 int available_side_by_side_kernels(SideBySideKernel* kernels, int capacity);

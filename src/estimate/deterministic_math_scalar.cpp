@@ -11,6 +11,8 @@
 #include "estimate/deterministic_math.h"
 #include "estimate/deterministic_math_constants.h"
 #include "estimate/deterministic_math_kernel.h"
+#include "estimate/search_lanes_kernel.h"
+#include "estimate/simplex.h"
 
 // Bit-for-bit agreement needs every double operation rounded to double, as
 // written (no x87 extended precision).
@@ -56,6 +58,23 @@ struct ScalarLanes {
         return double_from_bits((bits_of(shifted) + EXPONENT_BIAS_PLUS_OFFSET) << 52);
     }
     static void accumulate(Partials& partials, double term, int row, int) { partials.sum[row % 4] += term; }
+    static void store(double* p, double a) { *p = a; }
+    static double absolute(double a) { return std::fabs(a); }
+    // The search's comparisons, with their outcomes for NaN.
+    static bool equal(double a, double b) { return a == b; }
+    static bool less_numbers(double a, double b) { return a < b; }
+    static bool less_or_nan(double a, double b) { return raffle::less_or_nan(a, b); }
+    static bool less_equal_or_nan(double a, double b) { return raffle::less_equal_or_nan(a, b); }
+    static bool greater_or_nan(double a, double b) { return raffle::greater_or_nan(a, b); }
+    static bool less_equal_numbers(double a, double b) { return raffle::less_equal_numbers(a, b); }
+    static bool greater_numbers(double a, double b) { return raffle::greater_numbers(a, b); }
+    static bool greater_equal_numbers(double a, double b) { return raffle::greater_equal_numbers(a, b); }
+    static bool is_nan(double a) { return std::isnan(a); }
+    static bool both(bool m, bool n) { return m && n; }
+    static bool either(bool m, bool n) { return m || n; }
+    static bool negated(bool m) { return !m; }
+    static unsigned lanes(bool m) { return m ? 1u : 0u; }
+    static bool asking(unsigned bits) { return (bits & 1u) != 0; }
     static double total(const Partials& p) { return (p.sum[0] + p.sum[1]) + (p.sum[2] + p.sum[3]); }
 };
 
@@ -111,5 +130,9 @@ void deviance_sums_side_by_side_scalar(const SideBySideRows& rows, const double*
 }
 
 void logs_of_normals_scalar(const double* x, double* log_x) { *log_x = kernel::log_of_normal<ScalarLanes>(*x, 0.0); }
+
+void take_answers_scalar(SearchLanes& lanes, const double* values, unsigned asking) {
+    search_kernel::take_answers<ScalarLanes>(lanes, values, asking);
+}
 
 }  // namespace raffle

@@ -130,7 +130,7 @@ inline bool likelihood_spread_below(double log_worst, double log_best, double lo
     if (tolerance < 9.7e-4 && distance >= 0x1p-10) {
         double log_larger = (log_worst > log_best ? log_worst : log_best) + log_reference;
         if (log_larger > 0.0) log_larger = 0.0;
-        if (log_larger > -650.0) return false;
+        if (log_larger > -650.0 || !(log_larger >= -708.39641853226410622)) return false;
     }
     return likelihood_spread_formed_below(log_worst, log_best, log_reference, tolerance);
 }

@@ -1,8 +1,9 @@
 // Fits of many count sets over one data set, several at a time: one search
 // per lane of the widest kernel the processor runs (eight on AVX-512), each
-// asking for one value at a time (SimplexSearch), all lanes' values formed in
-// one pass over the rows. A lane whose fit ends takes the next count set at
-// once, so the lanes stay full until the count sets run out.
+// asking for one value at a time, all lanes' values formed in one pass over
+// the rows and all lanes' answers taken in one pass of vector operations
+// (estimate/search_lanes.h). A lane whose fit ends takes the next count set
+// at once, so the lanes stay full until the count sets run out.
 //
 // Every value is the one a Fitter forms for the same counts and point, to the
 // bit (the same deviance sum in the same order, the same logarithm, the same
@@ -17,6 +18,7 @@
 
 #include "estimate/deterministic_math_constants.h"
 #include "estimate/fit.h"
+#include "estimate/search_lanes.h"
 
 namespace raffle {
 
@@ -40,7 +42,6 @@ private:
     struct Lane {
         long job = -1;
         LogLikelihoodTerms terms;
-        SimplexSearch<LikelihoodConverged> search;
     };
 
     // Starts lane `lane` on the next count set, if there is one.
@@ -49,6 +50,7 @@ private:
     const LikelihoodModel* model_;
     SideBySideKernel kernel_;
     std::vector<Lane> lanes_;
+    SearchLanes searches_ = {};
     std::vector<std::int32_t> counts_;
     std::vector<double> successes_;  // row-major, `width` lanes per row
     std::vector<double> failures_;

@@ -42,18 +42,9 @@
 #include <cmath>
 #include <utility>
 
+#include "estimate/simplex_constants.h"
+
 namespace raffle {
-
-inline constexpr int SIMPLEX_DIMENSION = 2;
-inline constexpr int SIMPLEX_VERTICES = SIMPLEX_DIMENSION + 1;
-inline constexpr double FIT_TOLERANCE = 1e-10;
-inline constexpr double SPREAD_GUARD = 1e-300;
-inline constexpr long MAX_SEARCH_EVALUATIONS = 2500;
-
-inline constexpr double REFLECTION_FACTOR = -1.0;
-inline constexpr double EXPANSION_FACTOR = 2.0;
-inline constexpr double CONTRACTION_FACTOR = 0.5;
-inline constexpr double SHRINK_FACTOR = 0.5;
 
 struct Simplex {
     double vertices[SIMPLEX_VERTICES][SIMPLEX_DIMENSION] = {};  // (r, t) of each vertex

@@ -1,0 +1,322 @@
+// The one body of the searches side by side (estimate/search_lanes.h),
+// written over a lane type L as the deterministic functions are
+// (estimate/deterministic_math_kernel.h): each instruction set's file
+// includes it. One call takes an answer in every asking lane and runs each
+// lane's search on to its next question, exactly as SimplexSearch::take does
+// for one search: every step a lane can be at is worked out for all lanes
+// under a mask, in the order the one-search code takes them, so that no
+// branch depends on a lane's state.
+//
+// Besides the operations of the deterministic functions, L provides masks
+// and the comparisons of the search, each with the search's outcome for NaN:
+//   equal(a, b), less_numbers(a, b)            false when either is NaN
+//   less_or_nan, less_equal_or_nan, greater_or_nan    true when either is NaN
+//   less_equal_numbers, greater_numbers, greater_equal_numbers
+//   both(m, n), either(m, n), negated(m), lanes(m) (a bit per lane)
+//   absolute(a), store(p, a)
+//
+// Everything here has internal linkage.
+#pragma once
+
+#include "estimate/search_lanes.h"
+#include "estimate/simplex_constants.h"
+
+namespace raffle {
+
+// The stopping rule where the spread must be formed (estimate/log_likelihood.h).
+bool likelihood_spread_formed_below(double log_worst, double log_best, double log_reference, double tolerance);
+
+namespace {
+
+namespace search_kernel {
+
+template <class L>
+struct State {
+    using V = typename L::V;
+    V vertex_r[3], vertex_t[3], value[3];
+    V sum_r, sum_t, step, vertex, best, worst, next_worst, trial_r, trial_t, saved, evaluations, stopped_by_limit;
+    V question_r, question_t, log_reference;
+
+    RAFFLE_KERNEL_PIECE void load(const SearchLanes& s) {
+        for (int i = 0; i < 3; ++i) {
+            vertex_r[i] = L::load(s.vertex_r[i], L::WIDTH);
+            vertex_t[i] = L::load(s.vertex_t[i], L::WIDTH);
+            value[i] = L::load(s.value[i], L::WIDTH);
+        }
+        sum_r = L::load(s.sum_r, L::WIDTH);
+        sum_t = L::load(s.sum_t, L::WIDTH);
+        step = L::load(s.step, L::WIDTH);
+        vertex = L::load(s.vertex, L::WIDTH);
+        best = L::load(s.best, L::WIDTH);
+        worst = L::load(s.worst, L::WIDTH);
+        next_worst = L::load(s.next_worst, L::WIDTH);
+        trial_r = L::load(s.trial_r, L::WIDTH);
+        trial_t = L::load(s.trial_t, L::WIDTH);
+        saved = L::load(s.saved, L::WIDTH);
+        evaluations = L::load(s.evaluations, L::WIDTH);
+        stopped_by_limit = L::load(s.stopped_by_limit, L::WIDTH);
+        question_r = L::load(s.question_r, L::WIDTH);
+        question_t = L::load(s.question_t, L::WIDTH);
+        log_reference = L::load(s.log_reference, L::WIDTH);
+    }
+
+    RAFFLE_KERNEL_PIECE void store(SearchLanes& s) const {
+        for (int i = 0; i < 3; ++i) {
+            L::store(s.vertex_r[i], vertex_r[i]);
+            L::store(s.vertex_t[i], vertex_t[i]);
+            L::store(s.value[i], value[i]);
+        }
+        L::store(s.sum_r, sum_r);
+        L::store(s.sum_t, sum_t);
+        L::store(s.step, step);
+        L::store(s.vertex, vertex);
+        L::store(s.best, best);
+        L::store(s.worst, worst);
+        L::store(s.next_worst, next_worst);
+        L::store(s.trial_r, trial_r);
+        L::store(s.trial_t, trial_t);
+        L::store(s.saved, saved);
+        L::store(s.evaluations, evaluations);
+        L::store(s.stopped_by_limit, stopped_by_limit);
+        L::store(s.question_r, question_r);
+        L::store(s.question_t, question_t);
+    }
+};
+
+// The value of an indexed vertex, index 0, 1 or 2 in each lane.
+template <class L>
+RAFFLE_KERNEL_PIECE typename L::V pick(const typename L::V (&of)[3], typename L::V index) {
+    return L::select(L::equal(index, L::broadcast(0.0)), of[0],
+                     L::select(L::equal(index, L::broadcast(1.0)), of[1], of[2]));
+}
+
+// Sets of[index] = value in the lanes of `where`.
+template <class L>
+RAFFLE_KERNEL_PIECE void put(typename L::V (&of)[3], typename L::V index, typename L::V value,
+                             typename L::Mask where) {
+    for (int i = 0; i < 3; ++i)
+        of[i] = L::select(L::both(where, L::equal(index, L::broadcast(static_cast<double>(i)))), value, of[i]);
+}
+
+template <class L>
+RAFFLE_KERNEL_PIECE typename L::Mask at_step(const State<L>& s, LaneStep step) {
+    return L::equal(s.step, L::broadcast(static_cast<double>(step)));
+}
+
+// Column sums ((0 + v0) + v1) + v2 where `where`.
+template <class L>
+RAFFLE_KERNEL_PIECE void form_sums(State<L>& s, typename L::Mask where) {
+    s.sum_r = L::select(where, ((0.0 + s.vertex_r[0]) + s.vertex_r[1]) + s.vertex_r[2], s.sum_r);
+    s.sum_t = L::select(where, ((0.0 + s.vertex_t[0]) + s.vertex_t[1]) + s.vertex_t[2], s.sum_t);
+}
+
+// Asks for the trial point of the worst vertex with the given factor.
+template <class L>
+RAFFLE_KERNEL_PIECE void ask_trial(State<L>& s, double factor, LaneStep step, typename L::Mask where) {
+    const double factor1 = (1.0 - factor) / static_cast<double>(SIMPLEX_DIMENSION);
+    const double factor2 = factor1 - factor;
+    const typename L::V trial_r = s.sum_r * factor1 - pick<L>(s.vertex_r, s.worst) * factor2;
+    const typename L::V trial_t = s.sum_t * factor1 - pick<L>(s.vertex_t, s.worst) * factor2;
+    s.trial_r = L::select(where, trial_r, s.trial_r);
+    s.trial_t = L::select(where, trial_t, s.trial_t);
+    s.question_r = L::select(where, trial_r, s.question_r);
+    s.question_t = L::select(where, trial_t, s.question_t);
+    s.step = L::select(where, L::broadcast(static_cast<double>(step)), s.step);
+}
+
+// Counts the evaluation and takes the trial point in place of the worst
+// vertex unless its value is a number at least as large as the vertex's.
+template <class L>
+RAFFLE_KERNEL_PIECE void accept_trial(State<L>& s, typename L::V answer, typename L::Mask where) {
+    s.evaluations = L::select(where, s.evaluations + 1.0, s.evaluations);
+    const typename L::Mask taken = L::both(where, L::negated(L::greater_equal_numbers(answer, pick<L>(s.value, s.worst))));
+    put<L>(s.value, s.worst, answer, taken);
+    const typename L::V old_r = pick<L>(s.vertex_r, s.worst);
+    const typename L::V old_t = pick<L>(s.vertex_t, s.worst);
+    s.sum_r = L::select(taken, (s.trial_r - old_r) + s.sum_r, s.sum_r);
+    s.sum_t = L::select(taken, (s.trial_t - old_t) + s.sum_t, s.sum_t);
+    put<L>(s.vertex_r, s.worst, s.trial_r, taken);
+    put<L>(s.vertex_t, s.worst, s.trial_t, taken);
+}
+
+// The stopping rule of each lane: likelihood_spread_below for minus the
+// values, FIT_TOLERANCE, worked out in the lanes where it needs no
+// exponential, and by the scalar rule in the rare others.
+template <class L>
+RAFFLE_KERNEL_PIECE typename L::Mask converged(const State<L>& s, typename L::V worst_value,
+                                               typename L::V best_value, typename L::Mask where) {
+    using V = typename L::V;
+    using M = typename L::Mask;
+    const V log_worst = -worst_value;
+    const V log_best = -best_value;
+    const V distance = L::absolute(log_worst - log_best);
+    V log_larger = L::select(L::greater_numbers(log_worst, log_best), log_worst, log_best) + s.log_reference;
+    log_larger = L::select(L::greater_numbers(log_larger, L::broadcast(0.0)), L::broadcast(0.0), log_larger);
+    const M guard_unseen = L::greater_numbers(log_larger, L::broadcast(-650.0));
+    // The guard does not count: it is too small to change the spread, or
+    // the likelihood is below the normal doubles, where it is left out.
+    const M plain =
+        L::either(guard_unseen, L::negated(L::greater_equal_numbers(log_larger, L::broadcast(-708.39641853226410622))));
+    // At least 2^-10 apart, the spread is at least 9.7e-4.
+    const M far = L::both(L::greater_equal_numbers(distance, L::broadcast(0x1p-10)), plain);
+    const M nan = L::either(L::is_nan(log_worst), L::is_nan(log_best));
+    const M same = L::equal(log_worst, log_best);
+    // Nearer, a short series of 2 tanh(d / 2).
+    const M near = L::negated(L::either(L::greater_equal_numbers(distance, L::broadcast(0x1p-10)), nan));
+    const V x = 0.5 * distance;
+    const V x2 = x * x;
+    const V spread = 2.0 * (x - x * x2 * (1.0 / 3.0 - x2 * (2.0 / 15.0 - x2 * (17.0 / 315.0))));
+    M result = L::either(nan, same);
+    result = L::either(result, L::both(L::both(near, plain), L::less_numbers(spread, L::broadcast(FIT_TOLERANCE))));
+    // The lanes left: the guard counts, or the likelihoods are far apart
+    // with it possibly counting.
+    const M decided = L::either(L::either(nan, same), L::either(far, L::both(near, plain)));
+    const unsigned left = L::lanes(L::both(where, L::negated(decided)));
+    if (left != 0) {
+        alignas(64) double worst_lanes[MAX_SEARCH_LANES], best_lanes[MAX_SEARCH_LANES], reference_lanes[MAX_SEARCH_LANES];
+        alignas(64) double answers[MAX_SEARCH_LANES];
+        L::store(worst_lanes, log_worst);
+        L::store(best_lanes, log_best);
+        L::store(reference_lanes, s.log_reference);
+        for (int lane = 0; lane < L::WIDTH; ++lane) {
+            answers[lane] = 0.0;
+            if ((left >> lane) & 1u)
+                answers[lane] = likelihood_spread_formed_below(worst_lanes[lane], best_lanes[lane],
+                                                               reference_lanes[lane], FIT_TOLERANCE)
+                                    ? 1.0
+                                    : 0.0;
+        }
+        const V formed = L::load(answers, L::WIDTH);
+        result = L::either(result, L::equal(formed, L::broadcast(1.0)));
+    }
+    return result;
+}
+
+// Ranks the vertices and either ends the search or asks for the reflection.
+template <class L>
+RAFFLE_KERNEL_PIECE void rank_and_ask(State<L>& s, typename L::Mask where) {
+    using V = typename L::V;
+    using M = typename L::Mask;
+    const M zero_first = L::less_or_nan(s.value[1], s.value[0]);
+    V best = L::broadcast(0.0);
+    V worst = L::select(zero_first, L::broadcast(0.0), L::broadcast(1.0));
+    V next_worst = L::select(zero_first, L::broadcast(1.0), L::broadcast(0.0));
+    for (int i = 0; i < 3; ++i) {
+        const V index = L::broadcast(static_cast<double>(i));
+        const V f = s.value[i];
+        best = L::select(L::less_equal_numbers(f, pick<L>(s.value, best)), index, best);
+        const M new_worst = L::greater_numbers(f, pick<L>(s.value, worst));
+        const M new_next = L::both(L::greater_or_nan(f, pick<L>(s.value, next_worst)), L::negated(L::equal(index, worst)));
+        next_worst = L::select(new_worst, worst, L::select(new_next, index, next_worst));
+        worst = L::select(new_worst, index, worst);
+    }
+    s.best = L::select(where, best, s.best);
+    s.worst = L::select(where, worst, s.worst);
+    s.next_worst = L::select(where, next_worst, s.next_worst);
+
+    const M met = converged<L>(s, pick<L>(s.value, s.worst), pick<L>(s.value, s.best), where);
+    const M limit = L::greater_equal_numbers(s.evaluations, L::broadcast(static_cast<double>(MAX_SEARCH_EVALUATIONS)));
+    const M ends = L::both(where, L::either(met, limit));
+    s.stopped_by_limit = L::select(ends, L::select(met, L::broadcast(0.0), L::broadcast(1.0)), s.stopped_by_limit);
+    // The best vertex into position 0.
+    const V best_value = pick<L>(s.value, s.best);
+    const V best_r = pick<L>(s.vertex_r, s.best);
+    const V best_t = pick<L>(s.vertex_t, s.best);
+    put<L>(s.value, s.best, s.value[0], ends);
+    put<L>(s.vertex_r, s.best, s.vertex_r[0], ends);
+    put<L>(s.vertex_t, s.best, s.vertex_t[0], ends);
+    s.value[0] = L::select(ends, best_value, s.value[0]);
+    s.vertex_r[0] = L::select(ends, best_r, s.vertex_r[0]);
+    s.vertex_t[0] = L::select(ends, best_t, s.vertex_t[0]);
+    s.step = L::select(ends, L::broadcast(static_cast<double>(LaneStep::finished)), s.step);
+    ask_trial<L>(s, REFLECTION_FACTOR, LaneStep::reflection, L::both(where, L::negated(ends)));
+}
+
+// Moves the next vertex after s.vertex (the best one left out) halfway to
+// the best and asks for its value; after the last, forms the sums afresh and
+// ranks. The sums serve as scratch for the moved vertex.
+template <class L>
+RAFFLE_KERNEL_PIECE void ask_next_shrink(State<L>& s, typename L::Mask where) {
+    using V = typename L::V;
+    using M = typename L::Mask;
+    V next = s.vertex + 1.0;
+    next = L::select(L::equal(next, s.best), next + 1.0, next);
+    const M moves = L::both(where, L::less_numbers(next, L::broadcast(3.0)));
+    const V best_r = pick<L>(s.vertex_r, s.best);
+    const V best_t = pick<L>(s.vertex_t, s.best);
+    const V moved_r = (pick<L>(s.vertex_r, next) + best_r) * SHRINK_FACTOR;
+    const V moved_t = (pick<L>(s.vertex_t, next) + best_t) * SHRINK_FACTOR;
+    s.sum_r = L::select(moves, moved_r, s.sum_r);
+    s.sum_t = L::select(moves, moved_t, s.sum_t);
+    put<L>(s.vertex_r, next, moved_r, moves);
+    put<L>(s.vertex_t, next, moved_t, moves);
+    s.question_r = L::select(moves, moved_r, s.question_r);
+    s.question_t = L::select(moves, moved_t, s.question_t);
+    s.vertex = L::select(moves, next, s.vertex);
+    s.step = L::select(moves, L::broadcast(static_cast<double>(LaneStep::shrink)), s.step);
+    const M done = L::both(where, L::negated(moves));
+    form_sums<L>(s, done);
+    rank_and_ask<L>(s, done);
+}
+
+template <class L>
+void take_answers(SearchLanes& lanes, const double* values, unsigned asking) {
+    using V = typename L::V;
+    using M = typename L::Mask;
+    State<L> s;
+    s.load(lanes);
+    const V answer = L::load(values, L::WIDTH);
+    const M asks = L::asking(asking);
+    // Each lane's step before this answer; the steps below change it.
+    const M start = L::both(asks, at_step<L>(s, LaneStep::start_vertex));
+    const M reflection = L::both(asks, at_step<L>(s, LaneStep::reflection));
+    const M expansion = L::both(asks, at_step<L>(s, LaneStep::expansion));
+    const M contraction = L::both(asks, at_step<L>(s, LaneStep::contraction));
+    const M shrink = L::both(asks, at_step<L>(s, LaneStep::shrink));
+
+    // The start vertices' values, in order; after the third the search begins.
+    put<L>(s.value, s.vertex, answer, start);
+    s.vertex = L::select(start, s.vertex + 1.0, s.vertex);
+    const M more = L::both(start, L::less_numbers(s.vertex, L::broadcast(3.0)));
+    s.question_r = L::select(more, pick<L>(s.vertex_r, s.vertex), s.question_r);
+    s.question_t = L::select(more, pick<L>(s.vertex_t, s.vertex), s.question_t);
+    const M begins = L::both(start, L::negated(more));
+    s.evaluations = L::select(begins, L::broadcast(0.0), s.evaluations);
+    s.stopped_by_limit = L::select(begins, L::broadcast(0.0), s.stopped_by_limit);
+    form_sums<L>(s, begins);
+    M rank = begins;
+
+    // A reflection: expand after one at least as good as the best, stop
+    // after one better than the next-worst, contract otherwise.
+    accept_trial<L>(s, answer, reflection);
+    const M expands = L::both(reflection, L::less_equal_or_nan(answer, pick<L>(s.value, s.best)));
+    const M stands =
+        L::both(L::both(reflection, L::negated(expands)), L::greater_numbers(pick<L>(s.value, s.next_worst), answer));
+    const M contracts = L::both(reflection, L::negated(L::either(expands, stands)));
+    ask_trial<L>(s, EXPANSION_FACTOR, LaneStep::expansion, expands);
+    rank = L::either(rank, stands);
+    s.saved = L::select(contracts, pick<L>(s.value, s.worst), s.saved);
+    ask_trial<L>(s, CONTRACTION_FACTOR, LaneStep::contraction, contracts);
+
+    accept_trial<L>(s, answer, expansion);
+    rank = L::either(rank, expansion);
+
+    // A contraction no better than the saved worst value shrinks the simplex.
+    accept_trial<L>(s, answer, contraction);
+    const M shrinks = L::both(contraction, L::greater_equal_numbers(answer, s.saved));
+    rank = L::either(rank, L::both(contraction, L::negated(shrinks)));
+    s.vertex = L::select(shrinks, L::broadcast(-1.0), s.vertex);
+
+    // A shrunk vertex's value, then the next one's question.
+    put<L>(s.value, s.vertex, answer, shrink);
+    s.evaluations = L::select(shrink, s.evaluations + 1.0, s.evaluations);
+    ask_next_shrink<L>(s, L::either(shrinks, shrink));
+
+    rank_and_ask<L>(s, rank);
+    s.store(lanes);
+}
+
+}  // namespace search_kernel
+
+}  // namespace
+}  // namespace raffle
