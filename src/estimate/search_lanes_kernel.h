@@ -110,18 +110,24 @@ RAFFLE_KERNEL_PIECE void form_sums(State<L>& s, typename L::Mask where) {
     s.sum_t = L::select(where, ((0.0 + s.vertex_t[0]) + s.vertex_t[1]) + s.vertex_t[2], s.sum_t);
 }
 
-// Asks for the trial point of the worst vertex with the given factor.
+// Asks for the trial point of the worst vertex with each lane's factor, the
+// lane going on to the given step.
 template <class L>
-RAFFLE_KERNEL_PIECE void ask_trial(State<L>& s, double factor, LaneStep step, typename L::Mask where) {
-    const double factor1 = (1.0 - factor) / static_cast<double>(SIMPLEX_DIMENSION);
-    const double factor2 = factor1 - factor;
+RAFFLE_KERNEL_PIECE void ask_trial(State<L>& s, typename L::V factor, typename L::V step, typename L::Mask where) {
+    const typename L::V factor1 = (1.0 - factor) / L::broadcast(static_cast<double>(SIMPLEX_DIMENSION));
+    const typename L::V factor2 = factor1 - factor;
     const typename L::V trial_r = s.sum_r * factor1 - pick<L>(s.vertex_r, s.worst) * factor2;
     const typename L::V trial_t = s.sum_t * factor1 - pick<L>(s.vertex_t, s.worst) * factor2;
     s.trial_r = L::select(where, trial_r, s.trial_r);
     s.trial_t = L::select(where, trial_t, s.trial_t);
     s.question_r = L::select(where, trial_r, s.question_r);
     s.question_t = L::select(where, trial_t, s.question_t);
-    s.step = L::select(where, L::broadcast(static_cast<double>(step)), s.step);
+    s.step = L::select(where, step, s.step);
+}
+
+template <class L>
+RAFFLE_KERNEL_PIECE typename L::V step_value(LaneStep step) {
+    return L::broadcast(static_cast<double>(step));
 }
 
 // Counts the evaluation and takes the trial point in place of the worst
@@ -229,14 +235,15 @@ RAFFLE_KERNEL_PIECE void rank_and_ask(State<L>& s, typename L::Mask where) {
     s.vertex_r[0] = L::select(ends, best_r, s.vertex_r[0]);
     s.vertex_t[0] = L::select(ends, best_t, s.vertex_t[0]);
     s.step = L::select(ends, L::broadcast(static_cast<double>(LaneStep::finished)), s.step);
-    ask_trial<L>(s, REFLECTION_FACTOR, LaneStep::reflection, L::both(where, L::negated(ends)));
+    ask_trial<L>(s, L::broadcast(REFLECTION_FACTOR), step_value<L>(LaneStep::reflection), L::both(where, L::negated(ends)));
 }
 
 // Moves the next vertex after s.vertex (the best one left out) halfway to
 // the best and asks for its value; after the last, forms the sums afresh and
-// ranks. The sums serve as scratch for the moved vertex.
+// returns those lanes, to be ranked. The sums serve as scratch for the moved
+// vertex.
 template <class L>
-RAFFLE_KERNEL_PIECE void ask_next_shrink(State<L>& s, typename L::Mask where) {
+RAFFLE_KERNEL_PIECE typename L::Mask ask_next_shrink(State<L>& s, typename L::Mask where) {
     using V = typename L::V;
     using M = typename L::Mask;
     V next = s.vertex + 1.0;
@@ -256,7 +263,7 @@ RAFFLE_KERNEL_PIECE void ask_next_shrink(State<L>& s, typename L::Mask where) {
     s.step = L::select(moves, L::broadcast(static_cast<double>(LaneStep::shrink)), s.step);
     const M done = L::both(where, L::negated(moves));
     form_sums<L>(s, done);
-    rank_and_ask<L>(s, done);
+    return done;
 }
 
 template <class L>
@@ -267,50 +274,55 @@ void take_answers(SearchLanes& lanes, const double* values, unsigned asking) {
     s.load(lanes);
     const V answer = L::load(values, L::WIDTH);
     const M asks = L::asking(asking);
-    // Each lane's step before this answer; the steps below change it.
+    // Each lane's step before this answer; the steps below change it. Each
+    // lane is at one step, so the masks are apart.
     const M start = L::both(asks, at_step<L>(s, LaneStep::start_vertex));
     const M reflection = L::both(asks, at_step<L>(s, LaneStep::reflection));
     const M expansion = L::both(asks, at_step<L>(s, LaneStep::expansion));
     const M contraction = L::both(asks, at_step<L>(s, LaneStep::contraction));
     const M shrink = L::both(asks, at_step<L>(s, LaneStep::shrink));
+    M rank = expansion;
 
     // The start vertices' values, in order; after the third the search begins.
-    put<L>(s.value, s.vertex, answer, start);
-    s.vertex = L::select(start, s.vertex + 1.0, s.vertex);
-    const M more = L::both(start, L::less_numbers(s.vertex, L::broadcast(3.0)));
-    s.question_r = L::select(more, pick<L>(s.vertex_r, s.vertex), s.question_r);
-    s.question_t = L::select(more, pick<L>(s.vertex_t, s.vertex), s.question_t);
-    const M begins = L::both(start, L::negated(more));
-    s.evaluations = L::select(begins, L::broadcast(0.0), s.evaluations);
-    s.stopped_by_limit = L::select(begins, L::broadcast(0.0), s.stopped_by_limit);
-    form_sums<L>(s, begins);
-    M rank = begins;
+    if (L::lanes(start) != 0) {
+        put<L>(s.value, s.vertex, answer, start);
+        s.vertex = L::select(start, s.vertex + 1.0, s.vertex);
+        const M more = L::both(start, L::less_numbers(s.vertex, L::broadcast(3.0)));
+        s.question_r = L::select(more, pick<L>(s.vertex_r, s.vertex), s.question_r);
+        s.question_t = L::select(more, pick<L>(s.vertex_t, s.vertex), s.question_t);
+        const M begins = L::both(start, L::negated(more));
+        s.evaluations = L::select(begins, L::broadcast(0.0), s.evaluations);
+        s.stopped_by_limit = L::select(begins, L::broadcast(0.0), s.stopped_by_limit);
+        form_sums<L>(s, begins);
+        rank = L::either(rank, begins);
+    }
 
-    // A reflection: expand after one at least as good as the best, stop
-    // after one better than the next-worst, contract otherwise.
-    accept_trial<L>(s, answer, reflection);
+    // A trial point's value, for a reflection, an expansion or a contraction.
+    accept_trial<L>(s, answer, L::either(reflection, L::either(expansion, contraction)));
+
+    // After a reflection: expand after one at least as good as the best,
+    // stop after one better than the next-worst, contract otherwise.
     const M expands = L::both(reflection, L::less_equal_or_nan(answer, pick<L>(s.value, s.best)));
     const M stands =
         L::both(L::both(reflection, L::negated(expands)), L::greater_numbers(pick<L>(s.value, s.next_worst), answer));
     const M contracts = L::both(reflection, L::negated(L::either(expands, stands)));
-    ask_trial<L>(s, EXPANSION_FACTOR, LaneStep::expansion, expands);
     rank = L::either(rank, stands);
     s.saved = L::select(contracts, pick<L>(s.value, s.worst), s.saved);
-    ask_trial<L>(s, CONTRACTION_FACTOR, LaneStep::contraction, contracts);
+    ask_trial<L>(s, L::select(expands, L::broadcast(EXPANSION_FACTOR), L::broadcast(CONTRACTION_FACTOR)),
+                 L::select(expands, step_value<L>(LaneStep::expansion), step_value<L>(LaneStep::contraction)),
+                 L::either(expands, contracts));
 
-    accept_trial<L>(s, answer, expansion);
-    rank = L::either(rank, expansion);
-
-    // A contraction no better than the saved worst value shrinks the simplex.
-    accept_trial<L>(s, answer, contraction);
+    // A contraction no better than the saved worst value shrinks the simplex:
+    // the vertices other than the best, one after another.
     const M shrinks = L::both(contraction, L::greater_equal_numbers(answer, s.saved));
     rank = L::either(rank, L::both(contraction, L::negated(shrinks)));
-    s.vertex = L::select(shrinks, L::broadcast(-1.0), s.vertex);
-
-    // A shrunk vertex's value, then the next one's question.
-    put<L>(s.value, s.vertex, answer, shrink);
-    s.evaluations = L::select(shrink, s.evaluations + 1.0, s.evaluations);
-    ask_next_shrink<L>(s, L::either(shrinks, shrink));
+    const M shrinking = L::either(shrinks, shrink);
+    if (L::lanes(shrinking) != 0) {
+        s.vertex = L::select(shrinks, L::broadcast(-1.0), s.vertex);
+        put<L>(s.value, s.vertex, answer, shrink);
+        s.evaluations = L::select(shrink, s.evaluations + 1.0, s.evaluations);
+        rank = L::either(rank, ask_next_shrink<L>(s, shrinking));
+    }
 
     rank_and_ask<L>(s, rank);
     s.store(lanes);
