@@ -80,15 +80,16 @@ int available_deviance_sum_kernels(DevianceSumKernel* kernels, int capacity) {
 int available_side_by_side_kernels(SideBySideKernel* kernels, int capacity) {
     int count = 0;
     if (count < capacity) kernels[count++] = {"scalar", 1, &deviance_sums_side_by_side_scalar, &logs_of_normals_scalar,
-                                            &take_answers_scalar};
+                                            &take_answers_scalar, &answer_questions_scalar};
 #if RAFFLE_DEVIANCE_SUM_AVX2
     if (binomial_deviance_sum_avx2_kernel() != nullptr && count < capacity)
-        kernels[count++] = {"avx2", 4, &deviance_sums_side_by_side_avx2, &logs_of_normals_avx2, &take_answers_avx2};
+        kernels[count++] = {"avx2", 4, &deviance_sums_side_by_side_avx2, &logs_of_normals_avx2, &take_answers_avx2,
+                                &answer_questions_avx2};
 #endif
 #if RAFFLE_DEVIANCE_SUM_AVX512
     if (binomial_deviance_sum_avx512_kernel() != nullptr && count < capacity)
         kernels[count++] = {"avx512", 8, &deviance_sums_side_by_side_avx512, &logs_of_normals_avx512,
-                                  &take_answers_avx512};
+                                  &take_answers_avx512, &answer_questions_avx512};
 #endif
     return count;
 }

@@ -117,6 +117,11 @@ void deviance_sums_side_by_side_avx2(const SideBySideRows& rows, const double* t
     _mm256_storeu_pd(sums, result.v);
 }
 
+unsigned answer_questions_avx2(const SideBySideRows& rows, const SearchLanes& lanes, unsigned asking,
+                                bool no_zero_rows, double* answers) {
+    return search_kernel::answer_questions<Avx2Lanes>(rows, lanes, asking, no_zero_rows, answers);
+}
+
 void take_answers_avx2(SearchLanes& lanes, const double* values, unsigned asking) {
     search_kernel::take_answers<Avx2Lanes>(lanes, values, asking);
 }

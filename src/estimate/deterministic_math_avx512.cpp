@@ -115,6 +115,11 @@ void deviance_sums_side_by_side_avx512(const SideBySideRows& rows, const double*
     _mm512_storeu_pd(sums, result.v);
 }
 
+unsigned answer_questions_avx512(const SideBySideRows& rows, const SearchLanes& lanes, unsigned asking,
+                                bool no_zero_rows, double* answers) {
+    return search_kernel::answer_questions<Avx512Lanes>(rows, lanes, asking, no_zero_rows, answers);
+}
+
 void take_answers_avx512(SearchLanes& lanes, const double* values, unsigned asking) {
     search_kernel::take_answers<Avx512Lanes>(lanes, values, asking);
 }

@@ -119,6 +119,10 @@ struct SideBySideKernel {
     void (*sums)(const SideBySideRows& rows, const double* t, const double* log_r, double* sums);
     void (*logs)(const double* x, double* log_x);
     void (*take_answers)(SearchLanes& lanes, const double* values, unsigned asking);
+    // The values of the lanes' questions that come straight from the sums;
+    // returns the asking lanes left to the caller.
+    unsigned (*answer_questions)(const SideBySideRows& rows, const SearchLanes& lanes, unsigned asking,
+                                 bool no_zero_rows, double* answers);
 };
 // Every kernel built for this processor, the scalar one first.
 int available_side_by_side_kernels(SideBySideKernel* kernels, int capacity);
@@ -131,5 +135,11 @@ void logs_of_normals_avx2(const double* x, double* log_x);
 void deviance_sums_side_by_side_avx512(const SideBySideRows& rows, const double* t, const double* log_r,
                                        double* sums);
 void logs_of_normals_avx512(const double* x, double* log_x);
+unsigned answer_questions_scalar(const SideBySideRows& rows, const SearchLanes& lanes, unsigned asking,
+                                 bool no_zero_rows, double* answers);
+unsigned answer_questions_avx2(const SideBySideRows& rows, const SearchLanes& lanes, unsigned asking,
+                               bool no_zero_rows, double* answers);
+unsigned answer_questions_avx512(const SideBySideRows& rows, const SearchLanes& lanes, unsigned asking,
+                                 bool no_zero_rows, double* answers);
 
 }  // namespace raffle

@@ -131,6 +131,11 @@ void deviance_sums_side_by_side_scalar(const SideBySideRows& rows, const double*
 
 void logs_of_normals_scalar(const double* x, double* log_x) { *log_x = kernel::log_of_normal<ScalarLanes>(*x, 0.0); }
 
+unsigned answer_questions_scalar(const SideBySideRows& rows, const SearchLanes& lanes, unsigned asking,
+                                bool no_zero_rows, double* answers) {
+    return search_kernel::answer_questions<ScalarLanes>(rows, lanes, asking, no_zero_rows, answers);
+}
+
 void take_answers_scalar(SearchLanes& lanes, const double* values, unsigned asking) {
     search_kernel::take_answers<ScalarLanes>(lanes, values, asking);
 }

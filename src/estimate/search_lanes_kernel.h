@@ -18,6 +18,7 @@
 // Everything here has internal linkage.
 #pragma once
 
+#include "estimate/deterministic_math_kernel.h"
 #include "estimate/search_lanes.h"
 #include "estimate/simplex_constants.h"
 
@@ -326,6 +327,34 @@ void take_answers(SearchLanes& lanes, const double* values, unsigned asking) {
 
     rank_and_ask<L>(s, rank);
     s.store(lanes);
+}
+
+// The value of every asking lane's question where it comes straight from the
+// deviance sum: |r| normal and finite, |t| finite, the sum finite, no row
+// with a zero quantity (no_zero_rows); minus the log-likelihood ratio, as
+// log_likelihood_ratio gives it, -((-sum) + 0.0). Returns the asking lanes
+// whose value the caller must form itself.
+template <class L>
+unsigned answer_questions(const SideBySideRows& rows, const SearchLanes& lanes, unsigned asking, bool no_zero_rows,
+                          double* answers) {
+    using V = typename L::V;
+    using M = typename L::Mask;
+    const V r = L::absolute(L::load(lanes.question_r, L::WIDTH));
+    const V t = L::absolute(L::load(lanes.question_t, L::WIDTH));
+    const V largest = L::broadcast(1.7976931348623157e308);
+    // Not NaN, r normal and finite, t finite: ordered comparisons.
+    const M summed = L::both(L::both(L::greater_equal_numbers(r, L::broadcast(2.2250738585072014e-308)),
+                                     L::less_equal_numbers(r, largest)),
+                             L::less_equal_numbers(t, largest));
+    const V one = L::broadcast(1.0);
+    const V log_r = deterministic_kernel::log_of_normal<L>(L::select(summed, r, one), 0.0);
+    const V sums =
+        deterministic_kernel::deviance_sums_side_by_side<L>(rows, L::select(summed, t, L::broadcast(0.0)), log_r);
+    const V ratio = -sums;
+    const M finite = L::less_equal_numbers(L::absolute(ratio), largest);
+    L::store(answers, -(ratio + 0.0));
+    const M answered = L::both(L::both(summed, finite), no_zero_rows ? L::asking(~0u) : L::asking(0u));
+    return asking & ~L::lanes(answered);
 }
 
 }  // namespace search_kernel

@@ -1,6 +1,5 @@
 #include "estimate/side_by_side_fitter.h"
 
-#include <cfloat>
 #include <cmath>
 
 namespace raffle {
@@ -69,54 +68,21 @@ void SideBySideFitter::fit_all(const NextCounts& next, const FitDone& done) {
     const SideBySideRows rows{model_->log_ratio().data(), model_->trials().data(), successes_.data(),
                               failures_.data(), saturated_.data(), static_cast<int>(model_->summed_rows().size())};
     const bool no_zero_rows = model_->zero_quantity_rows().empty();
-    // Per lane: the question's |r| and |t| where its value comes from the
-    // sums (r = 1, t = 0 elsewhere, harmless arguments), the logarithm's
-    // argument (r, or 1 where r is not normal), ln r, the sum and the answer.
-    double r[MAX_SEARCH_LANES], t[MAX_SEARCH_LANES], normal_r[MAX_SEARCH_LANES], log_r[MAX_SEARCH_LANES];
-    double sums[MAX_SEARCH_LANES], answers[MAX_SEARCH_LANES];
-    bool summed[MAX_SEARCH_LANES];
+    double answers[MAX_SEARCH_LANES];
     unsigned asking = 0;
     for (std::size_t lane = 0; lane < lanes; ++lane) {
         load(static_cast<int>(lane), next);
         if (lanes_[lane].job >= 0) asking |= 1u << lane;
     }
     while (asking != 0) {
-        for (std::size_t lane = 0; lane < lanes; ++lane) {
-            summed[lane] = false;
-            r[lane] = 1.0;
-            t[lane] = 0.0;
-            if (((asking >> lane) & 1u) == 0) continue;
-            const double lane_r = std::fabs(searches_.question_r[lane]);
-            const double lane_t = std::fabs(searches_.question_t[lane]);
-            if (std::isnan(lane_r) || std::isnan(lane_t) || !evaluated_by_deviance_sum(lane_r, lane_t)) continue;
-            summed[lane] = true;
-            r[lane] = lane_r;
-            t[lane] = lane_t;
-        }
-        // The lane logarithm takes normal numbers; a subnormal r is rare.
-        for (std::size_t lane = 0; lane < lanes; ++lane) normal_r[lane] = r[lane] < DBL_MIN ? 1.0 : r[lane];
-        kernel_.logs(normal_r, log_r);
-        for (std::size_t lane = 0; lane < lanes; ++lane)
-            if (r[lane] < DBL_MIN) log_r[lane] = deterministic_log(r[lane]);
-        kernel_.sums(rows, t, log_r, sums);
-
-        for (std::size_t lane = 0; lane < lanes; ++lane) {
-            answers[lane] = 0.0;
-            if (((asking >> lane) & 1u) == 0) continue;
-            const LogLikelihoodTerms& terms = lanes_[lane].terms;
-            double ratio;
-            if (summed[lane]) {
-                // As log_likelihood_ratio_from_sum, whose zero rows add +0.0 when there are none.
-                ratio = -sums[lane];
-                if (no_zero_rows && std::isfinite(ratio)) {
-                    ratio = ratio + 0.0;
-                } else {
-                    ratio = log_likelihood_ratio_from_sum(terms, r[lane], t[lane], sums[lane]);
-                }
-            } else {
-                ratio = log_likelihood_ratio(terms, searches_.question_r[lane], searches_.question_t[lane]);
-            }
-            answers[lane] = -ratio;
+        // The lanes whose values need more than the sums (a subnormal or
+        // non-finite point, an infinite sum, rows with a zero quantity):
+        // each as log_likelihood_ratio forms it.
+        const unsigned left = kernel_.answer_questions(rows, searches_, asking, no_zero_rows, answers);
+        for (std::size_t lane = 0; left != 0 && lane < lanes; ++lane) {
+            if (((left >> lane) & 1u) == 0) continue;
+            answers[lane] =
+                -log_likelihood_ratio(lanes_[lane].terms, searches_.question_r[lane], searches_.question_t[lane]);
         }
         kernel_.take_answers(searches_, answers, asking);
 
