@@ -1,11 +1,14 @@
-// The binomial deviance sum of the likelihood, per path: the plain scalar
-// path, the AVX2 kernel, and, for comparison, the same loop written with the
-// C library's exp and log1p. Rows of the likelihood's usual shape; 5, 12 (the
-// example data set), 30 and 400 rows.
+// The binomial deviance sum of the likelihood, per kernel: of one fit (the
+// scalar path, AVX2, AVX-512, and for comparison the same loop written with
+// the C library's exp and log1p), and of as many fits side by side as a
+// kernel has lanes, as the replicate phase forms them. Rows of the
+// likelihood's usual shape; 5, 12 (the example data set), 30, 400 and 1000
+// rows.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "estimate/deterministic_math.h"
@@ -77,3 +80,50 @@ BENCHMARK(BM_DevianceSumPlain)->Arg(5)->Arg(12)->Arg(30)->Arg(400)->Arg(1000);
 BENCHMARK(BM_DevianceSumAvx2)->Arg(5)->Arg(12)->Arg(30)->Arg(400)->Arg(1000);
 BENCHMARK(BM_DevianceSumAvx512)->Arg(5)->Arg(12)->Arg(30)->Arg(400)->Arg(1000);
 BENCHMARK(BM_DevianceSumDispatched)->Arg(5)->Arg(12)->Arg(30)->Arg(400)->Arg(1000);
+
+namespace {
+
+// The deviance sums of as many fits as the kernel has lanes, side by side, as
+// the replicate phase forms them: items are row evaluations (rows x lanes).
+void run_side_by_side(benchmark::State& state, const char* name) {
+    raffle::SideBySideKernel kernels[8];
+    const int count = raffle::available_side_by_side_kernels(kernels, 8);
+    const raffle::SideBySideKernel* kernel = nullptr;
+    for (int i = 0; i < count; ++i)
+        if (std::string(kernels[i].name) == name) kernel = &kernels[i];
+    if (kernel == nullptr) {
+        state.SkipWithError("this kernel is not available here");
+        return;
+    }
+    const int rows_count = static_cast<int>(state.range(0));
+    const auto width = static_cast<std::size_t>(kernel->width);
+    const Rows rows = make_rows(rows_count);
+    std::vector<double> successes, failures, saturated;
+    for (int i = 0; i < rows_count; ++i) {
+        for (std::size_t lane = 0; lane < width; ++lane) {
+            successes.push_back(rows.successes[static_cast<std::size_t>(i)]);
+            failures.push_back(rows.failures[static_cast<std::size_t>(i)]);
+            saturated.push_back(rows.saturated[static_cast<std::size_t>(i)]);
+        }
+    }
+    const raffle::SideBySideRows view{rows.log_ratio.data(), rows.trials.data(), successes.data(),
+                                      failures.data(), saturated.data(), rows_count};
+    std::vector<double> t(width, 1.25), log_r(width, 0.3), sums(width);
+    for (std::size_t lane = 0; lane < width; ++lane) t[lane] += 0.01 * static_cast<double>(lane);
+    for (auto _ : state) {
+        kernel->sums(view, t.data(), log_r.data(), sums.data());
+        benchmark::DoNotOptimize(sums.data());
+        t[0] += 1e-9;
+    }
+    state.SetItemsProcessed(state.iterations() * rows_count * static_cast<std::int64_t>(width));
+}
+
+void BM_SideBySideScalar(benchmark::State& state) { run_side_by_side(state, "scalar"); }
+void BM_SideBySideAvx2(benchmark::State& state) { run_side_by_side(state, "avx2"); }
+void BM_SideBySideAvx512(benchmark::State& state) { run_side_by_side(state, "avx512"); }
+
+}  // namespace
+
+BENCHMARK(BM_SideBySideScalar)->Arg(5)->Arg(30)->Arg(400)->Arg(1000);
+BENCHMARK(BM_SideBySideAvx2)->Arg(5)->Arg(30)->Arg(400)->Arg(1000);
+BENCHMARK(BM_SideBySideAvx512)->Arg(5)->Arg(30)->Arg(400)->Arg(1000);

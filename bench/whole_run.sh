@@ -28,8 +28,8 @@
 #
 # Usage: bench/whole_run.sh [-n REPEATS] [-b COMMIT] [SET ...]
 #   REPEATS defaults to 1; the fastest of the repeats is shown.
-#   The base build skips fair1000 and wide1000 when it is f82e979 or older:
-#   those took hours there.
+#   The base build skips fair1000, wide1000 and ridge when it is f82e979 or
+#   older: those took from half an hour to hours there.
 set -euo pipefail
 
 repeats=1
@@ -145,7 +145,7 @@ for name in "${sets[@]}"; do
     cp "$directory/console.txt" "$directory/new-console.txt"
     base_seconds="-" ratio="-" same="-"
     skip_base=0
-    if [[ -n $base_executable && ($name == fair1000 || $name == wide1000) ]] &&
+    if [[ -n $base_executable && ($name == fair1000 || $name == wide1000 || $name == ridge) ]] &&
         git -C "$source_dir" merge-base --is-ancestor "$base" f82e979 2>/dev/null; then
         skip_base=1
     fi
