@@ -241,16 +241,25 @@ double deviance_sum(const DevianceRows& rows, double t, double log_r) {
 template <class L>
 typename L::V deviance_sums_side_by_side(const SideBySideRows& rows, typename L::V t, typename L::V log_r) {
     using V = typename L::V;
-    V partial[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
-    for (int i = 0; i < rows.count; ++i) {
+    const auto term = [&](int i) {
         const std::size_t lanes = static_cast<std::size_t>(i) * static_cast<std::size_t>(L::WIDTH);
         const V z = t * L::broadcast(rows.log_ratio[i]) - log_r;
-        const V terms = deviance_terms<L>(z, L::broadcast(rows.trials[i]), L::load(rows.successes + lanes, L::WIDTH),
-                                          L::load(rows.failures + lanes, L::WIDTH),
-                                          L::load(rows.saturated + lanes, L::WIDTH));
-        partial[i % 4] = partial[i % 4] + terms;
+        return deviance_terms<L>(z, L::broadcast(rows.trials[i]), L::load(rows.successes + lanes, L::WIDTH),
+                                 L::load(rows.failures + lanes, L::WIDTH), L::load(rows.saturated + lanes, L::WIDTH));
+    };
+    // Four rows at a time, one into each partial sum, kept in registers.
+    V partial0 = L::broadcast(0.0), partial1 = partial0, partial2 = partial0, partial3 = partial0;
+    int i = 0;
+    for (; i + 4 <= rows.count; i += 4) {
+        partial0 = partial0 + term(i);
+        partial1 = partial1 + term(i + 1);
+        partial2 = partial2 + term(i + 2);
+        partial3 = partial3 + term(i + 3);
     }
-    return (partial[0] + partial[1]) + (partial[2] + partial[3]);
+    if (i < rows.count) partial0 = partial0 + term(i);
+    if (i + 1 < rows.count) partial1 = partial1 + term(i + 1);
+    if (i + 2 < rows.count) partial2 = partial2 + term(i + 2);
+    return (partial0 + partial1) + (partial2 + partial3);
 }
 
 }  // namespace deterministic_kernel
