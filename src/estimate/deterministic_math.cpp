@@ -6,12 +6,13 @@
 // The AVX2 kernel is built with GCC or Clang for x86-64 and chosen where
 // __builtin_cpu_supports reports AVX2 (which includes the operating system's
 // support for the 256-bit registers). With other compilers and on other
-// processors only the scalar sum is built and used.
+// processors only the scalar sum is built and used, and so it is everywhere
+// with RAFFLE_SCALAR_KERNEL_ONLY (the CMake option of that name).
 #include "estimate/deterministic_math.h"
 
 #include "estimate/deterministic_math_constants.h"
 
-#if defined(RAFFLE_HAVE_AVX2_KERNEL) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(RAFFLE_HAVE_AVX2_KERNEL) && !defined(RAFFLE_SCALAR_KERNEL_ONLY) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define RAFFLE_DEVIANCE_SUM_AVX2 1
 #else
 #define RAFFLE_DEVIANCE_SUM_AVX2 0
