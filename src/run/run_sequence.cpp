@@ -1,12 +1,11 @@
 #include "run/run_sequence.h"
 
-#include <cstdio>
-
 #include "analysis/reference_samples.h"
 #include "analysis/report.h"
 #include "analysis/run_warnings.h"
 #include "analysis/tail_tests.h"
 #include "data/data_set.h"
+#include "data/number_text.h"
 #include "estimate/fit.h"
 #include "estimate/log_likelihood.h"
 #include "platform/files.h"
@@ -25,11 +24,7 @@ public:
     void operator()(int done) {
         const long long share_done = replicates_ > 0 ? 100LL * done / replicates_ : 100;
         const int value = 100 - static_cast<int>(share_done);
-        for (; next_ >= value && next_ >= 1; --next_) {
-            char field[16];
-            std::snprintf(field, sizeof field, "%4d", next_);
-            console_.write(field);
-        }
+        for (; next_ >= value && next_ >= 1; --next_) console_.write(integer_text(next_, 4));
     }
 
 private:
