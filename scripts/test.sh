@@ -3,6 +3,8 @@
 set -euo pipefail
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$source_dir"
+source scripts/lib/packages.sh
+need_packages g++ cmake make libgtest-dev
 cmake --preset ci
 cmake --build --preset ci -j2
 ctest --preset ci -j2
