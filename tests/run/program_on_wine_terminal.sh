@@ -36,6 +36,16 @@ wait_for_file() {
     return 1
 }
 
+# Waits up to $2 seconds for the terminal $1 to leave canonical input.
+waits_for_key() {
+    local tenths=$(($2 * 10))
+    for ((i = 0; i < tenths; ++i)); do
+        stty -a -F "$1" 2>/dev/null | grep -qw -- -icanon && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # run_with_key NAME TMUX_KEY EXPECTED_STATUS
 run_with_key() {
     local name=$1 key=$2 expected=$3
@@ -48,20 +58,17 @@ run_with_key() {
         fail "$name: no results.txt"
         return
     fi
-    # results.txt is written just before the wait begins, and a key typed
-    # before it is discarded: a harmless key is typed again until the run
-    # ends. Ctrl+C before the wait would end the run, so it is typed once,
-    # after a pause.
-    sleep 1
-    if [[ $key == C-c ]]; then
-        tmux -L "$socket" send-keys -t "$name" "$key"
-        wait_for_file "$directory/exit-status" 60 || true
-    else
-        for ((try = 0; try < 30; ++try)); do
-            tmux -L "$socket" send-keys -t "$name" "$key"
-            wait_for_file "$directory/exit-status" 2 && break
-        done
+    # Wine's console puts the terminal in raw mode (no canonical input) only
+    # while a program reads the console, which this one does only in its key
+    # wait: the key is typed once that has begun, as a keyboard would type it.
+    local terminal
+    terminal="$(tmux -L "$socket" display-message -p -t "$name" '#{pane_tty}')"
+    if ! waits_for_key "$terminal" 120; then
+        fail "$name: the key wait did not begin"
+        return
     fi
+    tmux -L "$socket" send-keys -t "$name" "$key"
+    wait_for_file "$directory/exit-status" 60 || true
     if [[ ! -e $directory/exit-status ]]; then
         fail "$name: the run did not end"
         return
