@@ -2,8 +2,8 @@
 # raffletest.exe run under Wine as a user runs it, on a terminal (a tmux
 # pane) with a key typed at the end, and as a batch job runs it, with no
 # console: the key's code is the exit status (q 113, Enter 13, Esc 27,
-# Ctrl+C 3, cursor up 0), and without a console the run ends by itself with
-# status 0.
+# Ctrl+C 3, cursor up 0), a missing data file ends the run with status 1
+# without a key, and without a console the run ends by itself with status 0.
 #
 #   program_on_wine_terminal.sh EMULATOR RAFFLETEST_EXE
 #
@@ -88,6 +88,18 @@ run_with_key escape Escape 27
 run_with_key control-c C-c 3
 run_with_key cursor-up Up 0
 
+# A missing data file: its message, then status 1 at once, with no key wait.
+directory="$work/no-data-file"
+mkdir "$directory"
+tmux -L "$socket" new-session -d -s no-data-file -x 100 -y 30 -c "$directory" \
+    "$emulator '$program'; echo \$? > exit-status"
+if wait_for_file "$directory/exit-status" 120 && [[ $(cat "$directory/exit-status") == 1 ]] &&
+    [[ ! -e $directory/checkdata.txt ]]; then
+    echo "ok: a missing data file gives 1 without a key"
+else
+    fail "a missing data file: status $(cat "$directory/exit-status" 2>/dev/null || echo none)"
+fi
+
 # No console: standard input from /dev/null, output to a file, a session of
 # its own with no terminal.
 directory="$work/no-console"
@@ -101,5 +113,5 @@ else
     fail "without a console: status $status (124: still waiting), output: $(head -c 300 "$directory/output.txt")"
 fi
 
-echo "$((6 - failures)) passed, $failures failed"
+echo "$((7 - failures)) passed, $failures failed"
 [[ $failures == 0 ]]
