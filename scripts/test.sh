@@ -3,7 +3,8 @@
 set -euo pipefail
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$source_dir"
-bash scripts/install-dependencies.sh
+source scripts/lib/packages.sh
+need_packages g++ cmake make libgtest-dev nlohmann-json3-dev libexpat1-dev
 cmake --preset ci
 cmake --build --preset ci -j2
 ctest --preset ci -j2

@@ -1,8 +1,8 @@
+#include "data/number_text.h"
 #include "analysis/axis_ticks.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace raffle {
 
@@ -32,16 +32,13 @@ AxisTicks axis_ticks(double low, double high, int target, double min_step) {
 }
 
 std::string tick_label(double value, double step) {
-    char text[48];
     if (std::fabs(value) < 0.5 * step) value = 0.0;  // no "-0.00" from rounding
     const double magnitude = std::max(std::fabs(value), step);
     if (step >= 1e-3 && magnitude < 1e6) {
         const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-        std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    } else {
-        std::snprintf(text, sizeof text, "%.3g", value);
+        return fixed_text(value, decimals, 0);
     }
-    return text;
+    return general_text(value, 3);
 }
 
 }  // namespace raffle

@@ -1,52 +1,46 @@
 // Writes a double in the "%8.4e" form with a three-digit exponent.
 //
 // C runtimes differ in how many exponent digits "%e" writes (two on most,
-// three on older Microsoft ones), so the runtime only supplies the rounded
-// mantissa and the exponent's value; the exponent text is written here. The
-// runtime's rounding already carries into the exponent (9.99996e+99 comes back
-// as 1.0000e+100), so the rewritten exponent is always the right one.
+// three on older Microsoft ones) and older ones round differently, so
+// std::to_chars supplies the exactly rounded mantissa and the exponent, and
+// the exponent is widened here. Its rounding already carries into the
+// exponent (9.99996e+99 comes back as 1.0000e+100), so the widened exponent
+// is always the right one.
 #include "analysis/exponent_format.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
+#include <string_view>
+#include <system_error>
+
+#include "data/number_text.h"
 
 namespace raffle {
 
 namespace {
 
 constexpr int FIELD_WIDTH = 8;
-
-std::string right_aligned(std::string text) {
-    if (text.size() < FIELD_WIDTH) text.insert(0, FIELD_WIDTH - text.size(), ' ');
-    return text;
-}
+constexpr int DECIMALS = 4;
+constexpr std::string_view::size_type EXPONENT_DIGITS = 3;
 
 }  // namespace
 
 std::string format_exponent_three(double value) {
-    if (std::isnan(value)) return right_aligned(std::signbit(value) ? "-nan" : "nan");
-    if (std::isinf(value)) return right_aligned(value < 0 ? "-inf" : "inf");
+    if (!std::isfinite(value)) return fixed_text(value, DECIMALS, FIELD_WIDTH);  // nan, -nan, inf, -inf
 
-    // Room for a sign, "d.dddd", "e", an exponent sign and up to five digits.
-    char runtime_text[32];
-    std::snprintf(runtime_text, sizeof runtime_text, "%.4e", value);
+    // Room for a sign, "d.dddd", "e", an exponent sign and three digits.
+    char digits[32];
+    const std::to_chars_result written =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, DECIMALS);
+    const std::string_view text(digits, static_cast<std::string_view::size_type>(written.ptr - digits));
 
-    const char* exponent_mark = std::strchr(runtime_text, 'e');
-    if (exponent_mark == nullptr) return right_aligned(runtime_text);  // no runtime writes this
-
-    const char exponent_sign = exponent_mark[1];
-    int exponent_magnitude = 0;
-    for (const char* digit = exponent_mark + 2; *digit >= '0' && *digit <= '9'; ++digit) {
-        exponent_magnitude = exponent_magnitude * 10 + (*digit - '0');
-    }
-
-    std::string text(runtime_text, static_cast<std::size_t>(exponent_mark - runtime_text));
-    char exponent_text[16];
-    std::snprintf(exponent_text, sizeof exponent_text, "e%c%03d", exponent_sign == '-' ? '-' : '+',
-                  exponent_magnitude);
-    text += exponent_text;
-    return right_aligned(text);
+    // "d.dddde" and the exponent's sign, then its digits, at least two.
+    const std::string_view::size_type exponent_digits_start = text.find('e') + 2;
+    const std::string_view exponent_digits = text.substr(exponent_digits_start);
+    std::string result(text.substr(0, exponent_digits_start));
+    if (exponent_digits.size() < EXPONENT_DIGITS) result.append(EXPONENT_DIGITS - exponent_digits.size(), '0');
+    result += exponent_digits;
+    return right_aligned(result, FIELD_WIDTH);
 }
 
 }  // namespace raffle

@@ -1,8 +1,8 @@
+#include "data/number_text.h"
 #include "analysis/reference_plot.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "analysis/axis_ticks.h"
@@ -25,23 +25,11 @@ constexpr int TICK_TARGET = 5;
 // The share of each end of the sample left off the axis.
 constexpr double AXIS_TRIM = 0.001;
 
-std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
+std::string number(double value) { return fixed_text(value, 2, 0); }
 
-std::string short_value(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g", value);
-    return text;
-}
+std::string short_value(double value) { return general_text(value, 4); }
 
-std::string fixed_four(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    return text;
-}
+std::string fixed_four(double value) { return fixed_text(value, 4, 0); }
 
 struct Panel {
     const char* id;

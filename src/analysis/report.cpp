@@ -1,19 +1,16 @@
 #include "analysis/report.h"
 
-#include <cstdio>
 #include <string>
 
 #include "analysis/exponent_format.h"
+#include "data/number_text.h"
 
 namespace raffle {
 
 namespace {
 
-std::string fixed_four(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%8.4f", value);
-    return text;
-}
+// "%8.4f"
+std::string fixed_four(double value) { return fixed_text(value, 4, 8); }
 
 // "\n<name>=<estimate>    p=<probability>"
 std::string result_line(char name, double estimate, double probability) {

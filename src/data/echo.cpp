@@ -1,31 +1,27 @@
 #include "data/echo.h"
 
-#include <cstdio>
+#include "data/number_text.h"
 
 namespace raffle {
 
 namespace {
 
-// The part of a line that snprintf wrote into a buffer of the given size.
-std::size_t written_length(int length, std::size_t buffer_size) {
-    if (length <= 0) return 0;
-    const auto wanted = static_cast<std::size_t>(length);
-    return wanted < buffer_size ? wanted : buffer_size - 1;
-}
+constexpr int QUANTITY_WIDTH = 15;
+constexpr int DECIMALS = 4;
+constexpr int ROW_COUNT_WIDTH = 15;
+constexpr int COUNT_WIDTH = 10;
+
+// "%15.4f"
+std::string quantity_text(float value) { return fixed_text(static_cast<double>(value), DECIMALS, QUANTITY_WIDTH); }
 
 }  // namespace
 
-// A float has at most 39 integer digits, so no line comes near the buffer size.
 std::string echo_text(const DataSet& data) {
-    std::string text;
-    char line[256];
-    int length = std::snprintf(line, sizeof line, "%15.4f%15.4f%15d\n", static_cast<double>(data.r0),
-                               static_cast<double>(data.t0), data.declared_rows);
-    text.append(line, written_length(length, sizeof line));
+    std::string text = quantity_text(data.r0) + quantity_text(data.t0) +
+                       integer_text(data.declared_rows, ROW_COUNT_WIDTH) + "\n";
     for (const DataRow& row : data.rows) {
-        length = std::snprintf(line, sizeof line, "%15.4f%15.4f%10d%10d\n", static_cast<double>(row.x),
-                               static_cast<double>(row.y), row.a, row.b);
-        text.append(line, written_length(length, sizeof line));
+        text += quantity_text(row.x) + quantity_text(row.y) + integer_text(row.a, COUNT_WIDTH) +
+                integer_text(row.b, COUNT_WIDTH) + "\n";
     }
     return text;
 }

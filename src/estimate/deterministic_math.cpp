@@ -7,19 +7,21 @@
 // __builtin_cpu_supports reports their instruction sets (which includes the
 // operating system's support for the wider registers): AVX-512 (F and DQ)
 // first, then AVX2. With other compilers and on other processors only the
-// scalar sum is built and used.
+// scalar kernels are built and used, and so they are everywhere with
+// RAFFLE_SCALAR_KERNEL_ONLY (the CMake option of that name).
 #include "estimate/deterministic_math.h"
 
 #include "estimate/deterministic_math_constants.h"
 #include "estimate/search_lanes.h"
 
-#if defined(RAFFLE_HAVE_AVX2_KERNEL) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(RAFFLE_HAVE_AVX2_KERNEL) && !defined(RAFFLE_SCALAR_KERNEL_ONLY) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define RAFFLE_DEVIANCE_SUM_AVX2 1
 #else
 #define RAFFLE_DEVIANCE_SUM_AVX2 0
 #endif
 
-#if defined(RAFFLE_HAVE_AVX512_KERNEL) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(RAFFLE_HAVE_AVX512_KERNEL) && !defined(RAFFLE_SCALAR_KERNEL_ONLY) && defined(__x86_64__) && \
+    (defined(__GNUC__) || defined(__clang__))
 #define RAFFLE_DEVIANCE_SUM_AVX512 1
 #else
 #define RAFFLE_DEVIANCE_SUM_AVX512 0

@@ -12,9 +12,10 @@
 //
 // Codes returned:
 //  - a key that yields a character with a code from 0 to 255: that code
-//    (q gives 113, Enter 13, Esc 27, Ctrl+C 3). A UTF-8 terminal's
-//    multi-byte character is decoded (é gives 233); on a terminal with a
-//    single-byte character set a byte from 128 up is the code itself.
+//    (q gives 113, Enter 13, Esc 27, Ctrl+C 3, also on a console that reports
+//    Esc without its character or raises Ctrl+C as a control event). A UTF-8
+//    terminal's multi-byte character is decoded (é gives 233); on a terminal
+//    with a single-byte character set a byte from 128 up is the code itself.
 //  - a key that yields no character (cursor and function keys, and on a
 //    terminal any key that sends an escape sequence, such as Alt+key), or a
 //    character above 255 (€): KEY_WITHOUT_CODE.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <new>
 #include <string>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "analysis/samples_csv.h"
 #include "analysis/tail_tests.h"
 #include "data/data_set.h"
+#include "data/number_text.h"
 #include "estimate/fit.h"
 #include "estimate/log_likelihood.h"
 #include "estimate/profile_likelihood.h"
@@ -36,11 +36,7 @@ public:
     void operator()(int done) {
         const long long share_done = replicates_ > 0 ? 100LL * done / replicates_ : 100;
         const int value = 100 - static_cast<int>(share_done);
-        for (; next_ >= value && next_ >= 1; --next_) {
-            char field[16];
-            std::snprintf(field, sizeof field, "%4d", next_);
-            console_.write(field);
-        }
+        for (; next_ >= value && next_ >= 1; --next_) console_.write(integer_text(next_, 4));
     }
 
 private:

@@ -4,7 +4,8 @@
 
 #include "simulate/count_simulation_kernel.h"
 
-#if defined(RAFFLE_HAVE_AVX2_KERNEL) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(RAFFLE_HAVE_AVX2_KERNEL) && !defined(RAFFLE_SCALAR_KERNEL_ONLY) && defined(__x86_64__) && \
+    (defined(__GNUC__) || defined(__clang__))
 #define RAFFLE_SIMULATION_VECTOR_KERNELS 1
 #else
 #define RAFFLE_SIMULATION_VECTOR_KERNELS 0

@@ -33,6 +33,10 @@ TEST(FormatExponentThree, WritesThreeExponentDigitsForEveryValue) {
         {9.99996, "1.0000e+001"},
         {9.99996e99, "1.0000e+100"},
         {-9.99996e-100, "-1.0000e-099"},
+        // Exact ties go to the even digit.
+        {1.03125, "1.0312e+000"},
+        {-1.09375, "-1.0938e+000"},
+        {std::numeric_limits<double>::lowest(), "-1.7977e+308"},
         {infinity, "     inf"},
         {-infinity, "    -inf"},
         {nan, "     nan"},

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "estimate/deterministic_math.h"
@@ -14,7 +15,7 @@
 namespace raffle {
 namespace {
 
-constexpr std::uint64_t kCommittedChecksum = 0xa819e36e95940f08ull;
+constexpr std::uint64_t kCommittedChecksum = 0x303382ef07e89333ull;
 
 // FNV-1a over the 64-bit patterns; every NaN counts as one pattern, since
 // payloads are not part of the functions' contract.
@@ -47,11 +48,33 @@ std::vector<double> grid(double low, double high, int count) {
     return points;
 }
 
+// `count` positive doubles whose bit patterns are evenly spaced from low's to
+// high's, ends included: nearly evenly spaced in the logarithm, and formed in
+// integers, so that no function of the C runtime (whose exp2, say, differs
+// between runtimes in the last bit) decides the arguments.
+std::vector<double> bit_pattern_grid(double low, double high, int count) {
+    std::uint64_t low_bits = 0;
+    std::uint64_t high_bits = 0;
+    std::memcpy(&low_bits, &low, sizeof low_bits);
+    std::memcpy(&high_bits, &high, sizeof high_bits);
+    const std::uint64_t steps = static_cast<std::uint64_t>(count - 1);
+    const std::uint64_t span = high_bits - low_bits;
+    std::vector<double> points;
+    for (std::uint64_t i = 0; i <= steps; ++i) {
+        const std::uint64_t bits = low_bits + span / steps * i + span % steps * i / steps;
+        double x = 0.0;
+        std::memcpy(&x, &bits, sizeof x);
+        points.push_back(x);
+    }
+    return points;
+}
+
 std::uint64_t checksum_of_functions(long& values) {
     Checksum sum;
     for (double a : grid(-760.0, 0.0, 20001)) sum.add(deterministic_exp_nonpositive(a));
     for (double w : grid(0.0, 1.0, 20001)) sum.add(deterministic_log1p(w));
-    for (double e : grid(-1074.0, 1023.9, 20001)) sum.add(deterministic_log(std::exp2(e)));
+    for (double x : bit_pattern_grid(std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(), 20001))
+        sum.add(deterministic_log(x));
     for (double z : grid(-800.0, 800.0, 20001)) sum.add(deterministic_softplus(z));
     // Deviance sums of 1 to 40 rows at a grid of (t, ln r).
     std::vector<double> log_ratio, trials, successes, failures, saturated;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -37,7 +38,7 @@ std::string fixed(double value) {
     return text;
 }
 
-std::string line(char name, double estimate, long count) {
+std::string line(char name, double estimate, std::ptrdiff_t count) {
     return std::string("\n") + name + "=" + exponent_three(estimate) + "    p=" +
            fixed(static_cast<double>(count) / 100000.0);
 }
@@ -88,9 +89,9 @@ RunOutput literal_run(std::uint32_t seed, const DataSet& data) {
     };
     const double r0 = data.r0;
     const double t0 = data.t0;
-    const long r_count = observed.r > r0 ? at_least(inputted_r, observed.r) : at_most(inputted_r, observed.r);
-    const long t_count = observed.t > t0 ? at_least(inputted_t, observed.t) : at_most(inputted_t, observed.t);
-    const long zero_count = at_least(zero_t, observed.t);
+    const std::ptrdiff_t r_count = observed.r > r0 ? at_least(inputted_r, observed.r) : at_most(inputted_r, observed.r);
+    const std::ptrdiff_t t_count = observed.t > t0 ? at_least(inputted_t, observed.t) : at_most(inputted_t, observed.t);
+    const std::ptrdiff_t zero_count = at_least(zero_t, observed.t);
 
     const std::string header1 = "Results for inputted null hypothesis of r=" + fixed(r0) + " and t=" + fixed(t0);
     const std::string header2 = "\n\nResults for null hypothesis of r=" + fixed(r0) + " and t=0";
