@@ -6,7 +6,7 @@ set -euo pipefail
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$source_dir"
 source scripts/lib/packages.sh
-need_packages cmake make g++-mingw-w64-x86-64-posix
+need_packages cmake make g++-mingw-w64-x86-64-posix nlohmann-json3-dev
 cmake --preset windows-program >/dev/null
 cmake --build --preset windows-program -j2 >/dev/null
 (cd build/windows-program && cpack -G ZIP >/dev/null)

@@ -7,7 +7,7 @@ set -euo pipefail
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$source_dir"
 source scripts/lib/packages.sh
-need_packages cmake make g++-aarch64-linux-gnu qemu-user googletest
+need_packages cmake make g++-aarch64-linux-gnu qemu-user googletest nlohmann-json3-dev
 cmake --preset aarch64
 cmake --build --preset aarch64 -j2
 ctest --preset aarch64 -j2

@@ -7,7 +7,7 @@ set -euo pipefail
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$source_dir"
 source scripts/lib/packages.sh
-need_packages cmake make g++-mingw-w64-x86-64-posix googletest wine wine64 tmux
+need_packages cmake make g++-mingw-w64-x86-64-posix googletest nlohmann-json3-dev wine wine64 tmux
 # One Wine server for the whole build and run, started before the build
 # lists the tests through Wine; a new prefix is made here, not in the middle
 # of a test.
