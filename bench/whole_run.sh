@@ -21,7 +21,8 @@
 # installed when missing and the script runs as root), so they use the same
 # seed and must print the same results.
 #
-# For each set the script also reports the row evaluations of the run (the
+# For each set the script also reports the fits that the search's evaluation
+# limit stopped (from the run's warning), the row evaluations of the run (the
 # fits' objective evaluations times the rows they sum, estimated from the
 # fits of 2000 replicates with raffle_fit_evaluations), the new build's time
 # per million row evaluations, and its peak memory.
@@ -126,8 +127,8 @@ time_run() {
     echo "$best $peak"
 }
 
-printf '%-9s %5s %8s %11s %9s %9s %7s %11s %8s  %s\n' \
-    "data set" rows trials "row evals" "new s" "base s" ratio "s per 1e6" "peak MB" "results"
+printf '%-9s %5s %8s %11s %9s %9s %7s %11s %8s %8s  %s\n' \
+    "data set" rows trials "row evals" "new s" "base s" ratio "s per 1e6" "peak MB" "limited" "results"
 for name in "${sets[@]}"; do
     directory=$scratch/$name
     mkdir -p "$directory"
@@ -143,6 +144,7 @@ for name in "${sets[@]}"; do
 
     read -r new_seconds peak < <(time_run "$executable" "$directory")
     cp "$directory/console.txt" "$directory/new-console.txt"
+    cp "$directory/warnings.txt" "$directory/new-warnings.txt"
     base_seconds="-" ratio="-" same="-"
     skip_base=0
     if [[ -n $base_executable && ($name == fair1000 || $name == wide1000 || $name == ridge) ]] &&
@@ -155,6 +157,8 @@ for name in "${sets[@]}"; do
         if cmp -s "$directory/console.txt" "$directory/new-console.txt"; then same=same; else same=DIFFERENT; fi
     fi
     per_million=$(awk -v s="$new_seconds" -v r="$row_evaluations" 'BEGIN { printf "%.4f", s / (r / 1e6) }')
-    printf '%-9s %5d %8d %11s %9s %9s %7s %11s %8s  %s\n' "$name" "$rows" "$trials" "$row_evaluations" \
-        "$new_seconds" "$base_seconds" "$ratio" "$per_million" "$peak" "$same"
+    # Fits the new build's search limit stopped, from its warning.
+    limited=$(awk '/fits stopped at the limit/ { print $2 }' "$directory/new-warnings.txt")
+    printf '%-9s %5d %8d %11s %9s %9s %7s %11s %8s %8s  %s\n' "$name" "$rows" "$trials" "$row_evaluations" \
+        "$new_seconds" "$base_seconds" "$ratio" "$per_million" "$peak" "${limited:-0}" "$same"
 done

@@ -86,8 +86,8 @@ protected:
     // wait are put in first, to be discarded.
     int read_with(const std::function<void()>& during_wait, const std::vector<INPUT_RECORD>& before_wait = {}) {
         write_events(before_wait);
-        int code = -1;
-        std::thread reader([&code] { code = read_console_key(); });
+        ConsoleKey key{false, -1};
+        std::thread reader([&key] { key = read_console_key(); });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         bool waiting = false;
         while (!waiting && std::chrono::steady_clock::now() < deadline) {
@@ -99,7 +99,8 @@ protected:
         during_wait();
         if (!waiting) write_events(stroke('Q', L'q'));  // lets the reader end
         reader.join();
-        return code;
+        EXPECT_TRUE(key.read) << "the read reported no key";
+        return key.code;
     }
 
     void write_events(const std::vector<INPUT_RECORD>& events) {
