@@ -77,7 +77,11 @@ TEST(ProfileIntervals, EndsAgreeWithAnIndependentComputation) {
         // the scan for r's lower end runs down past ln r = -150 whatever u is.
         const testing::ReferenceEnd r_lower =
             testing::reference_end(of_r, maximum, CHI_SQUARE_ONE_95, u, std::min(u - 150, -150.0), 0.05);
-        const testing::ReferenceEnd r_upper = testing::reference_end(of_r, maximum, CHI_SQUARE_ONE_95, u, u + 150, 0.05);
+        // The reference keeps t at most 1000, so it can follow r only while
+        // 1000 ln(x / y) still reaches ln r: up to ln r = 693 for these
+        // ratios, beyond which its profile falls for want of t alone.
+        const double r_scan_end = std::max(u, std::min(u + 150, 600.0));
+        const testing::ReferenceEnd r_upper = testing::reference_end(of_r, maximum, CHI_SQUARE_ONE_95, u, r_scan_end, 0.05);
         const testing::ReferenceEnd t_lower = testing::reference_end(of_t, maximum, CHI_SQUARE_ONE_95, t, 0.0, 0.01);
         const testing::ReferenceEnd t_upper = testing::reference_end(of_t, maximum, CHI_SQUARE_ONE_95, t, t + 50, 0.05);
         expect_same_end(intervals.r.lower, r_lower, true, "r lower");
