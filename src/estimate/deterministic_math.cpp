@@ -6,7 +6,7 @@
 // The vector kernels are built with GCC or Clang for x86-64 and chosen where
 // __builtin_cpu_supports reports their instruction sets (which includes the
 // operating system's support for the wider registers): AVX-512 (F and DQ)
-// first, then AVX2 with FMA. With other compilers and on other processors only the
+// first, then AVX2. With other compilers and on other processors only the
 // scalar kernels are built and used, and so they are everywhere with
 // RAFFLE_SCALAR_KERNEL_ONLY (the CMake option of that name).
 #include "estimate/deterministic_math.h"
@@ -46,7 +46,7 @@ BinomialDevianceSum binomial_deviance_sum_avx2_kernel() {
 #if RAFFLE_DEVIANCE_SUM_AVX2
     static const bool runs = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+        return __builtin_cpu_supports("avx2") != 0;
     }();
     return runs ? &binomial_deviance_sum_avx2 : nullptr;
 #else

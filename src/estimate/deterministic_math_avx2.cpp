@@ -2,8 +2,8 @@
 // and the deviance sum on it: the kernel body of every instruction set, four
 // rows at a time, lane j holding partial sum j.
 //
-// This file alone is compiled with -mavx2 and -mfma; with fused
-// multiply-adds only where the kernel body asks for one (-ffp-contract=off). Everything in it has internal linkage, and it uses
+// This file alone is compiled with -mavx2 (never with -mfma: no fused
+// multiply-add anywhere). Everything in it has internal linkage, and it uses
 // no inline function of another header, so no AVX2 code can stand in for a
 // function the rest of the program calls on a processor without AVX2.
 #include <immintrin.h>
@@ -65,7 +65,6 @@ struct Avx2Lanes {
         const __m256i bits = _mm256_and_si256(_mm256_castpd_si256(x.v), _mm256_set1_epi64x(static_cast<long long>(0x800fffffffffffffULL)));
         return {_mm256_castsi256_pd(_mm256_or_si256(bits, _mm256_set1_epi64x(0x3fe0000000000000LL)))};
     }
-    RAFFLE_LANE static Avx2 multiply_add(Avx2 a, Avx2 b, Avx2 c) { return {_mm256_fmadd_pd(a.v, b.v, c.v)}; }
     RAFFLE_LANE static Avx2 negative_abs(Avx2 a) { return {_mm256_or_pd(a.v, _mm256_set1_pd(-0.0))}; }
     RAFFLE_LANE static Avx2 scale(Avx2 shifted) {
         const __m256i bias = _mm256_set1_epi64x(static_cast<long long>(EXPONENT_BIAS_PLUS_OFFSET));

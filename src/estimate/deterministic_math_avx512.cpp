@@ -54,7 +54,6 @@ struct Avx512Lanes {
         if (present == WIDTH) return {_mm512_loadu_pd(p)};
         return {_mm512_maskz_loadu_pd(present_lanes(present), p)};
     }
-    RAFFLE_LANE static Avx512 multiply_add(Avx512 a, Avx512 b, Avx512 c) { return {_mm512_fmadd_pd(a.v, b.v, c.v)}; }
     // VMAXPD returns its first operand only where that is greater.
     RAFFLE_LANE static Avx512 max_first(Avx512 a, Avx512 b) { return {_mm512_max_pd(a.v, b.v)}; }
     RAFFLE_LANE static Mask greater_equal(Avx512 a, Avx512 b) { return _mm512_cmp_pd_mask(a.v, b.v, _CMP_GE_OQ); }

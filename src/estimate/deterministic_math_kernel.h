@@ -12,7 +12,6 @@
 //   max_first(a, b)   a > b ? a : b in each lane (a NaN a gives b)
 //   greater_equal(a, b), select(mask, a, b)
 //   negative_abs(a)   -|a|, by the sign bit
-//   multiply_add(a, b, c)  a b + c rounded once (a fused multiply-add)
 //   exponent_of(x)    for a normal positive x, the exponent e of x = 2^e m,
 //                     m in [0.5, 1), as a double
 //   mantissa_of(x)    that m
@@ -160,42 +159,29 @@ RAFFLE_KERNEL_PIECE typename L::V log_of_normal(typename L::V x, double exponent
     return head + ((head_error + e * LN2_TAIL) - small_part);
 }
 
-// a b + c rounded once, for the deviance sum's polynomials; a constant b or c
-// is broadcast.
-template <class L>
-RAFFLE_KERNEL_PIECE typename L::V fused(typename L::V a, typename L::V b, typename L::V c) {
-    return L::multiply_add(a, b, c);
-}
-template <class L>
-RAFFLE_KERNEL_PIECE typename L::V fused_linear(double a, typename L::V b, double c) {
-    return L::multiply_add(L::broadcast(a), b, L::broadcast(c));
-}
-
 // e^a for a <= 0 (or NaN) for the deviance sum: as exp_nonpositive, down to
-// the smallest subnormal, but without the tail, with the minimax polynomial,
-// every product that is added rounded with its sum.
+// the smallest subnormal, but without the tail, with the minimax polynomial.
 template <class L>
 RAFFLE_KERNEL_PIECE typename L::V sum_exp(typename L::V a) {
     using V = typename L::V;
     a = L::max_first(L::broadcast(EXP_LOWEST_ARGUMENT), a);
-    const V shifted = L::multiply_add(a, L::broadcast(INVERSE_LN2), L::broadcast(ROUNDING_SHIFT));
-    const V minus_k = ROUNDING_SHIFT - shifted;
-    const V r = L::multiply_add(minus_k, L::broadcast(LN2_TAIL), L::multiply_add(minus_k, L::broadcast(LN2_HEAD), a));
+    const V shifted = a * INVERSE_LN2 + ROUNDING_SHIFT;
+    const V k = shifted - ROUNDING_SHIFT;
+    const V r = (a - k * LN2_HEAD) - k * LN2_TAIL;
     // Q(r) in Estrin's grouping.
     const double* c = SUM_EXP_COEFFICIENT;
     const V r2 = r * r;
     const V r4 = r2 * r2;
     const V r8 = r4 * r4;
-    const V c0_3 = fused<L>(r2, fused_linear<L>(c[3], r, c[2]), fused_linear<L>(c[1], r, c[0]));
-    const V c4_7 = fused<L>(r2, fused_linear<L>(c[7], r, c[6]), fused_linear<L>(c[5], r, c[4]));
-    const V c8_9 = fused_linear<L>(c[9], r, c[8]);
-    const V q = fused<L>(r8, c8_9, fused<L>(r4, c4_7, c0_3));
-    return ((1.0 + fused<L>(r2, q, r)) * L::scale(shifted)) * SCALE_DOWN;
+    const V c0_3 = (c[0] + c[1] * r) + r2 * (c[2] + c[3] * r);
+    const V c4_7 = (c[4] + c[5] * r) + r2 * (c[6] + c[7] * r);
+    const V c8_9 = c[8] + c[9] * r;
+    const V q = (c0_3 + r4 * c4_7) + r8 * c8_9;
+    return ((1.0 + (r + r2 * q)) * L::scale(shifted)) * SCALE_DOWN;
 }
 
 // ln(1 + w) for w in [0, 1] (or NaN) for the deviance sum: as
-// log1p_of_pair without the tails, with the minimax polynomial, every
-// product that is added rounded with its sum.
+// log1p_of_pair without the tails, with the minimax polynomial.
 template <class L>
 RAFFLE_KERNEL_PIECE typename L::V sum_log1p(typename L::V w) {
     using V = typename L::V;
@@ -209,12 +195,12 @@ RAFFLE_KERNEL_PIECE typename L::V sum_log1p(typename L::V w) {
     const double* c = SUM_ATANH_COEFFICIENT;
     const V x2 = x * x;
     const V x4 = x2 * x2;
-    const V c0_3 = fused<L>(x2, fused_linear<L>(c[3], x, c[2]), fused_linear<L>(c[1], x, c[0]));
-    const V c4_6 = fused<L>(x2, L::broadcast(c[6]), fused_linear<L>(c[5], x, c[4]));
-    const V series = x * fused<L>(x4, c4_6, c0_3);
+    const V c0_3 = (c[0] + c[1] * x) + x2 * (c[2] + c[3] * x);
+    const V c4_6 = (c[4] + c[5] * x) + x2 * c[6];
+    const V series = x * (c0_3 + x4 * c4_6);
     // ln(1 + f) = f - (f^2/2 - s (f^2/2 + R)), R = x A(x), as in the logarithm.
     const V half_f_squared = 0.5 * (f * f);
-    const V small_part = fused<L>(-s, half_f_squared + series, half_f_squared);
+    const V small_part = half_f_squared - s * (half_f_squared + series);
     return (base_high + f) + (base_low - small_part);
 }
 
@@ -227,7 +213,7 @@ RAFFLE_KERNEL_PIECE typename L::V deviance_terms(typename L::V z, typename L::V 
     const V zero = L::broadcast(0.0);
     const V positive_part = L::max_first(z, zero);
     const V negative_part = L::max_first(-z, zero);
-    return fused<L>(trials, log_sum, fused<L>(successes, negative_part, failures * positive_part)) - saturated;
+    return ((successes * negative_part + failures * positive_part) + trials * log_sum) - saturated;
 }
 
 template <class L>
@@ -238,7 +224,7 @@ double deviance_sum(const DevianceRows& rows, double t, double log_r) {
     typename L::Partials partials{};
     for (int first = 0; first < rows.count; first += L::WIDTH) {
         const int present = rows.count - first < L::WIDTH ? rows.count - first : L::WIDTH;
-        const V z = L::multiply_add(t_lanes, L::load(rows.log_ratio + first, present), -log_r_lanes);
+        const V z = t_lanes * L::load(rows.log_ratio + first, present) - log_r_lanes;
         const V terms = deviance_terms<L>(z, L::load(rows.trials + first, present),
                                           L::load(rows.successes + first, present),
                                           L::load(rows.failures + first, present),
@@ -257,7 +243,7 @@ typename L::V deviance_sums_side_by_side(const SideBySideRows& rows, typename L:
     using V = typename L::V;
     const auto term = [&](int i) {
         const std::size_t lanes = static_cast<std::size_t>(i) * static_cast<std::size_t>(L::WIDTH);
-        const V z = L::multiply_add(t, L::broadcast(rows.log_ratio[i]), -log_r);
+        const V z = t * L::broadcast(rows.log_ratio[i]) - log_r;
         return deviance_terms<L>(z, L::broadcast(rows.trials[i]), L::load(rows.successes + lanes, L::WIDTH),
                                  L::load(rows.failures + lanes, L::WIDTH), L::load(rows.saturated + lanes, L::WIDTH));
     };

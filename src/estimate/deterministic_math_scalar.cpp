@@ -11,7 +11,6 @@
 #include "estimate/deterministic_math.h"
 #include "estimate/deterministic_math_constants.h"
 #include "estimate/deterministic_math_kernel.h"
-#include "estimate/exact_multiply_add.h"
 #include "estimate/search_lanes_kernel.h"
 #include "estimate/simplex.h"
 
@@ -51,7 +50,6 @@ struct ScalarLanes {
     static bool greater_equal(double a, double b) { return a >= b; }
     static double select(bool mask, double a, double b) { return mask ? a : b; }
     static double negative_abs(double a) { return -std::fabs(a); }
-    static double multiply_add(double a, double b, double c) { return multiply_add_rounded_once(a, b, c); }
     static double exponent_of(double x) { return static_cast<double>(static_cast<int>((bits_of(x) >> 52) & 0x7ffu) - 1022); }
     static double mantissa_of(double x) {
         return double_from_bits((bits_of(x) & 0x800fffffffffffffu) | 0x3fe0000000000000u);

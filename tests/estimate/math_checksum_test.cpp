@@ -15,7 +15,7 @@
 namespace raffle {
 namespace {
 
-constexpr std::uint64_t kCommittedChecksum = 0x726a3607f6f8b52full;
+constexpr std::uint64_t kCommittedChecksum = 0x303382ef07e89333ull;
 
 // FNV-1a over the 64-bit patterns; every NaN counts as one pattern, since
 // payloads are not part of the functions' contract.
