@@ -91,6 +91,10 @@ void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const R
 
 }  // namespace
 
+int threads_asked_for(const SamplingPlan& plan) {
+    return plan.threads > 0 ? plan.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 std::uint64_t draws_per_replicate(const DataSet& data) { return 2 * draws_per_simulation(data); }
 
 ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
@@ -115,8 +119,7 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
     schedule.done.assign(static_cast<std::size_t>(job.blocks), false);
     if (progress) progress(0);
 
-    int threads = plan.threads > 0 ? plan.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    threads = std::min(threads, std::max(1, job.blocks));
+    const int threads = std::min(threads_asked_for(plan), std::max(1, job.blocks));
     {
         std::vector<std::jthread> helpers;
         for (int w = 1; w < threads; ++w) {

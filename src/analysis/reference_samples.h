@@ -31,6 +31,9 @@ struct SamplingPlan {
     int threads = 0;
 };
 
+// The threads a plan asks for: its own count, or one per processor.
+int threads_asked_for(const SamplingPlan& plan);
+
 struct ReferenceSamples {
     std::vector<double> inputted_r_samples;
     std::vector<double> inputted_t_samples;

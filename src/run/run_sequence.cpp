@@ -4,7 +4,6 @@
 #include <chrono>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "analysis/json_report.h"
@@ -54,10 +53,6 @@ struct RunFindings {
     std::chrono::steady_clock::time_point started;
 };
 
-int threads_used(const SamplingPlan& plan) {
-    return plan.threads > 0 ? plan.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 std::string json_text(const RunRequest& request, const RunFindings& found) {
     const DataSet& data = found.model.data();
     const ProfileIntervals intervals = profile_intervals(found.model, found.tests.observed);
@@ -66,7 +61,7 @@ std::string json_text(const RunRequest& request, const RunFindings& found) {
     return json_report_text({.version = PROGRAM_VERSION,
                              .seed = request.seed,
                              .replicates = request.plan.replicates,
-                             .threads = threads_used(request.plan),
+                             .threads = threads_asked_for(request.plan),
                              .wall_seconds = wall_seconds,
                              .log_likelihood = log_likelihood(found.model, observed_counts(data),
                                                               found.tests.observed.r, found.tests.observed.t),
