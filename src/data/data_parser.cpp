@@ -20,6 +20,7 @@ constexpr const char* EXPECTED_INTEGER = "a whole decimal integer";
 constexpr const char* EXPECTED_INTEGER_IN_RANGE = "a whole decimal integer from -2147483648 to 2147483647";
 constexpr const char* EXPECTED_FLOAT = "a decimal number";
 constexpr const char* EXPECTED_FLOAT_IN_RANGE = "a decimal number of magnitude at most 3.4028235e+38";
+constexpr const char* DECIMAL_COMMA_HINT = " (use a dot as the decimal mark)";
 
 // Where a field stands in the file: row 0 is the header, data rows count
 // from 1 as a reader of the file counts them.
@@ -65,13 +66,48 @@ std::string quoted_text(std::string_view text, bool cut_at_field_limit = false) 
     return result;
 }
 
-std::string refusal(FieldPlace place, const std::string& expected, const std::string& found) {
+std::string refusal(std::string_view file_name, FieldPlace place, const std::string& expected,
+                    const std::string& found) {
     const std::string where = place.row == 0 ? "header" : "row " + std::to_string(place.row);
-    return std::string(DATA_FILE_NAME) + ", " + where + ", field " + place.name + ": expected " + expected +
-           ", found " + found + "\n";
+    return std::string(file_name) + ", " + where + ", field " + place.name + ": expected " + expected + ", found " +
+           found + "\n";
 }
 
 enum class NumberCheck { number, malformed, out_of_range };
+NumberCheck parse_float(std::string_view text, float& value);
+
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// The encoding of a text in UTF-16 or UTF-32, told by its byte-order mark or,
+// without one, by the zero bytes that such an encoding gives the digits and
+// white space of a data file; null for any other text. No data file holds a
+// zero byte, so a text named here could only be refused.
+const char* wide_encoding(std::string_view text) {
+    auto starts = [&](std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; };
+    using namespace std::string_view_literals;
+    if (starts("\x00\x00\xFE\xFF"sv)) return "UTF-32 (big-endian)";
+    if (starts("\xFF\xFE\x00\x00"sv)) return "UTF-32 (little-endian)";
+    if (starts("\xFE\xFF"sv)) return "UTF-16 (big-endian)";
+    if (starts("\xFF\xFE"sv)) return "UTF-16 (little-endian)";
+    if (text.size() < 2) return nullptr;
+    const auto zero = [&](std::size_t i) { return i < text.size() && text[i] == '\0'; };
+    if (text.size() >= 4 && zero(0) && zero(1) && zero(2) && !zero(3)) return "UTF-32 (big-endian)";
+    if (text.size() >= 4 && !zero(0) && zero(1) && zero(2) && zero(3)) return "UTF-32 (little-endian)";
+    if (zero(0) && !zero(1)) return "UTF-16 (big-endian)";
+    if (!zero(0) && zero(1)) return "UTF-16 (little-endian)";
+    return nullptr;
+}
+
+// Whether a field refused as a decimal number would be one with a dot in
+// place of its one comma, as where a comma is the decimal mark.
+bool has_decimal_comma(std::string_view text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos) return false;
+    std::string dotted(text);
+    dotted[comma] = '.';
+    float value = 0.0f;
+    return parse_float(dotted, value) != NumberCheck::malformed;
+}
 
 // An optionally signed whole decimal integer within the signed 32-bit range.
 NumberCheck parse_integer(std::string_view text, std::int32_t& value) {
@@ -160,7 +196,12 @@ NumberCheck parse_float(std::string_view text, float& value) {
 // Reads the fields of the text one after another.
 class FieldReader {
 public:
-    FieldReader(std::string_view text, bool text_is_complete) : text_(text), complete_(text_is_complete) {}
+    FieldReader(std::string_view text, bool text_is_complete, std::string_view file_name)
+        : text_(text), complete_(text_is_complete), file_name_(file_name) {}
+
+    // The rows the header declares, for the message of a file that ends
+    // before them.
+    void expect_rows(std::int32_t declared_rows) { declared_rows_ = declared_rows; }
 
     const std::string& message() const { return message_; }
 
@@ -170,7 +211,10 @@ public:
         if (!take_field(place, EXPECTED_FLOAT)) return false;
         switch (parse_float(field_, value)) {
             case NumberCheck::number: return true;
-            case NumberCheck::malformed: return refuse(place, EXPECTED_FLOAT);
+            case NumberCheck::malformed:
+                refuse(place, EXPECTED_FLOAT);
+                if (has_decimal_comma(field_)) message_.insert(message_.size() - 1, DECIMAL_COMMA_HINT);
+                return false;
             case NumberCheck::out_of_range: return refuse(place, EXPECTED_FLOAT_IN_RANGE);
         }
         return false;
@@ -188,7 +232,7 @@ public:
 
     // Refuses the field read last.
     bool refuse(FieldPlace place, const std::string& expected) {
-        message_ = refusal(place, expected, quoted_text(field_));
+        message_ = refusal(file_name_, place, expected, quoted_text(field_));
         return false;
     }
 
@@ -200,7 +244,8 @@ private:
         const std::size_t start = position_;
         while (position_ < text_.size() && !is_field_separator(text_[position_])) {
             if (position_ - start == MAX_FIELD_LENGTH) {
-                message_ = refusal(place, expected, quoted_text(text_.substr(start, MAX_FIELD_LENGTH), true));
+                message_ =
+                    refusal(file_name_, place, expected, quoted_text(text_.substr(start, MAX_FIELD_LENGTH), true));
                 return false;
             }
             ++position_;
@@ -208,19 +253,33 @@ private:
         field_ = text_.substr(start, position_ - start);
         // At the end of a beginning the field may go on in the rest.
         if (position_ == text_.size() && !complete_) {
-            message_ = std::string(DATA_FILE_NAME) + " is too long: its rows do not end within its first " +
+            message_ = std::string(file_name_) + " is too long: its rows do not end within its first " +
                        std::to_string(text_.size()) + " bytes\n";
             return false;
         }
         if (field_.empty()) {
-            message_ = refusal(place, expected, "end of file");
+            message_ = place.row == 0 ? refusal(file_name_, place, expected, "end of file") : ends_early(place);
             return false;
         }
         return true;
     }
 
+    // The file ends before the rows the header declares: how many it holds,
+    // and where the row it cuts short stops.
+    std::string ends_early(FieldPlace place) const {
+        const int complete_rows = place.row - 1;
+        const auto rows = [](long long count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); };
+        std::string message = std::string(file_name_) + ": the header declares " + rows(declared_rows_) +
+                              "; the file ends after " + rows(complete_rows);
+        if (std::string_view(place.name) != "x")
+            message += " (row " + std::to_string(place.row) + " stops before field " + place.name + ")";
+        return message + "\n";
+    }
+
     std::string_view text_;
     bool complete_;
+    std::string_view file_name_;
+    std::int32_t declared_rows_ = 0;
     std::size_t position_ = 0;
     std::string_view field_;
     std::string message_;
@@ -242,6 +301,7 @@ bool read_header(FieldReader& reader, DataSet& data) {
     if (!reader.read_float({0, "r0"}, data.r0)) return false;
     if (!reader.read_float({0, "t0"}, data.t0)) return false;
     if (!reader.read_integer({0, "N"}, data.declared_rows)) return false;
+    reader.expect_rows(data.declared_rows);
     return data.declared_rows <= MAX_ROWS ||
            reader.refuse({0, "N"}, "a row count of at most " + std::to_string(MAX_ROWS));
 }
@@ -259,8 +319,13 @@ bool read_row(FieldReader& reader, int row_number, DataRow& row) {
 
 }  // namespace
 
-ParseOutcome parse_data_set(std::string_view text, bool text_is_complete) {
-    FieldReader reader(text, text_is_complete);
+ParseOutcome parse_data_set(std::string_view text, bool text_is_complete, std::string_view file_name) {
+    if (const char* encoding = wide_encoding(text))
+        return {std::nullopt, std::string(file_name) + " is encoded as " + encoding +
+                                  ": save it as UTF-8 or plain text and run again\n"};
+    if (text.substr(0, UTF8_BYTE_ORDER_MARK.size()) == UTF8_BYTE_ORDER_MARK)
+        text.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
+    FieldReader reader(text, text_is_complete, file_name);
     DataSet data;
     if (!read_header(reader, data)) return {std::nullopt, reader.message()};
     // N is signed: zero or a negative count reads no row.

@@ -15,6 +15,12 @@
 // field longer than MAX_FIELD_LENGTH characters is refused without being read
 // to its end. The first field that breaks a rule gives the refusal, which
 // names the file, the row, the field and the text found.
+//
+// Messages help to mend the file: a file that ends before its declared rows
+// says how many it holds; a number written with a decimal comma is told to
+// use a dot. A UTF-8 byte-order mark at the start marks the encoding and is
+// skipped; a text in UTF-16 or UTF-32 is refused with a message that names
+// its encoding.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +43,9 @@ struct ParseOutcome {
 };
 
 // `text` is the file's content, or only its beginning when text_is_complete
-// is false; a data set that reaches past that beginning is refused.
-ParseOutcome parse_data_set(std::string_view text, bool text_is_complete = true);
+// is false; a data set that reaches past that beginning is refused. Messages
+// name the file as file_name.
+ParseOutcome parse_data_set(std::string_view text, bool text_is_complete = true,
+                            std::string_view file_name = DATA_FILE_NAME);
 
 }  // namespace raffle

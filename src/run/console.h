@@ -16,8 +16,9 @@ public:
     // Writes the text and makes it reach the console before returning, also a
     // piece without a line end.
     virtual void write(std::string_view text) = 0;
-    // Writes a warning, one line with its line end, apart from the results
-    // (standard error), so that the results' text stays as it is.
+    // Writes a line with its line end apart from the results (standard
+    // error), so that the results' text stays as it is: a warning, or why the
+    // run could not start.
     virtual void write_warning(std::string_view line) = 0;
     // Writes a document asked for on standard output (--json -), apart from
     // the console's text.

@@ -1,6 +1,8 @@
 #include "run/data_files.h"
 
 #include <cerrno>
+#include <string>
+#include <system_error>
 #include <new>
 #include <utility>
 
@@ -10,11 +12,25 @@
 
 namespace raffle {
 
+namespace {
+
+// The directory searched, as a user would type it: absolute where it can be
+// made so, "." for the current one only when it cannot.
+std::string directory_shown(const std::filesystem::path& directory) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(directory, error);
+    return (error ? directory : absolute.lexically_normal()).string();
+}
+
+}  // namespace
+
 LoadOutcome load_data_set(const std::filesystem::path& directory, DataSet& data) {
     ParseOutcome parsed;
     try {
         const FileText file = read_file_beginning(directory / DATA_FILE_NAME, DATA_TEXT_LIMIT);
-        if (!file.opened) return {false, std::string("Cannot open ") + DATA_FILE_NAME + ": " + file.reason + "\n"};
+        if (!file.opened)
+            return {false, std::string("Cannot open ") + DATA_FILE_NAME + " in " + directory_shown(directory) + ": " +
+                               file.reason + "\n"};
         if (!file.read) return {false, std::string("Cannot read ") + DATA_FILE_NAME + ": " + file.reason + "\n"};
         parsed = parse_data_set(file.text, file.complete);
     } catch (const std::bad_alloc&) {

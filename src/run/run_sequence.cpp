@@ -115,7 +115,7 @@ int run_program(const RunRequest& request, Console& console) {
     DataSet data;
     const LoadOutcome load = load_data_set(request.directory, data);
     if (!load.loaded) {
-        console.write(load.message);
+        console.write_warning(load.message);
         return 1;
     }
 

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "data/echo.h"
 #include "support/streaming_reader.h"
@@ -24,7 +26,8 @@ void expect_same_as_streaming_reader(const std::string& text) {
     const ParseOutcome parsed = parse_data_set(text);
     const ParseOutcome reference = testing::streaming_parse_data_set(text);
     ASSERT_EQ(parsed.data.has_value(), reference.data.has_value()) << text;
-    EXPECT_EQ(parsed.refusal, reference.refusal);
+    EXPECT_TRUE(testing::says_the_same_refusal(parsed.refusal, reference.refusal))
+        << parsed.refusal << reference.refusal;
     if (!parsed.data) return;
     EXPECT_TRUE(same_bits(parsed.data->r0, reference.data->r0));
     EXPECT_TRUE(same_bits(parsed.data->t0, reference.data->t0));
@@ -188,8 +191,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"HugeCount", "1 2 +99999999999999999999", "header", "N", INTEGER_IN_RANGE,
                     "\"+99999999999999999999\""},
         RefusalCase{"TooManyRows", "1 2 1001", "header", "N", "a row count of at most 1000", "\"1001\""},
-        RefusalCase{"RowsCutShort", "1 2 2\n1 2 3 4\n1 2 3", "row 2", "b", INTEGER, "end of file"},
-        RefusalCase{"NoRowAtAll", "1 2 1\n", "row 1", "x", DECIMAL, "end of file"},
         RefusalCase{"TextGluedToTheLastField", "1 2 1\n1 2 3 4x", "row 1", "b", INTEGER, "\"4x\""},
         RefusalCase{"PointAlone", "1 2 1\n. 2 3 4", "row 1", "x", DECIMAL, "\".\""},
         RefusalCase{"ExponentWithoutDigits", "1 2 1\n1 1e 3 4", "row 1", "y", DECIMAL, "\"1e\""},
@@ -207,6 +208,82 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"FieldOneCharacterTooLong", "1 2 1\n" + std::string(4096, '0') + "1 2 3 4", "row 1", "x",
                     DECIMAL, "\"" + std::string(40, '0') + "...\" (more than 4096 characters)"}),
     [](const ::testing::TestParamInfo<RefusalCase>& param_info) { return std::string(param_info.param.name); });
+
+// Refusals that say how to mend the file, beyond where it breaks the rules.
+TEST(ParseDataSet, RefusalsSayHowToMendTheFile) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"no row at all", "1 2 1\n", "raffledata.txt: the header declares 1 row; the file ends after 0 rows\n"},
+        {"a row cut short", "1 2 3\n1 2 3 4\n1 2 3",
+         "raffledata.txt: the header declares 3 rows; the file ends after 1 row (row 2 stops before field b)\n"},
+        {"rows missing", "1 2 5\n1 2 3 4\n5 6 7 8\n",
+         "raffledata.txt: the header declares 5 rows; the file ends after 2 rows\n"},
+        {"decimal comma in a quantity", "1 1 1\n0,5 2 3 4\n",
+         "raffledata.txt, row 1, field x: expected a decimal number, found \"0,5\" (use a dot as the decimal mark)\n"},
+        {"decimal comma in the header", "1 2,5e-1 0\n",
+         "raffledata.txt, header, field t0: expected a decimal number, found \"2,5e-1\" (use a dot as the decimal "
+         "mark)\n"},
+        {"two commas are no decimal mark", "1 1 1\n1,000,5 2 3 4\n",
+         "raffledata.txt, row 1, field x: expected a decimal number, found \"1,000,5\"\n"},
+    };
+    for (const Case& c : cases) {
+        const ParseOutcome parsed = parse_data_set(c.text);
+        EXPECT_FALSE(parsed.data) << c.name;
+        EXPECT_EQ(parsed.refusal, c.refusal) << c.name;
+        expect_same_as_streaming_reader(c.text);
+    }
+    EXPECT_EQ(parse_data_set("1 2 2\n1 2 3", true, "runs/a b.txt").refusal,
+              "runs/a b.txt: the header declares 2 rows; the file ends after 0 rows (row 1 stops before field b)\n");
+}
+
+// A UTF-8 byte-order mark marks the encoding and is no field; a text in
+// UTF-16 or UTF-32, with or without its mark, is refused by its encoding.
+TEST(ParseDataSet, EncodingsAreToldApart) {
+    const std::string data_file = "1 1 1\n2 3 4 5\n";
+    const ParseOutcome plain = parse_data_set(data_file);
+    const ParseOutcome marked = parse_data_set("\xEF\xBB\xBF" + data_file);
+    ASSERT_TRUE(plain.data && marked.data) << marked.refusal;
+    EXPECT_EQ(echo_text(*marked.data), echo_text(*plain.data));
+    // Only at the start: elsewhere the mark is text in a field.
+    EXPECT_FALSE(parse_data_set("1 1 1\n\xEF\xBB\xBF" "2 3 4 5\n").data);
+
+    // The data file is ASCII: each character is one code unit.
+    const auto wide = [&](bool big_endian, int width, bool with_mark) {
+        std::vector<std::uint32_t> code_units;
+        if (with_mark) code_units.push_back(0xFEFF);
+        for (const char character : data_file) code_units.push_back(static_cast<unsigned char>(character));
+        std::string text;
+        for (const std::uint32_t unit : code_units) {
+            for (int byte = 0; byte < width; ++byte) {
+                const int shift = 8 * (big_endian ? width - 1 - byte : byte);
+                text += static_cast<char>((unit >> shift) & 0xFF);
+            }
+        }
+        return text;
+    };
+    struct Case {
+        bool big_endian;
+        int width;
+        const char* encoding;
+    };
+    const Case cases[] = {{false, 2, "UTF-16 (little-endian)"},
+                          {true, 2, "UTF-16 (big-endian)"},
+                          {false, 4, "UTF-32 (little-endian)"},
+                          {true, 4, "UTF-32 (big-endian)"}};
+    for (const Case& c : cases) {
+        for (const bool with_mark : {true, false}) {
+            const ParseOutcome parsed = parse_data_set(wide(c.big_endian, c.width, with_mark));
+            EXPECT_FALSE(parsed.data) << c.encoding;
+            EXPECT_EQ(parsed.refusal, std::string("raffledata.txt is encoded as ") + c.encoding +
+                                          ": save it as UTF-8 or plain text and run again\n")
+                << c.encoding << (with_mark ? " with its mark" : " without a mark");
+        }
+    }
+}
 
 // The beginning of a longer file is enough when the rows end within it, and
 // refused when they might go on beyond it.

@@ -1,7 +1,8 @@
 // Fuzz target for the data file parser. On every text: the parser either
 // accepts or refuses with one message line; an accepted data set keeps the
 // rules of the data file; the streaming reader it replaced gives the same
-// outcome, message and values to the bit; and reading the text as only the
+// outcome, message (or one that explains more) and values to the bit, after
+// a byte-order mark; and reading the text as only the
 // beginning of a longer file never accepts more, nor other values.
 #include <bit>
 #include <cmath>
@@ -73,9 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const ParseOutcome parsed = raffle::parse_data_set(text);
     check_outcome_shape(parsed);
 
-    const ParseOutcome reference = raffle::testing::streaming_parse_data_set(text);
+    // The reader the parser replaced knew nothing of a byte-order mark.
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    const std::string_view unmarked = text.substr(0, mark.size()) == mark ? text.substr(mark.size()) : text;
+    const ParseOutcome reference = raffle::testing::streaming_parse_data_set(unmarked);
     require(parsed.data.has_value() == reference.data.has_value(), "the streaming reader decides otherwise");
-    require(parsed.refusal == reference.refusal, "the streaming reader refuses with another message");
+    require(raffle::testing::says_the_same_refusal(parsed.refusal, reference.refusal),
+            "the streaming reader refuses with another message");
     require(!parsed.data || same_values(*parsed.data, *reference.data), "the streaming reader reads other values");
 
     const ParseOutcome beginning = raffle::parse_data_set(text, false);

@@ -46,6 +46,20 @@ TEST_P(Golden, WholeRunMatchesTheCommittedOutput) {
               testing::platform_text(testing::read_bytes(case_directory(name) / "results.txt")));
 }
 
+// A byte-order mark before the data, as some editors save UTF-8, changes
+// nothing.
+TEST_P(Golden, WholeRunWithAByteOrderMarkMatchesTheCommittedOutput) {
+    const std::string name = GetParam();
+    testing::TemporaryDirectory directory;
+    testing::write_bytes(directory.path() / DATA_FILE_NAME,
+                         "\xEF\xBB\xBF" + testing::read_bytes(case_directory(name) / DATA_FILE_NAME));
+    testing::RecordingConsole console(113);
+    EXPECT_EQ(run_program(case_seed(name), directory.path(), console), 113);
+    EXPECT_EQ(console.text(), testing::read_bytes(case_directory(name) / "console.txt"));
+    EXPECT_EQ(testing::read_bytes(directory.path() / "results.txt"),
+              testing::platform_text(testing::read_bytes(case_directory(name) / "results.txt")));
+}
+
 TEST_P(Golden, DISABLED_CommittedOutputMatchesTheLiteralComputation) {
     const std::string name = GetParam();
     testing::TemporaryDirectory directory;

@@ -98,7 +98,9 @@ TEST(LoadDataSet, MissingDataFileIsNamedWithTheReason) {
     DataSet data;
     const LoadOutcome outcome = load_data_set(directory.path(), data);
     EXPECT_FALSE(outcome.loaded);
-    EXPECT_EQ(outcome.message, "Cannot open raffledata.txt: " + std::generic_category().message(ENOENT) + "\n");
+    EXPECT_EQ(outcome.message, "Cannot open raffledata.txt in " +
+                                   std::filesystem::absolute(directory.path()).lexically_normal().string() + ": " +
+                                   std::generic_category().message(ENOENT) + "\n");
     EXPECT_EQ(read_bytes(directory.path() / ECHO_FILE_NAME), EARLIER_ECHO);
     EXPECT_EQ(directory.entries(), std::set<std::string>{ECHO_FILE_NAME});
 }

@@ -69,8 +69,9 @@ TEST(RunProgram, DataProblemsEndTheRunAtOnce) {
         testing::RecordingConsole console(113);
         EXPECT_EQ(run_program(7u, directory.path(), console), 1) << c.name;
         EXPECT_EQ(console.key_reads(), 0) << c.name;
-        EXPECT_NE(console.text().find(c.message_part), std::string::npos) << c.name << ": " << console.text();
-        EXPECT_EQ(console.text().find("Generating"), std::string::npos) << c.name;
+        // Why the run ended goes apart from the results, to standard error.
+        EXPECT_NE(console.warnings().find(c.message_part), std::string::npos) << c.name << ": " << console.warnings();
+        EXPECT_EQ(console.text(), "") << c.name;
         EXPECT_EQ(testing::read_bytes(directory.path() / RESULTS_FILE_NAME), "earlier results") << c.name;
         if (!c.echo_blocked) {
             EXPECT_EQ(testing::read_bytes(directory.path() / ECHO_FILE_NAME), "earlier echo\n") << c.name;

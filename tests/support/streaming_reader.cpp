@@ -295,4 +295,18 @@ ParseOutcome streaming_parse_data_set(std::string_view text) {
     return {std::move(data), {}};
 }
 
+bool says_the_same_refusal(std::string_view parsed, std::string_view streaming) {
+    if (parsed == streaming) return true;
+    if (streaming.empty()) return false;
+    const auto ends_with = [](std::string_view text, std::string_view end) {
+        return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+    };
+    constexpr std::string_view hint = " (use a dot as the decimal mark)\n";
+    if (ends_with(parsed, hint))
+        return std::string(parsed.substr(0, parsed.size() - hint.size())) + "\n" == streaming;
+    if (parsed.find(": the header declares ") != std::string_view::npos)
+        return streaming.find(", row ") != std::string_view::npos && ends_with(streaming, ", found end of file\n");
+    return parsed.find(" is encoded as UTF-") != std::string_view::npos;
+}
+
 }  // namespace raffle::testing

@@ -11,4 +11,11 @@ namespace raffle::testing {
 
 ParseOutcome streaming_parse_data_set(std::string_view text);
 
+// Whether the parser's refusal says what the streaming reader's says, where
+// the parser explains more: a file that ends before its declared rows (the
+// reader found the end of the file at a row's field), a number with a decimal
+// comma (the reader's message with the hint added), a text in a wide
+// encoding (the reader refused it somehow). Equal messages say the same.
+bool says_the_same_refusal(std::string_view parsed, std::string_view streaming);
+
 }  // namespace raffle::testing
