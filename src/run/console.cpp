@@ -39,7 +39,12 @@ void SystemConsole::note_failure(int error) {
 
 void SystemConsole::write(std::string_view text) { put(text_stream_, text); }
 
-void SystemConsole::write_warning(std::string_view line) { put(stderr, line); }
+void SystemConsole::write_warning(std::string_view line) {
+    // The results' last line has no line end; on a terminal a warning starts
+    // a line of its own. A file or a pipe gets exactly what was written.
+    if (screen_line_open_ && is_terminal(stderr)) put(stderr, "\n");
+    put(stderr, line);
+}
 
 void SystemConsole::write_document(std::string_view text) { put(stdout, text); }
 

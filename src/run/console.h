@@ -35,7 +35,8 @@ public:
 // standard output is kept for a document. After a key has been read from the
 // terminal, a line end follows when the last text shown on a terminal left
 // its line open, so that the shell's prompt starts on a line of its own;
-// files and pipes never get it.
+// files and pipes never get it. For the same reason a line written apart from
+// the results on a terminal first ends the line that the results left open.
 class SystemConsole final : public Console {
 public:
     explicit SystemConsole(bool text_on_standard_error = false)

@@ -44,6 +44,12 @@ private:
     int next_ = 100;
 };
 
+// The seed of a run seeded by the clock, and how to repeat the run.
+std::string seed_line(std::uint32_t seed) {
+    const std::string number = std::to_string(seed);
+    return "seed " + number + " (repeat with --seed " + number + ")\n";
+}
+
 // What the run found, for the files the options ask for.
 struct RunFindings {
     const LikelihoodModel& model;
@@ -143,6 +149,7 @@ int run_program(const RunRequest& request, Console& console) {
 
     const std::vector<RunWarning> warnings = collect_warnings(model, observed, replicates, request.plan.replicates);
     for (const RunWarning& warning : warnings) console.write_warning(warning_text(warning));
+    if (request.seed_from_clock) console.write_warning(seed_line(request.seed));
 
     const bool requested_written =
         write_requested_files(request, {model, tests, samples, warnings, started}, console);

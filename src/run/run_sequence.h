@@ -5,7 +5,8 @@
 //   3. print the start message;
 //   4. build the reference distributions (replicates, then the sort);
 //   5. fit the observed counts, report the tail probabilities, write results;
-//      then list the run's warnings on standard error;
+//      then list the run's warnings on standard error, and a seed taken from
+//      the clock with how to repeat the run;
 //   6. write the files the options ask for (JSON report, samples, plot);
 //   7. wait for one key, whose code becomes the exit status (1 instead when
 //      the results file, a requested file or the console could not be
@@ -31,6 +32,7 @@ inline constexpr const char* RESULTS_FILE_NAME = "results.txt";
 // name is taken in the run's directory.
 struct RunRequest {
     std::uint32_t seed = 0;
+    bool seed_from_clock = false;  // then the run tells its seed, so that it can be repeated
     std::filesystem::path directory;
     SamplingPlan plan;
     bool wait_for_key = true;

@@ -172,7 +172,33 @@ TEST(ProgramOptions, TheLastLineIsEndedOnATerminalOnly) {
     const RunResult warning_last =
         run_raffletest({.directory = warned.path(), .keys = "q", .keys_after_output = "warning: ", .arguments = arguments});
     ASSERT_EQ(warning_last.exit_status, 113) << warning_last.output;
+    const std::string warned_results = testing::read_bytes(warned.path() / RESULTS_FILE_NAME);
+    EXPECT_NE(warning_last.output.find(as_on_terminal(warned_results + "\n") + "warning: "), std::string::npos)
+        << warning_last.output;
     EXPECT_TRUE(warning_last.output.ends_with("estimates are one arbitrary point of a curve\r\n")) << warning_last.output;
+    const RunResult warned_in_pipe =
+        run_raffletest({.directory = warned.path(), .on_terminal = false, .arguments = arguments});
+    EXPECT_NE(warned_in_pipe.output.find(warned_results + "warning: "), std::string::npos) << warned_in_pipe.output;
+}
+
+// A run seeded by the clock tells its seed after the results, and that seed
+// repeats it; a run given its seed says nothing more.
+TEST(ProgramOptions, ARunSeededByTheClockTellsItsSeed) {
+    DataDirectory run;
+    const RunResult clock_seeded =
+        run_raffletest({.directory = run.path(), .on_terminal = false, .arguments = {"--replicates", "300"}});
+    ASSERT_EQ(clock_seeded.exit_status, 0) << clock_seeded.output;
+    const std::string results = testing::read_bytes(run.path() / RESULTS_FILE_NAME);
+    const std::string told = clock_seeded.output.substr(clock_seeded.output.find(results) + results.size());
+    ASSERT_EQ(told.rfind("seed ", 0), 0u) << clock_seeded.output;
+    const std::string seed = told.substr(5, told.find(' ', 5) - 5);
+    EXPECT_EQ(told, "seed " + seed + " (repeat with --seed " + seed + ")\n");
+
+    const RunResult repeated = run_raffletest(
+        {.directory = run.path(), .on_terminal = false, .arguments = {"--replicates", "300", "--seed", seed}});
+    ASSERT_EQ(repeated.exit_status, 0) << repeated.output;
+    EXPECT_EQ(testing::read_bytes(run.path() / RESULTS_FILE_NAME), results);
+    EXPECT_TRUE(repeated.output.ends_with(results)) << repeated.output;
 }
 
 }  // namespace
