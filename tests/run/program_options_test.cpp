@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "data/data_parser.h"
@@ -74,6 +77,32 @@ TEST(ProgramOptions, RefusedCommandLinesWriteNothingAndEndWithStatusTwo) {
         EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
         EXPECT_EQ(run.directory.entries(), std::set<std::string>{DATA_FILE_NAME}) << c.message;
     }
+}
+
+// The largest replicate counts: the blocks are counted without passing the
+// largest int, and samples that do not fit in memory end the run with a
+// message and status 1. A limit of 1 GiB of address space makes the
+// allocation fail at once, as it would on a machine without 52 GB to spare.
+TEST(ProgramOptions, TheLargestReplicateCountsEndWithAMessageWhenMemoryRunsOut) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no limit can be set under it";
+#else
+    const auto limit_address_space = [] {
+        const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+        return setrlimit(RLIMIT_AS, &limit) == 0;
+    };
+    for (const std::string count : {"2147482648", "2147483647"}) {
+        DataDirectory run;
+        const RunResult result = run_raffletest({.directory = run.path(),
+                                                 .on_terminal = false,
+                                                 .arguments = {"--no-wait", "--replicates", count},
+                                                 .before_program = limit_address_space});
+        EXPECT_EQ(result.end_signal, 0) << count;
+        EXPECT_EQ(result.exit_status, 1) << count;
+        EXPECT_EQ(result.output, std::string(START_MESSAGE) + "\nCannot hold the samples of " + count +
+                                     " replicates: " + std::generic_category().message(ENOMEM) + "\n");
+    }
+#endif
 }
 
 TEST(ProgramOptions, HelpAndVersionPrintAndEnd) {

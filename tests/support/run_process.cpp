@@ -40,6 +40,7 @@ struct ProgramCall {
     std::vector<char*> argv;
     std::string directory;
     int standard_output = -1;  // put in place of the usual standard output when open
+    bool (*before_program)() = nullptr;
 };
 
 // Where standard output goes instead, open in the parent for the whole run.
@@ -82,12 +83,14 @@ ProgramCall make_call(const RunOptions& options) {
     for (std::string& word : call.words) call.argv.push_back(word.data());
     call.argv.push_back(nullptr);
     call.directory = options.directory.string();
+    call.before_program = options.before_program;
     return call;
 }
 
 [[noreturn]] void exec_in_directory(const ProgramCall& call) {
     if (call.standard_output >= 0 && dup2(call.standard_output, STDOUT_FILENO) < 0) _exit(125);
     if (chdir(call.directory.c_str()) != 0) _exit(126);
+    if (call.before_program != nullptr && !call.before_program()) _exit(124);
     execve(call.argv[0], call.argv.data(), environ);
     _exit(127);
 }

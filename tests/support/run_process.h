@@ -43,6 +43,10 @@ struct RunOptions {
     std::string keys{};
     std::string keys_after_output{};
     std::vector<std::string> arguments{};  // after the program name
+    // Called in the new process just before the program starts in it (to set a
+    // resource limit, say); async-signal-safe calls only. Returning false ends
+    // the process with status 124 instead.
+    bool (*before_program)() = nullptr;
     std::chrono::seconds timeout{120};
 };
 
