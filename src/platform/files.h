@@ -5,8 +5,8 @@
 // flushes it to the disk and renames it over the target, so that a failed or
 // interrupted write never leaves a truncated file where a complete one stood.
 // On POSIX systems the directory is flushed after the rename too, so that the
-// new name itself survives a crash, and a terminating signal (hangup,
-// interrupt, quit, termination) that arrives while the temporary file exists
+// new name itself survives a crash, and any signal that would end the process
+// and can be caught (not SIGKILL), arriving while the temporary file exists,
 // removes it before it ends the process.
 #pragma once
 

@@ -2,7 +2,7 @@
 // an output file (platform/files.h): the text goes to a fresh temporary file
 // beside the target, forced to the disk, then renamed over the target, and
 // the directory is forced to the disk as well, which makes the rename
-// durable. Whatever fails on the way, and whatever terminating signal ends the
+// durable. Whatever fails on the way, and whatever catchable signal ends the
 // process on the way, the temporary file is removed and the target keeps its
 // earlier content.
 #include <fcntl.h>
@@ -30,10 +30,28 @@ std::FILE* open_for_reading(const std::filesystem::path& path, int& error) {
 
 namespace {
 
-// Signals that end the process by default and that a user or the system sends
-// to stop a run: from the terminal, from kill, or at logout.
-constexpr int INTERRUPTING_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-constexpr int INTERRUPTING_SIGNAL_COUNT = sizeof INTERRUPTING_SIGNALS / sizeof INTERRUPTING_SIGNALS[0];
+// Whether a signal's default action ends the process: all but those that are
+// ignored, stop or continue it by default. Signal numbers are below NSIG;
+// numbers that name no signal, or one that cannot be caught (SIGKILL) or that
+// the C library keeps for itself, are refused by sigaction and left out.
+bool ends_the_process_by_default(int signal_number) {
+    switch (signal_number) {
+        case SIGCHLD:
+        case SIGCONT:
+        case SIGURG:
+        case SIGWINCH:
+        case SIGSTOP:
+        case SIGTSTP:
+        case SIGTTIN:
+        case SIGTTOU:
+#ifdef SIGINFO
+        case SIGINFO:
+#endif
+            return false;
+        default:
+            return true;
+    }
+}
 
 // Read by the signal handler: the temporary file to remove, when there is
 // one. Changed only while the signals are held back (TemporaryFileGuard), so
@@ -54,30 +72,35 @@ void remove_temporary_and_reraise(int signal_number) {
     raise(signal_number);
 }
 
-// For the length of one replacement, an interrupting signal that is at its
-// default action removes the temporary file before it ends the process; a
-// signal the program ignores or handles itself keeps its meaning. Creating,
-// renaming and removing the temporary file happen with the signals held back
-// for a moment, so that the handler's record of the file is never out of date.
+// For the length of one replacement, every signal that would end the process
+// and is at its default action (hangup, interrupt, quit, termination, the
+// alarms, the user signals, a broken pipe, the CPU and file size limits, the
+// real-time signals, a fault) removes the temporary file before it ends the
+// process; a signal the program ignores or handles itself keeps its meaning.
+// Creating, renaming and removing the temporary file happen with those
+// signals held back for a moment, so that the handler's record of the file is
+// never out of date.
 class TemporaryFileGuard {
 public:
     TemporaryFileGuard() {
         sigemptyset(&interrupting_);
-        for (const int signal_number : INTERRUPTING_SIGNALS) sigaddset(&interrupting_, signal_number);
         struct sigaction removing {};
         removing.sa_handler = remove_temporary_and_reraise;
         sigfillset(&removing.sa_mask);
-        for (int i = 0; i < INTERRUPTING_SIGNAL_COUNT; ++i) {
-            replaced_[i] = false;
-            if (sigaction(INTERRUPTING_SIGNALS[i], nullptr, &previous_[i]) != 0) continue;
-            const bool at_default =
-                (previous_[i].sa_flags & SA_SIGINFO) == 0 && previous_[i].sa_handler == SIG_DFL;
-            if (at_default) replaced_[i] = sigaction(INTERRUPTING_SIGNALS[i], &removing, nullptr) == 0;
+        for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+            replaced_[signal_number] = false;
+            if (!ends_the_process_by_default(signal_number)) continue;
+            if (sigaction(signal_number, nullptr, &previous_[signal_number]) != 0) continue;
+            const struct sigaction& previous = previous_[signal_number];
+            const bool at_default = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL;
+            if (!at_default || sigaction(signal_number, &removing, nullptr) != 0) continue;
+            replaced_[signal_number] = true;
+            sigaddset(&interrupting_, signal_number);
         }
     }
     ~TemporaryFileGuard() {
-        for (int i = 0; i < INTERRUPTING_SIGNAL_COUNT; ++i) {
-            if (replaced_[i]) sigaction(INTERRUPTING_SIGNALS[i], &previous_[i], nullptr);
+        for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+            if (replaced_[signal_number]) sigaction(signal_number, &previous_[signal_number], nullptr);
         }
     }
     TemporaryFileGuard(const TemporaryFileGuard&) = delete;
@@ -122,8 +145,8 @@ private:
 
     sigset_t interrupting_;
     sigset_t earlier_mask_;
-    struct sigaction previous_[INTERRUPTING_SIGNAL_COUNT];
-    bool replaced_[INTERRUPTING_SIGNAL_COUNT];
+    struct sigaction previous_[NSIG];
+    bool replaced_[NSIG];
 };
 
 // Forces the directory entry of the renamed file to the disk. Returns 0, or

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ostream>
 #include <system_error>
 
 #ifndef _WIN32
@@ -105,12 +106,19 @@ void report_ready_and_wait(const std::filesystem::path&) {
     for (;;) pause();
 }
 
-class ReplaceFileInterrupted : public ::testing::TestWithParam<int> {};
+struct SignalCase {
+    const char* name;
+    int number;
+};
+
+void PrintTo(const SignalCase& signal_case, std::ostream* out) { *out << signal_case.name; }
+
+class ReplaceFileInterrupted : public ::testing::TestWithParam<SignalCase> {};
 
 // The signal arrives while the temporary file exists: the file goes, the
 // target keeps its earlier content, and the process still dies of the signal.
 TEST_P(ReplaceFileInterrupted, RemovesTheTemporaryFileAndDiesOfTheSignal) {
-    const int signal_number = GetParam();
+    const int signal_number = GetParam().number;
     TemporaryDirectory directory;
     const auto target = directory.path() / "out.txt";
     write_bytes(target, "earlier\n");
@@ -145,15 +153,18 @@ TEST_P(ReplaceFileInterrupted, RemovesTheTemporaryFileAndDiesOfTheSignal) {
     EXPECT_EQ(read_bytes(target), "earlier\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ReplaceFileInterrupted, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
-                         [](const ::testing::TestParamInfo<int>& signal_case) {
-                             switch (signal_case.param) {
-                                 case SIGTERM: return std::string("Term");
-                                 case SIGHUP: return std::string("Hup");
-                                 case SIGINT: return std::string("Int");
-                                 default: return std::string("Quit");
-                             }
-                         });
+// Every signal whose default action ends the process and that can be caught:
+// those a user, a timer or the system sends, and those of a fault.
+INSTANTIATE_TEST_SUITE_P(
+    Signals, ReplaceFileInterrupted,
+    ::testing::Values(SignalCase{"Term", SIGTERM}, SignalCase{"Hup", SIGHUP}, SignalCase{"Int", SIGINT},
+                      SignalCase{"Quit", SIGQUIT}, SignalCase{"Alrm", SIGALRM}, SignalCase{"Usr1", SIGUSR1},
+                      SignalCase{"Usr2", SIGUSR2}, SignalCase{"Pipe", SIGPIPE}, SignalCase{"Vtalrm", SIGVTALRM},
+                      SignalCase{"Prof", SIGPROF}, SignalCase{"Xcpu", SIGXCPU}, SignalCase{"Xfsz", SIGXFSZ},
+                      SignalCase{"Io", SIGIO}, SignalCase{"Sys", SIGSYS}, SignalCase{"Trap", SIGTRAP},
+                      SignalCase{"Abrt", SIGABRT}, SignalCase{"RtMin", SIGRTMIN},
+                      SignalCase{"RtMax", SIGRTMAX}),
+    [](const ::testing::TestParamInfo<SignalCase>& signal_case) { return std::string(signal_case.param.name); });
 
 // A signal the process ignores (as under nohup) keeps being ignored during the
 // replacement, and the signals the replacement took over are given back.

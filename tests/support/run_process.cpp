@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -142,6 +143,11 @@ void follow_output(int source, pid_t child, const RunOptions& options, int termi
     }
 }
 
+std::thread start_alongside(const RunOptions& options, pid_t child) {
+    if (!options.alongside) return {};
+    return std::thread(options.alongside, static_cast<int>(child));
+}
+
 RunResult run_on_terminal(const RunOptions& options, const ProgramCall& call) {
     int master = -1;
     int slave = -1;
@@ -166,7 +172,9 @@ RunResult run_on_terminal(const RunOptions& options, const ProgramCall& call) {
         fail_setup("fork");
     }
     RunResult result;
+    std::thread alongside = start_alongside(options, child);
     follow_output(master, child, options, master, result);
+    if (alongside.joinable()) alongside.join();
     close(master);
     int status = 0;
     waitpid(child, &status, 0);
@@ -196,7 +204,9 @@ RunResult run_without_terminal(const RunOptions& options, const ProgramCall& cal
         fail_setup("fork");
     }
     RunResult result;
+    std::thread alongside = start_alongside(options, child);
     follow_output(output_pipe[0], child, options, -1, result);
+    if (alongside.joinable()) alongside.join();
     close(output_pipe[0]);
     int status = 0;
     waitpid(child, &status, 0);
