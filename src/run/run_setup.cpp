@@ -65,10 +65,16 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
             return refusal(shown + "its directory does not exist");
         if (!fs::is_directory(parent_status)) return refusal(shown + "its directory is not a directory");
         if (fs::is_directory(fs::status(path, error))) return refusal(shown + "it is a directory");
-        const fs::path target = resolved(path);
-        for (const auto& [other, owner] : taken)
-            if (other == target) return refusal(shown + "it is " + owner);
-        taken.emplace_back(target, std::string("the file of ") + file.option);
+        // A device or an open descriptor is written to, never replaced: two
+        // options may share it.
+        if (!is_written_directly(path)) {
+            const fs::path target = resolved(path);
+            for (const auto& [other, owner] : taken)
+                if (other == target) return refusal(shown + "it is " + owner);
+            taken.emplace_back(target, std::string("the file of ") + file.option);
+        }
+        const WriteOutcome tried = try_output(path);
+        if (!tried.written) return refusal(shown + tried.reason);
     }
 
     if (settings.json) {

@@ -188,7 +188,8 @@ char process_state(int process_id) {
 }
 
 // Watches the directory for a temporary file of `target` (target.*.tmp) and
-// stops the process as soon as one is created. True when the process stood
+// stops the process as soon as it is written to (the one made at start-up,
+// to see that the name can be written, is not). True when the process stood
 // still with that temporary file present and the target as it was: inside
 // the write, before the rename.
 bool stop_inside_the_write(int watch, const fs::path& directory, const std::string& target,
@@ -240,7 +241,7 @@ TEST_P(SignalWhileWriting, LeavesNoTemporaryFile) {
         testing::write_bytes(directory.path() / "samples.csv", EARLIER);
         const int watch = inotify_init1(IN_CLOEXEC);
         ASSERT_GE(watch, 0);
-        ASSERT_GE(inotify_add_watch(watch, directory.path().c_str(), IN_CREATE), 0);
+        ASSERT_GE(inotify_add_watch(watch, directory.path().c_str(), IN_MODIFY), 0);
 
         const RunResult run = run_raffletest(
             {.directory = directory.path(),

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -66,6 +69,7 @@ TEST(ProgramOptions, RefusedCommandLinesWriteNothingAndEndWithStatusTwo) {
         {{"-C", "no-such-directory"}, "cannot run in 'no-such-directory' (-C)"},
         {{"--json", "no-such-directory/report.json"}, "cannot write 'no-such-directory/report.json' (--json)"},
         {{"--plot", "raffledata.txt"}, "cannot write 'raffledata.txt' (--plot)"},
+        {{"--json", "/proc/version"}, "cannot write '/proc/version' (--json): cannot create a file in its directory"},
         {{"--no-wait", "extra"}, "unexpected argument 'extra'"},
     };
     for (const Case& c : cases) {
@@ -103,6 +107,30 @@ TEST(ProgramOptions, TheLargestReplicateCountsEndWithAMessageWhenMemoryRunsOut) 
                                      " replicates: " + std::generic_category().message(ENOMEM) + "\n");
     }
 #endif
+}
+
+// Devices are written to, never replaced: a character device made for the
+// run (as root; otherwise a link to /dev/null), /dev/null itself for two
+// options, and /dev/stdout, which here is the pipe the output is read from.
+TEST(ProgramOptions, DevicesAreWrittenToAndNeverReplaced) {
+    DataDirectory run;
+    const fs::path device = run.path() / "dn";
+    const bool made_device = geteuid() == 0 && mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (!made_device) fs::create_symlink("/dev/null", device);
+    const RunResult result = run_raffletest(
+        {.directory = run.path(),
+         .on_terminal = false,
+         .arguments = {"--no-wait", "--seed", "5", "--replicates", "300", "--samples", "dn", "--plot", "/dev/null",
+                       "--json", "/dev/null", "--json", "/dev/stdout"}});
+    ASSERT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_TRUE(fs::is_character_file(device));
+    EXPECT_EQ(fs::is_symlink(device), !made_device);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    const std::string results = testing::read_bytes(run.path() / RESULTS_FILE_NAME);
+    const std::size_t document = result.output.find(results) + results.size();
+    ASSERT_LT(document, result.output.size()) << result.output;
+    EXPECT_EQ(json::parse(result.output.substr(document))["seed"], 5);
+    EXPECT_EQ(run.directory.entries(), (std::set<std::string>{DATA_FILE_NAME, ECHO_FILE_NAME, RESULTS_FILE_NAME, "dn"}));
 }
 
 TEST(ProgramOptions, HelpAndVersionPrintAndEnd) {
