@@ -5,6 +5,7 @@
 
 #include "data/data_parser.h"
 #include "data/echo.h"
+#include "data/quoted_text.h"
 #include "platform/files.h"
 
 namespace raffle {
@@ -14,6 +15,12 @@ namespace {
 namespace fs = std::filesystem;
 
 RunSetup refusal(const std::string& text) { return {std::nullopt, std::string(PROGRAM_NAME) + ": " + text + "\n"}; }
+
+// A name as a refusal shows it: quoted, escaped, and cut short only when it
+// is far longer than a path usually is.
+constexpr std::size_t SHOWN_NAME_LIMIT = 160;
+
+std::string quoted_name(std::string_view name) { return quoted_text(name, {.quote = '\'', .limit = SHOWN_NAME_LIMIT}); }
 
 // The path as the system would resolve it, for telling two names of one file apart.
 fs::path resolved(const fs::path& path) {
@@ -43,10 +50,10 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
         request.directory = working_directory / *settings.directory;
         const fs::file_status status = fs::status(request.directory, error);
         if (error || !fs::exists(status))
-            return refusal("cannot run in '" + *settings.directory + "' (-C): " +
+            return refusal("cannot run in " + quoted_name(*settings.directory) + " (-C): " +
                            error_reason(error ? error.value() : ENOENT));
         if (!fs::is_directory(status))
-            return refusal("cannot run in '" + *settings.directory + "' (-C): " + error_reason(ENOTDIR));
+            return refusal("cannot run in " + quoted_name(*settings.directory) + " (-C): " + error_reason(ENOTDIR));
     }
 
     std::vector<std::pair<fs::path, std::string>> taken;
@@ -57,7 +64,7 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
     for (const RequestedFile& file : files) {
         if (!file.name || (*file.name == "-" && std::string_view(file.option) == "--json")) continue;
         const fs::path path = request.directory / *file.name;
-        const std::string shown = "cannot write '" + *file.name + "' (" + file.option + "): ";
+        const std::string shown = "cannot write " + quoted_name(*file.name) + " (" + file.option + "): ";
         fs::path parent = path.parent_path();
         if (parent.empty()) parent = ".";
         const fs::file_status parent_status = fs::status(parent, error);
