@@ -136,7 +136,8 @@ TEST_P(CompletedRunOnTerminal, EndsWithTheKeysCode) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, CompletedRunOnTerminal,
                          ::testing::Values(KeyExit{"q", "q", 113}, KeyExit{"Enter", "\r", 13},
-                                           KeyExit{"Esc", "\x1b", 27}, KeyExit{"CtrlC", "\x03", 3}),
+                                           KeyExit{"Esc", "\x1b", 27}, KeyExit{"CtrlC", "\x03", 3},
+                                           KeyExit{"CtrlZ", "\x1a", 26}),
                          [](const ::testing::TestParamInfo<KeyExit>& key) {
                              return std::string(key.param.name);
                          });
