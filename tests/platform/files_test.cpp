@@ -7,7 +7,15 @@
 #include <ostream>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -60,7 +68,47 @@ TEST(ReplaceFile, MissingDirectoryGivesTheSystemsReason) {
     EXPECT_TRUE(directory.entries().empty());
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+
+// NUL is the null device in every directory: written to, never a file; a
+// replaced file keeps its hidden attribute; a read-only file is not replaced.
+TEST(ReplaceFile, WindowsDevicesAndAttributes) {
+    TemporaryDirectory directory;
+    EXPECT_TRUE(try_output(directory.path() / "NUL").written);
+    const WriteOutcome to_device = replace_file(directory.path() / "NUL", "nothing\n");
+    EXPECT_TRUE(to_device.written) << to_device.reason;
+
+    const auto hidden = directory.path() / "hidden.json";
+    write_bytes(hidden, "earlier\n");
+    ASSERT_TRUE(SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const WriteOutcome replaced = replace_file(hidden, "new\n");
+    EXPECT_TRUE(replaced.written) << replaced.reason;
+    EXPECT_NE(GetFileAttributesW(hidden.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(read_bytes(hidden), platform_text("new\n"));
+
+    const auto read_only = directory.path() / "read-only.json";
+    write_bytes(read_only, "kept\n");
+    ASSERT_TRUE(SetFileAttributesW(read_only.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(try_output(read_only).written);
+    EXPECT_FALSE(replace_file(read_only, "new\n").written);
+    EXPECT_EQ(read_bytes(read_only), "kept\n");
+    SetFileAttributesW(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(directory.entries(), (std::set<std::string>{"hidden.json", "read-only.json"}));
+}
+
+#else
+
+// A name of the longest length a name may have is usable: its temporary
+// file's name is cut to fit.
+TEST(ReplaceFile, TheLongestNameIsTriedAndWritten) {
+    TemporaryDirectory directory;
+    const auto longest = directory.path() / std::string(255, 'n');
+    EXPECT_TRUE(try_output(longest).written);
+    ASSERT_TRUE(replace_file(longest, "first\n").written);
+    ASSERT_TRUE(replace_file(longest, "second\n").written);
+    EXPECT_EQ(read_bytes(longest), platform_text("second\n"));
+    EXPECT_EQ(directory.entries(), std::set<std::string>{std::string(255, 'n')});
+}
 
 // The rename is the step that fails here: the temporary file was written and
 // must be removed again.
@@ -335,12 +383,6 @@ TEST(TryOutput, TellsBeforeTheRunWhetherANameCanBeWritten) {
     EXPECT_EQ(try_output(directory.path() / "sub").reason, std::generic_category().message(EISDIR));
     EXPECT_FALSE(try_output("/proc/version").written);
     EXPECT_EQ(directory.entries(), (std::set<std::string>{"fifo", "sub", std::string(250, 'e')}));
-
-    // The longest name is written, and replaced, in full.
-    ASSERT_TRUE(replace_file(directory.path() / longest, "first\n").written);
-    ASSERT_TRUE(replace_file(directory.path() / longest, "second\n").written);
-    EXPECT_EQ(read_bytes(directory.path() / longest), "second\n");
-    EXPECT_EQ(directory.entries(), (std::set<std::string>{"fifo", "sub", std::string(250, 'e'), longest}));
 
     // In a child, which may change its mount namespace: 0 refused with the
     // reason sent back, 2 tried and accepted, 3 no way to make it read-only.
