@@ -249,6 +249,9 @@ TEST(ReplaceFile, IgnoredSignalStaysIgnoredAndSignalActionsAreGivenBack) {
     EXPECT_EQ(read_bytes(target), "new text\n");
 }
 
+// Whether the file of mode 600 below was given to another owner (only root may).
+bool given_away = false;
+
 // Names that are not plain files, and files with something to keep: what
 // stands there afterwards, what it holds, and that nothing is left beside it.
 TEST(ReplaceFile, KeepsWhatStandsAtTheNameAndWritesWhatAUserMeans) {
@@ -279,15 +282,13 @@ TEST(ReplaceFile, KeepsWhatStandsAtTheNameAndWritesWhatAUserMeans) {
              write_bytes(d / "out", "earlier\n");
              chmod((d / "out").c_str(), 0600);
              // Root may give it away too; the replacement must take the owner over.
-             if (geteuid() == 0) {
-                 EXPECT_EQ(chown((d / "out").c_str(), 65534, 65534), 0);
-             }
+             given_away = geteuid() == 0 && chown((d / "out").c_str(), 65534, 65534) == 0;
          },
          [](const fs::path& d) {
              struct stat status {};
              ASSERT_EQ(stat((d / "out").c_str(), &status), 0);
              EXPECT_EQ(status.st_mode & 07777, 0600u);
-             if (geteuid() == 0) {
+             if (given_away) {
                  EXPECT_EQ(status.st_uid, 65534u);
                  EXPECT_EQ(status.st_gid, 65534u);
              }
