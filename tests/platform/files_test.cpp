@@ -15,6 +15,8 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+// Not the system's function of that name: the tests' suite below.
+#undef ReplaceFile
 #else
 #include <fcntl.h>
 #include <sched.h>
