@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -14,6 +15,9 @@
 namespace raffle {
 
 namespace {
+
+// A block's fits are counted in a long, which has 32 bits on some platforms.
+constexpr int MAX_BLOCK_SIZE = 1 << 20;
 
 // What every worker of one build reads.
 struct Job {
@@ -30,11 +34,14 @@ struct Job {
 // Shared by the workers: the next block to take, which blocks are done, and
 // what has been reported.
 struct Schedule {
-    std::atomic<int> next_block{0};
+    // Each worker takes one number past the last block before it stops, so
+    // int could pass its largest value.
+    std::atomic<std::int64_t> next_block{0};
     std::mutex progress;  // guards the rest, and the progress calls
     std::vector<bool> done;
     int done_prefix = 0;  // blocks 0 .. done_prefix - 1 are all done
-    long fits_stopped_by_limit = 0;
+    std::int64_t fits_stopped_by_limit = 0;
+    std::exception_ptr failure;  // the first exception of any worker
 };
 
 // Replicates first .. first + count - 1, drawing from `random`, which stands
@@ -70,8 +77,9 @@ long run_block(const Job& job, int first, int count, RandomSource& random, SideB
 void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const ReplicateProgress& progress) {
     SideBySideFitter fitter(job.model);
     for (;;) {
-        const int block = schedule.next_block.fetch_add(1);
-        if (block >= job.blocks) return;
+        const std::int64_t taken = schedule.next_block.fetch_add(1);
+        if (taken >= job.blocks) return;
+        const int block = static_cast<int>(taken);
         const int first = block * job.block_size;
         const int count = std::min(job.block_size, job.replicates - first);
         RandomSource random = job.start;
@@ -85,7 +93,20 @@ void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const R
         while (schedule.done_prefix < job.blocks && schedule.done[static_cast<std::size_t>(schedule.done_prefix)])
             ++schedule.done_prefix;
         if (schedule.done_prefix != previous_prefix && progress)
-            progress(std::min(job.replicates, schedule.done_prefix * job.block_size));
+            progress(static_cast<int>(std::min<std::int64_t>(
+                job.replicates, static_cast<std::int64_t>(schedule.done_prefix) * job.block_size)));
+    }
+}
+
+// An exception would end the process if it left a thread: it is kept for the
+// caller, and no worker takes a further block.
+void work_or_stop(const Job& job, Schedule& schedule, ReferenceSamples& samples, const ReplicateProgress& progress) {
+    try {
+        work(job, schedule, samples, progress);
+    } catch (...) {
+        schedule.next_block = job.blocks;
+        const std::lock_guard<std::mutex> lock(schedule.progress);
+        if (!schedule.failure) schedule.failure = std::current_exception();
     }
 }
 
@@ -97,11 +118,17 @@ int threads_asked_for(const SamplingPlan& plan) {
 
 std::uint64_t draws_per_replicate(const DataSet& data) { return 2 * draws_per_simulation(data); }
 
+int block_count(int replicates, int block_size) {
+    if (replicates <= 0) return 0;
+    const int size = std::max(1, block_size);
+    return replicates / size + (replicates % size != 0 ? 1 : 0);
+}
+
 ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
                                          RandomSource& random, ReferenceSamples& samples,
                                          const ReplicateProgress& progress) {
     const DataSet& data = model.data();
-    const int block_size = std::max(1, plan.block_size);
+    const int block_size = std::clamp(plan.block_size, 1, MAX_BLOCK_SIZE);
     const int replicates = std::max(0, plan.replicates);
     Job job{model,
             simulation_rows(data, data.r0, 0.0f),
@@ -110,7 +137,7 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
             draws_per_replicate(data),
             replicates,
             block_size,
-            (replicates + block_size - 1) / block_size};
+            block_count(replicates, block_size)};
     samples.inputted_r_samples.assign(static_cast<std::size_t>(replicates), 0.0);
     samples.inputted_t_samples.assign(static_cast<std::size_t>(replicates), 0.0);
     samples.zero_t_samples.assign(static_cast<std::size_t>(replicates), 0.0);
@@ -124,13 +151,14 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
         std::vector<std::jthread> helpers;
         for (int w = 1; w < threads; ++w) {
             try {
-                helpers.emplace_back([&] { work(job, schedule, samples, progress); });
+                helpers.emplace_back([&] { work_or_stop(job, schedule, samples, progress); });
             } catch (const std::system_error&) {
                 break;  // fewer threads than asked for: the others share the work
             }
         }
-        work(job, schedule, samples, progress);
+        work_or_stop(job, schedule, samples, progress);
     }  // the helpers join here
+    if (schedule.failure) std::rethrow_exception(schedule.failure);
 
     random = job.start;
     advance_random(random, static_cast<std::uint64_t>(replicates) * job.replicate_draws);
@@ -138,7 +166,7 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
     heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_r_samples.data());
     heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_t_samples.data());
     heap_sort(static_cast<std::uint32_t>(replicates), samples.zero_t_samples.data());
-    return {2L * replicates, schedule.fits_stopped_by_limit};
+    return {2 * static_cast<std::int64_t>(replicates), schedule.fits_stopped_by_limit};
 }
 
 }  // namespace raffle

@@ -42,8 +42,8 @@ struct ReferenceSamples {
 
 // What the replicate phase tells besides the samples.
 struct ReplicateSummary {
-    long fits = 0;                   // 2 per replicate
-    long fits_stopped_by_limit = 0;  // fits that ended at the evaluation limit
+    std::int64_t fits = 0;                   // 2 per replicate
+    std::int64_t fits_stopped_by_limit = 0;  // fits that ended at the evaluation limit
 };
 
 // Told how many replicates are done, counting only the unbroken run of
@@ -51,8 +51,15 @@ struct ReplicateSummary {
 // extends that run, finally the plan's count. Calls come one at a time.
 using ReplicateProgress = std::function<void(int replicates_done)>;
 
+// The blocks of a plan: replicates in blocks of block_size (at least 1), the
+// last one shorter when they do not divide; 0 for no replicates. Worked out
+// without a sum that could pass the largest int.
+int block_count(int replicates, int block_size);
+
 // Fills and sorts the three samples (each sized to the plan's replicates).
-// random ends moved on by the draws of every replicate.
+// random ends moved on by the draws of every replicate. An exception on any
+// thread (no memory for a fitter, say) stops every thread after its block and
+// is thrown again here.
 ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
                                          RandomSource& random, ReferenceSamples& samples,
                                          const ReplicateProgress& progress);

@@ -78,7 +78,7 @@ std::vector<RunWarning> collect_warnings(const LikelihoodModel& model, const Est
     const DataSet& data = model.data();
     std::vector<RunWarning> warnings;
 
-    const long stopped = replicates.fits_stopped_by_limit + (observed.stopped_by_limit ? 1 : 0);
+    const std::int64_t stopped = replicates.fits_stopped_by_limit + (observed.stopped_by_limit ? 1 : 0);
     if (stopped > 0) {
         RunWarning warning{WarningKind::fits_stopped_by_limit, {}};
         warning.count = static_cast<std::uint64_t>(stopped);

@@ -6,15 +6,13 @@
 #include <system_error>
 #include <utility>
 
+#include "data/quoted_text.h"
+
 namespace raffle {
 
 namespace {
 
 constexpr std::int64_t INT32_HIGHEST = 2147483647LL;
-
-// Longer field text is cut short in messages, so that a message stays one
-// readable line.
-constexpr std::size_t QUOTED_TEXT_LIMIT = 40;
 
 constexpr const char* EXPECTED_INTEGER = "a whole decimal integer";
 constexpr const char* EXPECTED_INTEGER_IN_RANGE = "a whole decimal integer from -2147483648 to 2147483647";
@@ -36,35 +34,6 @@ bool is_field_separator(char character) {
 }
 
 bool is_digit(char character) { return character >= '0' && character <= '9'; }
-
-// The field text for a message: quoted, with quotes, backslashes and bytes
-// that would not print escaped, and cut short when long. A field cut off at
-// MAX_FIELD_LENGTH has no known length, only a lower bound.
-std::string quoted_text(std::string_view text, bool cut_at_field_limit = false) {
-    std::string result = "\"";
-    const std::size_t shown = text.size() < QUOTED_TEXT_LIMIT ? text.size() : QUOTED_TEXT_LIMIT;
-    for (std::size_t i = 0; i < shown; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == '"' || byte == '\\') {
-            result += '\\';
-            result += static_cast<char>(byte);
-        } else if (byte >= 0x20 && byte < 0x7f) {
-            result += static_cast<char>(byte);
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(byte));
-            result += escape;
-        }
-    }
-    if (cut_at_field_limit) {
-        result += "...\" (more than " + std::to_string(MAX_FIELD_LENGTH) + " characters)";
-    } else if (shown < text.size()) {
-        result += "...\" (" + std::to_string(text.size()) + " characters)";
-    } else {
-        result += '"';
-    }
-    return result;
-}
 
 std::string refusal(std::string_view file_name, FieldPlace place, const std::string& expected,
                     const std::string& found) {
@@ -244,8 +213,8 @@ private:
         const std::size_t start = position_;
         while (position_ < text_.size() && !is_field_separator(text_[position_])) {
             if (position_ - start == MAX_FIELD_LENGTH) {
-                message_ =
-                    refusal(file_name_, place, expected, quoted_text(text_.substr(start, MAX_FIELD_LENGTH), true));
+                message_ = refusal(file_name_, place, expected,
+                                   quoted_text(text_.substr(start, MAX_FIELD_LENGTH), {.continues = true}));
                 return false;
             }
             ++position_;

@@ -36,16 +36,37 @@ FileText read_file_beginning(const std::filesystem::path& path, std::size_t limi
     return result;
 }
 
-std::filesystem::path temporary_path_for(const std::filesystem::path& target, long long process_id) {
+namespace {
+
+// Whether a unit of a name continues a character begun before it: a UTF-8
+// continuation byte, or the second half of a UTF-16 surrogate pair.
+template <typename Unit>
+bool continues_a_character(Unit unit) {
+    if constexpr (sizeof(Unit) == 1) {
+        return (static_cast<unsigned char>(unit) & 0xC0u) == 0x80u;
+    } else {
+        return unit >= 0xDC00 && unit <= 0xDFFF;
+    }
+}
+
+}  // namespace
+
+std::filesystem::path temporary_path_for(const std::filesystem::path& target, long long process_id,
+                                         std::size_t longest_name) {
     static unsigned long long calls = 0;
-    std::string suffix = ".";
-    suffix += std::to_string(process_id);
-    suffix += '-';
-    suffix += std::to_string(calls++);
-    suffix += ".tmp";
-    std::filesystem::path temporary = target;
-    temporary += suffix;
-    return temporary;
+    std::string suffix_text = ".";
+    suffix_text += std::to_string(process_id);
+    suffix_text += '-';
+    suffix_text += std::to_string(calls++);
+    suffix_text += ".tmp";
+    const std::filesystem::path::string_type suffix(suffix_text.begin(), suffix_text.end());
+    std::filesystem::path::string_type name = target.filename().native();
+    if (name.size() + suffix.size() > longest_name) {
+        std::size_t kept = longest_name > suffix.size() ? longest_name - suffix.size() : 0;
+        while (kept > 0 && kept < name.size() && continues_a_character(name[kept])) --kept;
+        name.resize(std::min(kept, name.size()));
+    }
+    return target.parent_path() / (name + suffix);
 }
 
 std::string error_reason(int error_number) { return std::generic_category().message(error_number); }

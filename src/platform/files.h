@@ -4,9 +4,16 @@
 // A replacement writes the text to a temporary file in the same directory,
 // flushes it to the disk and renames it over the target, so that a failed or
 // interrupted write never leaves a truncated file where a complete one stood.
+// A file that is replaced keeps its permission bits, and its owner and group
+// where the process may set them (on Windows: its attributes). A symbolic link
+// to a file stays a link: the file it points to is replaced. A name that is
+// not a file is never replaced: a character device or a FIFO (/dev/null, a
+// named pipe, on Windows NUL or CON) and an open descriptor's name
+// (/dev/stdout, /dev/fd/N) are written to directly, as a shell's redirection
+// writes them; a directory, a socket or a block device is refused.
 // On POSIX systems the directory is flushed after the rename too, so that the
-// new name itself survives a crash, and a terminating signal (hangup,
-// interrupt, quit, termination) that arrives while the temporary file exists
+// new name itself survives a crash, and any signal that would end the process
+// and can be caught (not SIGKILL), arriving while the temporary file exists,
 // removes it before it ends the process.
 #pragma once
 
@@ -43,13 +50,27 @@ using BeforeRename = void (*)(const std::filesystem::path& temporary);
 WriteOutcome replace_file(const std::filesystem::path& path, std::string_view text,
                           BeforeRename before_rename = nullptr);
 
+// Whether replace_file could write path, found out before a run, without
+// changing it: a device must allow writing; for a file, its temporary file is
+// created beside it and removed again (which fails in a read-only directory,
+// in /proc, or for a name that is itself too long). When not, why.
+WriteOutcome try_output(const std::filesystem::path& path);
+
+// Whether path is written directly rather than replaced: a device, a FIFO, an
+// open descriptor's name. Two options may name the same one.
+bool is_written_directly(const std::filesystem::path& path);
+
 // Opens a file for reading in binary mode; null with the error number set
 // when it cannot be opened.
 std::FILE* open_for_reading(const std::filesystem::path& path, int& error);
 
 // The name of a temporary file beside target, unique to this process and call,
-// e.g. "checkdata.txt.4242-0.tmp".
-std::filesystem::path temporary_path_for(const std::filesystem::path& target, long long process_id);
+// e.g. "checkdata.txt.4242-0.tmp". Where that name would be longer than
+// longest_name (in the units of the platform's names), the target's name is
+// cut short, at a character's boundary, to make room for the suffix: a name
+// of up to that length stays usable.
+std::filesystem::path temporary_path_for(const std::filesystem::path& target, long long process_id,
+                                         std::size_t longest_name = 255);
 
 // The reason for an error number, as the system tells it.
 std::string error_reason(int error_number);

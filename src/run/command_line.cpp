@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "data/quoted_text.h"
+
 namespace raffle {
 
 namespace {
@@ -22,6 +24,9 @@ constexpr OptionName LONG_OPTIONS[] = {
     {"samples", OptionKind::samples, true},   {"plot", OptionKind::plot, true},
     {"help", OptionKind::help, false},        {"version", OptionKind::version, false},
 };
+
+// An argument as a refusal shows it: quoted, escaped and cut short.
+std::string quoted(std::string_view argument) { return quoted_text(argument, {.quote = '\''}); }
 
 CommandLine refusal(std::string text) {
     CommandLine line;
@@ -44,7 +49,7 @@ std::optional<std::uint64_t> whole_number(std::string_view text, std::uint64_t m
 
 std::string invalid_number(std::string_view option, std::string_view value, std::uint64_t minimum,
                            std::uint64_t maximum) {
-    return "invalid value '" + std::string(value) + "' for " + std::string(option) +
+    return "invalid value " + quoted(value) + " for " + std::string(option) +
            ": expected a whole number from " + std::to_string(minimum) + " to " + std::to_string(maximum);
 }
 
@@ -103,7 +108,7 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         if (argument == "--") {
-            if (i + 1 < arguments.size()) return refusal("unexpected argument '" + std::string(arguments[i + 1]) + "'");
+            if (i + 1 < arguments.size()) return refusal("unexpected argument " + quoted(arguments[i + 1]));
             break;
         }
         OptionKind kind{};
@@ -117,7 +122,7 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
             const OptionName* found = nullptr;
             for (const OptionName& option : LONG_OPTIONS)
                 if (option.name == name) found = &option;
-            if (found == nullptr) return refusal("unknown option '--" + std::string(name) + "'");
+            if (found == nullptr) return refusal("unknown option " + quoted("--" + std::string(name)));
             kind = found->kind;
             takes_value = found->takes_value;
             shown = "--" + std::string(name);
@@ -131,9 +136,9 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
             shown = "-C";
             if (argument.size() > 2) value = argument.substr(2);
         } else if (argument.starts_with("-") && argument.size() > 1) {
-            return refusal("unknown option '" + std::string(argument.substr(0, 2)) + "'");
+            return refusal("unknown option " + quoted(argument.substr(0, 2)));
         } else {
-            return refusal("unexpected argument '" + std::string(argument) + "'");
+            return refusal("unexpected argument " + quoted(argument));
         }
 
         if (kind == OptionKind::help) {

@@ -2,8 +2,12 @@
 // data file raffledata.txt in the working directory. Without arguments it
 // runs as it always has; the options (run/command_line.h) choose the seed,
 // the replicates, the directory and extra reports.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,14 +27,27 @@ namespace {
 // A refused command line or setup: nothing else is written.
 constexpr int REFUSED_STATUS = 2;
 
+// A failure that the run could not take in its stride (an exception that no
+// phase handles): one line on standard error, on a line of its own, and
+// without allocating, as memory may be what ran out.
+constexpr int FAILED_STATUS = 1;
+
+int report_failure(const char* reason) {
+    std::fputs("\n", stderr);
+    std::fputs(raffle::PROGRAM_NAME, stderr);
+    std::fputs(": ", stderr);
+    std::fputs(reason, stderr);
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+    return FAILED_STATUS;
+}
+
 int print(std::FILE* stream, const std::string& text) {
     std::fputs(text.c_str(), stream);
     return std::fflush(stream) == 0 && !std::ferror(stream) ? 0 : 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const std::uint32_t started_at = raffle::clock_seed();
     raffle::prepare_process();
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
@@ -53,4 +70,18 @@ int main(int argc, char** argv) {
     }
     raffle::SystemConsole console(setup.request->json_to_standard_output);
     return raffle::run_program(*setup.request, console);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return report_failure(std::strerror(ENOMEM));
+    } catch (const std::exception& failure) {
+        return report_failure(failure.what());
+    } catch (...) {
+        return report_failure("failed for an unknown reason");
+    }
 }

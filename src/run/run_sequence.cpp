@@ -124,6 +124,12 @@ int run_program(const RunRequest& request, Console& console) {
         console.write_warning(load.message);
         return 1;
     }
+    // Found out now, not after the whole run: a results file that cannot be written.
+    const WriteOutcome results_writable = try_output(request.directory / RESULTS_FILE_NAME);
+    if (!results_writable.written) {
+        console.write(std::string("Cannot write ") + RESULTS_FILE_NAME + ": " + results_writable.reason + "\n");
+        return 1;
+    }
 
     console.write(START_MESSAGE);
 

@@ -1,7 +1,8 @@
 // The program's run, once, in its fixed order of phases:
 //   1. seed the random source with the seed given by the caller;
 //   2. load the data set and write its echo (a missing or refused data file,
-//      or an echo that cannot be written, ends the run with status 1);
+//      an echo that cannot be written, or a results file that could not be
+//      written at the end, ends the run with status 1);
 //   3. print the start message;
 //   4. build the reference distributions (replicates, then the sort);
 //   5. fit the observed counts, report the tail probabilities, write results;

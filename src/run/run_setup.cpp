@@ -5,6 +5,7 @@
 
 #include "data/data_parser.h"
 #include "data/echo.h"
+#include "data/quoted_text.h"
 #include "platform/files.h"
 
 namespace raffle {
@@ -14,6 +15,12 @@ namespace {
 namespace fs = std::filesystem;
 
 RunSetup refusal(const std::string& text) { return {std::nullopt, std::string(PROGRAM_NAME) + ": " + text + "\n"}; }
+
+// A name as a refusal shows it: quoted, escaped, and cut short only when it
+// is far longer than a path usually is.
+constexpr std::size_t SHOWN_NAME_LIMIT = 160;
+
+std::string quoted_name(std::string_view name) { return quoted_text(name, {.quote = '\'', .limit = SHOWN_NAME_LIMIT}); }
 
 // The path as the system would resolve it, for telling two names of one file apart.
 fs::path resolved(const fs::path& path) {
@@ -44,10 +51,10 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
         request.directory = working_directory / *settings.directory;
         const fs::file_status status = fs::status(request.directory, error);
         if (error || !fs::exists(status))
-            return refusal("cannot run in '" + *settings.directory + "' (-C): " +
+            return refusal("cannot run in " + quoted_name(*settings.directory) + " (-C): " +
                            error_reason(error ? error.value() : ENOENT));
         if (!fs::is_directory(status))
-            return refusal("cannot run in '" + *settings.directory + "' (-C): " + error_reason(ENOTDIR));
+            return refusal("cannot run in " + quoted_name(*settings.directory) + " (-C): " + error_reason(ENOTDIR));
     }
 
     std::vector<std::pair<fs::path, std::string>> taken;
@@ -58,7 +65,7 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
     for (const RequestedFile& file : files) {
         if (!file.name || (*file.name == "-" && std::string_view(file.option) == "--json")) continue;
         const fs::path path = request.directory / *file.name;
-        const std::string shown = "cannot write '" + *file.name + "' (" + file.option + "): ";
+        const std::string shown = "cannot write " + quoted_name(*file.name) + " (" + file.option + "): ";
         fs::path parent = path.parent_path();
         if (parent.empty()) parent = ".";
         const fs::file_status parent_status = fs::status(parent, error);
@@ -66,10 +73,16 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
             return refusal(shown + "its directory does not exist");
         if (!fs::is_directory(parent_status)) return refusal(shown + "its directory is not a directory");
         if (fs::is_directory(fs::status(path, error))) return refusal(shown + "it is a directory");
-        const fs::path target = resolved(path);
-        for (const auto& [other, owner] : taken)
-            if (other == target) return refusal(shown + "it is " + owner);
-        taken.emplace_back(target, std::string("the file of ") + file.option);
+        // A device or an open descriptor is written to, never replaced: two
+        // options may share it.
+        if (!is_written_directly(path)) {
+            const fs::path target = resolved(path);
+            for (const auto& [other, owner] : taken)
+                if (other == target) return refusal(shown + "it is " + owner);
+            taken.emplace_back(target, std::string("the file of ") + file.option);
+        }
+        const WriteOutcome tried = try_output(path);
+        if (!tried.written) return refusal(shown + tried.reason);
     }
 
     if (settings.json) {

@@ -1,9 +1,11 @@
 // From the command line's settings to a run's request, with the checks that
 // can be made before the run starts: the directory given with -C must be a
 // directory, and every file an option asks for must have an existing
-// directory to go to, must not be a directory itself, and must not be one of
-// the run's own files or another option's file. A refused setup writes
-// nothing; its message is one line for standard error.
+// directory to go to, must not be a directory itself, must not be one of the
+// run's own files or another option's file (a device may be named twice), and
+// must be writable as it will be written at the end (platform/files.h
+// try_output). A refused setup writes nothing; its message is one line for
+// standard error.
 #pragma once
 
 #include <cstdint>

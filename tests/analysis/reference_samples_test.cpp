@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "estimate/fit.h"
@@ -78,6 +82,48 @@ TEST(BuildReferenceSamples, EntriesAreNeverNegative) {
     EXPECT_GE(samples.inputted_r_samples.front(), 0.0);
     EXPECT_GE(samples.inputted_t_samples.front(), 0.0);
     EXPECT_GE(samples.zero_t_samples.front(), 0.0);
+}
+
+// Up to the largest replicate count the command line takes, where
+// replicates + block_size - 1 would pass the largest int.
+TEST(BuildReferenceSamples, BlockCountsUpToTheLargestReplicateCount) {
+    constexpr int LARGEST = std::numeric_limits<int>::max();
+    struct Case {
+        int replicates;
+        int block_size;
+    };
+    const Case cases[] = {{0, 1000},       {1, 1000},          {1000, 1000},       {1001, 1000},
+                          {LARGEST - 1000, 1000}, {LARGEST - 999, 1000}, {LARGEST, 1000}, {LARGEST, 1},
+                          {LARGEST, LARGEST},     {LARGEST - 1, LARGEST}, {7, 0},        {7, -3}};
+    for (const Case c : cases) {
+        const std::int64_t size = std::max(1, c.block_size);
+        const std::int64_t expected = (static_cast<std::int64_t>(c.replicates) + size - 1) / size;
+        EXPECT_EQ(block_count(c.replicates, c.block_size), expected) << c.replicates << " in blocks of " << c.block_size;
+    }
+}
+
+// An exception on a worker thread must not end the process: it reaches the
+// caller. Which thread first reports progress is up to the scheduler, so the
+// build is repeated until a worker other than the caller's thread has thrown.
+TEST(BuildReferenceSamples, AnExceptionOnAWorkerThreadReachesTheCaller) {
+    const DataSet data = testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n");
+    const LikelihoodModel model(data);
+    const std::thread::id caller = std::this_thread::get_id();
+    int thrown_by_workers = 0;
+    for (int attempt = 0; attempt < 50 && thrown_by_workers < 3; ++attempt) {
+        RandomSource random;
+        ReferenceSamples samples;
+        bool thrown_by_worker = false;
+        EXPECT_THROW(build_reference_samples(model, {40, 1, 4}, random, samples,
+                                             [&](int done) {
+                                                 if (done == 0) return;
+                                                 thrown_by_worker = std::this_thread::get_id() != caller;
+                                                 throw std::runtime_error("progress failed");
+                                             }),
+                     std::runtime_error);
+        if (thrown_by_worker) ++thrown_by_workers;
+    }
+    EXPECT_GT(thrown_by_workers, 0);
 }
 
 }  // namespace

@@ -52,6 +52,12 @@ TEST(CommandLine, HelpAndVersionStopReadingAtOnce) {
         EXPECT_NE(help_text().find(option), std::string::npos) << option;
 }
 
+const std::string LONG_VALUE = [] {
+    std::string digits;
+    while (digits.size() < 5000) digits += "1234567890";
+    return digits;
+}();
+
 TEST(CommandLine, RefusalsNameTheOptionInOneLine) {
     struct Case {
         std::vector<std::string_view> words;
@@ -79,6 +85,14 @@ TEST(CommandLine, RefusalsNameTheOptionInOneLine) {
         {{"--threads", "0"}, "invalid value '0' for --threads: expected a whole number from 1 to 4096"},
         {{"--json="}, "empty name for --json"},
         {{"--samples", "-"}, "standard output ('-') is only for --json, not for --samples"},
+        // Arguments are shown escaped and cut short, as the data file's fields are.
+        {{"--\x1b[2Jclear"}, "unknown option '--\\x1B[2Jclear'"},
+        {{"-\x07"}, "unknown option '-\\x07'"},
+        {{"it's"}, "unexpected argument 'it\\'s'"},
+        {{"--seed", "12\n34"}, "invalid value '12\\x0A34' for --seed: expected a whole number from 0 to 4294967295"},
+        {{"--replicates", LONG_VALUE},
+         "invalid value '1234567890123456789012345678901234567890...' (5000 characters) for --replicates: expected a "
+         "whole number from 1 to 2147483647"},
     };
     for (const Case& c : cases) {
         const CommandLine line = parse(c.words);

@@ -105,17 +105,18 @@ TEST(LoadDataSet, MissingDataFileIsNamedWithTheReason) {
     EXPECT_EQ(directory.entries(), std::set<std::string>{ECHO_FILE_NAME});
 }
 
-#ifndef _WIN32
-
-TEST(LoadDataSet, UnreadableDataFileIsNamedWithTheReason) {
+// Windows says "access denied" for a directory; the message must not.
+TEST(LoadDataSet, ADirectoryInPlaceOfTheDataFileIsNamedWithTheReason) {
     TemporaryDirectory directory;
     std::filesystem::create_directory(directory.path() / DATA_FILE_NAME);
     DataSet data;
     const LoadOutcome outcome = load_data_set(directory.path(), data);
     EXPECT_FALSE(outcome.loaded);
-    EXPECT_EQ(outcome.message, "Cannot read raffledata.txt: " + std::generic_category().message(EISDIR) + "\n");
+    EXPECT_EQ(outcome.message, "Cannot open raffledata.txt: " + std::generic_category().message(EISDIR) + "\n");
     EXPECT_EQ(directory.entries(), std::set<std::string>{DATA_FILE_NAME});
 }
+
+#ifndef _WIN32
 
 // The echo is written in a child process whose file size limit it exceeds;
 // the child reports through a pipe and its exit status.

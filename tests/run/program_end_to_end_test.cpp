@@ -8,6 +8,10 @@
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +19,8 @@
 #include <filesystem>
 #include <chrono>
 #include <ctime>
+#include <fstream>
+#include <ostream>
 #include <set>
 #include <string>
 #include <system_error>
@@ -130,7 +136,8 @@ TEST_P(CompletedRunOnTerminal, EndsWithTheKeysCode) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, CompletedRunOnTerminal,
                          ::testing::Values(KeyExit{"q", "q", 113}, KeyExit{"Enter", "\r", 13},
-                                           KeyExit{"Esc", "\x1b", 27}, KeyExit{"CtrlC", "\x03", 3}),
+                                           KeyExit{"Esc", "\x1b", 27}, KeyExit{"CtrlC", "\x03", 3},
+                                           KeyExit{"CtrlZ", "\x1a", 26}),
                          [](const ::testing::TestParamInfo<KeyExit>& key) {
                              return std::string(key.param.name);
                          });
@@ -171,6 +178,110 @@ TEST(ProgramEndToEnd, StandardOutputThatFailsGivesStatusOneAfterACompleteRun) {
             << c.name;
     }
 }
+
+// The state letter of a process in /proc ('T' stopped, 'Z' ended), or 0.
+char process_state(int process_id) {
+    std::ifstream stat("/proc/" + std::to_string(process_id) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t end_of_name = line.rfind(')');
+    return end_of_name != std::string::npos && end_of_name + 2 < line.size() ? line[end_of_name + 2] : 0;
+}
+
+// Watches the directory for a temporary file of `target` (target.*.tmp) and
+// stops the process as soon as it is written to (the one made at start-up,
+// to see that the name can be written, is not). True when the process stood
+// still with that temporary file present and the target as it was: inside
+// the write, before the rename.
+bool stop_inside_the_write(int watch, const fs::path& directory, const std::string& target,
+                           const std::string& earlier, int process_id) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    alignas(inotify_event) char events[4096];
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd waiting{watch, POLLIN, 0};
+        if (poll(&waiting, 1, 50) <= 0) {
+            if (process_state(process_id) == 'Z' || process_state(process_id) == 0) return false;
+            continue;
+        }
+        const ssize_t length = read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            const std::string name = event->len > 0 ? event->name : "";
+            if (!name.starts_with(target + ".") || !name.ends_with(".tmp")) continue;
+            kill(process_id, SIGSTOP);
+            while (process_state(process_id) != 'T' && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            return fs::exists(directory / name) && testing::read_bytes(directory / target) == earlier;
+        }
+    }
+    return false;
+}
+
+struct SignalCase {
+    const char* name;
+    int number;
+    bool ignored;  // by the program, which keeps running
+};
+
+void PrintTo(const SignalCase& signal_case, std::ostream* out) { *out << signal_case.name; }
+
+class SignalWhileWriting : public ::testing::TestWithParam<SignalCase> {};
+
+// The real program on a terminal, stopped while it writes the samples (14 MB
+// from a million replicates of a data set without rows), then sent the
+// signal and continued: a signal that ends it leaves no temporary file and
+// the earlier file as it was; one it ignores lets it finish the file.
+TEST_P(SignalWhileWriting, LeavesNoTemporaryFile) {
+    const SignalCase signal_case = GetParam();
+    constexpr const char* EARLIER = "samples of an earlier run\n";
+    bool inside_the_write = false;
+    for (int attempt = 0; attempt < 3 && !inside_the_write; ++attempt) {
+        testing::TemporaryDirectory directory;
+        write_data_file(directory.path(), NO_ROWS);
+        testing::write_bytes(directory.path() / "samples.csv", EARLIER);
+        const int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, directory.path().c_str(), IN_MODIFY), 0);
+
+        const RunResult run = run_raffletest(
+            {.directory = directory.path(),
+             .arguments = {"--no-wait", "--seed", "1", "--replicates", "1000000", "--samples", "samples.csv"},
+             .before_program = [] {
+                 const rlimit no_core{0, 0};  // several of the signals would dump core
+                 return setrlimit(RLIMIT_CORE, &no_core) == 0;
+             },
+             .alongside = [&](int process_id) {
+                 inside_the_write = stop_inside_the_write(watch, directory.path(), "samples.csv", EARLIER, process_id);
+                 if (inside_the_write) kill(process_id, signal_case.number);
+                 kill(process_id, SIGCONT);
+             }});
+        close(watch);
+        if (!inside_the_write) continue;
+
+        EXPECT_FALSE(run.timed_out);
+        const std::set<std::string> files = {DATA_FILE_NAME, ECHO_FILE_NAME, RESULTS_FILE_NAME, "samples.csv"};
+        EXPECT_EQ(directory.entries(), files);
+        const std::string samples = testing::read_bytes(directory.path() / "samples.csv");
+        if (signal_case.ignored) {
+            EXPECT_EQ(run.exit_status, 0) << run.output;
+            EXPECT_EQ(samples.rfind("r_under_null,", 0), 0u);
+        } else {
+            EXPECT_EQ(run.end_signal, signal_case.number) << run.output;
+            EXPECT_EQ(samples, EARLIER);
+        }
+    }
+    EXPECT_TRUE(inside_the_write) << "the program was never stopped inside the write";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalWhileWriting,
+    ::testing::Values(SignalCase{"Hup", SIGHUP, false}, SignalCase{"Term", SIGTERM, false},
+                      SignalCase{"Usr1", SIGUSR1, false}, SignalCase{"Usr2", SIGUSR2, false},
+                      SignalCase{"Alrm", SIGALRM, false}, SignalCase{"Vtalrm", SIGVTALRM, false},
+                      SignalCase{"Xcpu", SIGXCPU, false}, SignalCase{"RtMin", SIGRTMIN, false},
+                      SignalCase{"Pipe", SIGPIPE, true}, SignalCase{"Xfsz", SIGXFSZ, true}),
+    [](const ::testing::TestParamInfo<SignalCase>& signal_case) { return std::string(signal_case.param.name); });
 
 TEST(ProgramEndToEnd, CompletedRunWithoutTerminalEndsWithoutAKey) {
     testing::TemporaryDirectory directory;

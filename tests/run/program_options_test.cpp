@@ -7,12 +7,18 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "data/data_parser.h"
@@ -63,6 +69,7 @@ TEST(ProgramOptions, RefusedCommandLinesWriteNothingAndEndWithStatusTwo) {
         {{"-C", "no-such-directory"}, "cannot run in 'no-such-directory' (-C)"},
         {{"--json", "no-such-directory/report.json"}, "cannot write 'no-such-directory/report.json' (--json)"},
         {{"--plot", "raffledata.txt"}, "cannot write 'raffledata.txt' (--plot)"},
+        {{"--json", "/proc/version"}, "cannot write '/proc/version' (--json): cannot create a file in its directory"},
         {{"--no-wait", "extra"}, "unexpected argument 'extra'"},
     };
     for (const Case& c : cases) {
@@ -74,6 +81,56 @@ TEST(ProgramOptions, RefusedCommandLinesWriteNothingAndEndWithStatusTwo) {
         EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
         EXPECT_EQ(run.directory.entries(), std::set<std::string>{DATA_FILE_NAME}) << c.message;
     }
+}
+
+// The largest replicate counts: the blocks are counted without passing the
+// largest int, and samples that do not fit in memory end the run with a
+// message and status 1. A limit of 1 GiB of address space makes the
+// allocation fail at once, as it would on a machine without 52 GB to spare.
+TEST(ProgramOptions, TheLargestReplicateCountsEndWithAMessageWhenMemoryRunsOut) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no limit can be set under it";
+#else
+    const auto limit_address_space = [] {
+        const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+        return setrlimit(RLIMIT_AS, &limit) == 0;
+    };
+    for (const std::string count : {"2147482648", "2147483647"}) {
+        DataDirectory run;
+        const RunResult result = run_raffletest({.directory = run.path(),
+                                                 .on_terminal = false,
+                                                 .arguments = {"--no-wait", "--replicates", count},
+                                                 .before_program = limit_address_space});
+        EXPECT_EQ(result.end_signal, 0) << count;
+        EXPECT_EQ(result.exit_status, 1) << count;
+        EXPECT_EQ(result.output, std::string(START_MESSAGE) + "\nCannot hold the samples of " + count +
+                                     " replicates: " + std::generic_category().message(ENOMEM) + "\n");
+    }
+#endif
+}
+
+// Devices are written to, never replaced: a character device made for the
+// run (as root; otherwise a link to /dev/null), /dev/null itself for two
+// options, and /dev/stdout, which here is the pipe the output is read from.
+TEST(ProgramOptions, DevicesAreWrittenToAndNeverReplaced) {
+    DataDirectory run;
+    const fs::path device = run.path() / "dn";
+    const bool made_device = geteuid() == 0 && mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (!made_device) fs::create_symlink("/dev/null", device);
+    const RunResult result = run_raffletest(
+        {.directory = run.path(),
+         .on_terminal = false,
+         .arguments = {"--no-wait", "--seed", "5", "--replicates", "300", "--samples", "dn", "--plot", "/dev/null",
+                       "--json", "/dev/null", "--json", "/dev/stdout"}});
+    ASSERT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_TRUE(fs::is_character_file(device));
+    EXPECT_EQ(fs::is_symlink(device), !made_device);
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    const std::string results = testing::read_bytes(run.path() / RESULTS_FILE_NAME);
+    const std::size_t document = result.output.find(results) + results.size();
+    ASSERT_LT(document, result.output.size()) << result.output;
+    EXPECT_EQ(json::parse(result.output.substr(document))["seed"], 5);
+    EXPECT_EQ(run.directory.entries(), (std::set<std::string>{DATA_FILE_NAME, ECHO_FILE_NAME, RESULTS_FILE_NAME, "dn"}));
 }
 
 TEST(ProgramOptions, HelpAndVersionPrintAndEnd) {

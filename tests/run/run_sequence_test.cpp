@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "analysis/report.h"
 #include "data/data_parser.h"
@@ -81,20 +83,19 @@ TEST(RunProgram, DataProblemsEndTheRunAtOnce) {
 
 // A results file that cannot be written: the results are still shown, a
 // message names the file, the key is still awaited, and the status is 1.
-TEST(RunProgram, AResultsFileThatCannotBeWrittenEndsWithStatusOne) {
+// A results file that could not be written at the end (here a directory) is
+// found before the replicates: the run ends after the echo with status 1,
+// without a key, and the directory stays as it was.
+TEST(RunProgram, AResultsFileThatCannotBeWrittenEndsTheRunBeforeTheReplicates) {
     testing::TemporaryDirectory directory;
     testing::write_bytes(directory.path() / DATA_FILE_NAME, "1 1 0\n");
     fs::create_directory(directory.path() / RESULTS_FILE_NAME);
     testing::write_bytes(directory.path() / RESULTS_FILE_NAME / "keep", "x");
     testing::RecordingConsole console(113);
     EXPECT_EQ(run_program(7u, directory.path(), console), 1);
-    EXPECT_EQ(console.key_reads(), 1);
-    const std::string& text = console.text();
-    const std::size_t results = text.find("Results for null hypothesis");
-    const std::size_t message = text.find("Cannot write results.txt");
-    ASSERT_NE(results, std::string::npos) << text;
-    ASSERT_NE(message, std::string::npos) << text;
-    EXPECT_LT(results, message);
+    EXPECT_EQ(console.key_reads(), 0);
+    EXPECT_EQ(console.text(), "Cannot write results.txt: " + std::generic_category().message(EISDIR) + "\n");
+    EXPECT_EQ(testing::read_bytes(directory.path() / RESULTS_FILE_NAME / "keep"), "x");
 }
 
 }  // namespace

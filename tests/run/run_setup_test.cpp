@@ -77,6 +77,8 @@ TEST(PrepareRun, RefusesWhatCannotWorkBeforeTheRunStarts) {
          "cannot write 'sub/../results.txt' (--json): it is the run's results.txt"},
         {"two options, one file", [](RunSettings& s) { s.json = "same"; s.plot = "same"; },
          "cannot write 'same' (--plot): it is the file of --json"},
+        {"a name with a line end and an escape", [](RunSettings& s) { s.json = "missing/a\nb\x1b[2J"; },
+         "cannot write 'missing/a\\x0Ab\\x1B[2J' (--json): its directory does not exist"},
     };
     for (const Case& c : cases) {
         testing::TemporaryDirectory directory;

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -40,6 +41,7 @@ struct ProgramCall {
     std::vector<char*> argv;
     std::string directory;
     int standard_output = -1;  // put in place of the usual standard output when open
+    bool (*before_program)() = nullptr;
 };
 
 // Where standard output goes instead, open in the parent for the whole run.
@@ -82,12 +84,14 @@ ProgramCall make_call(const RunOptions& options) {
     for (std::string& word : call.words) call.argv.push_back(word.data());
     call.argv.push_back(nullptr);
     call.directory = options.directory.string();
+    call.before_program = options.before_program;
     return call;
 }
 
 [[noreturn]] void exec_in_directory(const ProgramCall& call) {
     if (call.standard_output >= 0 && dup2(call.standard_output, STDOUT_FILENO) < 0) _exit(125);
     if (chdir(call.directory.c_str()) != 0) _exit(126);
+    if (call.before_program != nullptr && !call.before_program()) _exit(124);
     execve(call.argv[0], call.argv.data(), environ);
     _exit(127);
 }
@@ -139,6 +143,11 @@ void follow_output(int source, pid_t child, const RunOptions& options, int termi
     }
 }
 
+std::thread start_alongside(const RunOptions& options, pid_t child) {
+    if (!options.alongside) return {};
+    return std::thread(options.alongside, static_cast<int>(child));
+}
+
 RunResult run_on_terminal(const RunOptions& options, const ProgramCall& call) {
     int master = -1;
     int slave = -1;
@@ -163,7 +172,9 @@ RunResult run_on_terminal(const RunOptions& options, const ProgramCall& call) {
         fail_setup("fork");
     }
     RunResult result;
+    std::thread alongside = start_alongside(options, child);
     follow_output(master, child, options, master, result);
+    if (alongside.joinable()) alongside.join();
     close(master);
     int status = 0;
     waitpid(child, &status, 0);
@@ -193,7 +204,9 @@ RunResult run_without_terminal(const RunOptions& options, const ProgramCall& cal
         fail_setup("fork");
     }
     RunResult result;
+    std::thread alongside = start_alongside(options, child);
     follow_output(output_pipe[0], child, options, -1, result);
+    if (alongside.joinable()) alongside.join();
     close(output_pipe[0]);
     int status = 0;
     waitpid(child, &status, 0);

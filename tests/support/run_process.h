@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,14 @@ struct RunOptions {
     std::string keys{};
     std::string keys_after_output{};
     std::vector<std::string> arguments{};  // after the program name
+    // Called in the new process just before the program starts in it (to set a
+    // resource limit, say); async-signal-safe calls only. Returning false ends
+    // the process with status 124 instead.
+    bool (*before_program)() = nullptr;
+    // Run on a thread of its own while the program runs, given its process
+    // id (to send it signals); it must end by itself. The program is reaped
+    // only after it has returned.
+    std::function<void(int process_id)> alongside{};
     std::chrono::seconds timeout{120};
 };
 
