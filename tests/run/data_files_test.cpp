@@ -112,7 +112,9 @@ TEST(LoadDataSet, ADirectoryInPlaceOfTheDataFileIsNamedWithTheReason) {
     DataSet data;
     const LoadOutcome outcome = load_data_set(directory.path(), data);
     EXPECT_FALSE(outcome.loaded);
-    EXPECT_EQ(outcome.message, "Cannot open raffledata.txt: " + std::generic_category().message(EISDIR) + "\n");
+    EXPECT_EQ(outcome.message, "Cannot open raffledata.txt in " +
+                                   std::filesystem::absolute(directory.path()).lexically_normal().string() + ": " +
+                                   std::generic_category().message(EISDIR) + "\n");
     EXPECT_EQ(directory.entries(), std::set<std::string>{DATA_FILE_NAME});
 }
 
