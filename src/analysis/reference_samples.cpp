@@ -135,7 +135,7 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
     heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_r_samples.data());
     heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_t_samples.data());
     heap_sort(static_cast<std::uint32_t>(replicates), samples.zero_t_samples.data());
-    return {2L * replicates, schedule.fits_stopped_by_limit};
+    return {2L * replicates, schedule.fits_stopped_by_limit, plan.generator};
 }
 
 }  // namespace raffle

@@ -47,6 +47,7 @@ struct ReferenceSamples {
 struct ReplicateSummary {
     long fits = 0;                   // 2 per replicate
     long fits_stopped_by_limit = 0;  // fits that ended at the evaluation limit
+    GeneratorKind generator = GeneratorKind::classic;  // the source the counts came from
 };
 
 // Told how many replicates are done, counting only the unbroken run of

@@ -19,6 +19,7 @@
 
 #include "analysis/reference_samples.h"
 #include "run/console.h"
+#include "simulate/generator_kind.h"
 
 namespace raffle {
 
@@ -33,6 +34,7 @@ struct RunRequest {
     std::uint32_t seed = 0;
     std::filesystem::path directory;
     SamplingPlan plan;
+    std::optional<GeneratorKind> generator;  // none: the default rule (simulate/generator_choice.h)
     bool wait_for_key = true;
     std::optional<std::filesystem::path> json;
     bool json_to_standard_output = false;  // --json -
