@@ -3,7 +3,9 @@
 //   2. load the data set and write its echo (a missing or refused data file,
 //      or an echo that cannot be written, ends the run with status 1);
 //   3. print the start message;
-//   4. build the reference distributions (replicates, then the sort);
+//   4. choose the random source (simulate/generator_choice.h), with a note on
+//      standard error when the rule turns to the precise one, and build the
+//      reference distributions (replicates, then the sort);
 //   5. fit the observed counts, report the tail probabilities, write results;
 //      then list the run's warnings on standard error;
 //   6. write the files the options ask for (JSON report, samples, plot);
