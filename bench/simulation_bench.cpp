@@ -2,10 +2,17 @@
 // per-trial division form (two powers per row, one division per trial) and in
 // the threshold form the replicate loop uses (an integer compare per trial):
 // the simulation's share of a replicate, next to its two fits.
+//
+// The classic and the precise source side by side, as a replicate draws
+// under one null (NullDraws::draw, the jump to its place included): 30 rows
+// of 20-60 trials, and 1000 rows of 10^6 trials each.
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "bench_data.h"
 #include "simulate/count_simulation.h"
+#include "simulate/null_draws.h"
 #include "support/literal_simulation.h"
 
 namespace raffle::bench {
@@ -39,6 +46,33 @@ void BM_SimulateCounts(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(draws_per_simulation(data)));  // trials per second
 }
 BENCHMARK(BM_SimulateCounts);
+
+// 1000 rows of 10^6 trials, quantities 0.5-6 as in make_bench_data.
+DataSet million_trial_rows() {
+    DataSet data = make_bench_data(1000);
+    for (DataRow& row : data.rows) {
+        row.a = 500000;
+        row.b = 500000;
+        row.n = 1000000;
+    }
+    return data;
+}
+
+// Arguments: the data set (0: 30 rows of 20-60 trials, 1: 1000 rows of 10^6
+// trials) and the source (0: classic, 1: precise).
+void BM_ReplicateDraw(benchmark::State& state) {
+    const DataSet data = state.range(0) == 0 ? make_bench_data(SIMULATION_ROWS) : million_trial_rows();
+    const GeneratorKind generator = state.range(1) == 0 ? GeneratorKind::classic : GeneratorKind::precise;
+    const NullDraws null(data, data.r0, data.t0, generator, 1u, inputted_null_stream(data));
+    Counts counts(data.rows.size());
+    std::uint32_t replicate = 0;
+    for (auto _ : state) {
+        null.draw(replicate++, counts);
+        benchmark::DoNotOptimize(counts.data());
+    }
+    state.SetLabel(std::string(generator_name(generator)) + (state.range(0) == 0 ? ", 30 rows" : ", 1000 rows of 1e6"));
+}
+BENCHMARK(BM_ReplicateDraw)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace raffle::bench

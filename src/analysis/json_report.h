@@ -15,6 +15,7 @@
 #include "analysis/tail_tests.h"
 #include "data/data_set.h"
 #include "estimate/profile_likelihood.h"
+#include "simulate/generator_choice.h"
 
 namespace raffle {
 
@@ -30,6 +31,7 @@ struct RunReport {
     const ReferenceSamples& samples;
     const ProfileIntervals& intervals;
     const std::vector<RunWarning>& warnings;
+    GeneratorChoice generator{};
 };
 
 // The document, indented by two spaces, with a line end after it.

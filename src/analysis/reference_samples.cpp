@@ -10,7 +10,7 @@
 
 #include "analysis/heap_sort.h"
 #include "estimate/side_by_side_fitter.h"
-#include "simulate/count_simulation.h"
+#include "simulate/null_draws.h"
 
 namespace raffle {
 
@@ -22,8 +22,8 @@ constexpr int MAX_BLOCK_SIZE = 1 << 20;
 // What every worker of one build reads.
 struct Job {
     const LikelihoodModel& model;
-    SimulationRows zero_null;
-    SimulationRows inputted_null;
+    NullDraws zero_null;
+    NullDraws inputted_null;
     RandomSource start;
     std::uint64_t replicate_draws = 0;
     int replicates = 0;
@@ -44,20 +44,19 @@ struct Schedule {
     std::exception_ptr failure;  // the first exception of any worker
 };
 
-// Replicates first .. first + count - 1, drawing from `random`, which stands
-// at the first draw of replicate `first`. Each replicate's counts are drawn
+// Replicates first .. first + count - 1. Each replicate's counts are drawn
 // under the zero null, then the inputted null, in replicate order, as the
 // fitter's lanes ask for new count sets; the fits run side by side. Returns
 // the number of fits that the evaluation limit stopped.
-long run_block(const Job& job, int first, int count, RandomSource& random, SideBySideFitter& fitter,
-               ReferenceSamples& samples) {
+long run_block(const Job& job, int first, int count, SideBySideFitter& fitter, ReferenceSamples& samples) {
     const long fits = 2L * count;
     long handed_out = 0;
     long stopped_by_limit = 0;
     fitter.fit_all(
         [&](std::span<std::int32_t> counts) -> long {
             if (handed_out == fits) return -1;
-            simulate_counts(handed_out % 2 == 0 ? job.zero_null : job.inputted_null, random, counts);
+            const auto replicate = static_cast<std::uint32_t>(first + handed_out / 2);
+            (handed_out % 2 == 0 ? job.zero_null : job.inputted_null).draw(replicate, counts);
             return handed_out++;
         },
         [&](long fit, const Estimates& estimates) {
@@ -82,9 +81,7 @@ void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const R
         const int block = static_cast<int>(taken);
         const int first = block * job.block_size;
         const int count = std::min(job.block_size, job.replicates - first);
-        RandomSource random = job.start;
-        advance_random(random, static_cast<std::uint64_t>(first) * job.replicate_draws);
-        const long stopped = run_block(job, first, count, random, fitter, samples);
+        const long stopped = run_block(job, first, count, fitter, samples);
 
         const std::lock_guard<std::mutex> lock(schedule.progress);
         schedule.done[static_cast<std::size_t>(block)] = true;
@@ -131,8 +128,8 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
     const int block_size = std::clamp(plan.block_size, 1, MAX_BLOCK_SIZE);
     const int replicates = std::max(0, plan.replicates);
     Job job{model,
-            simulation_rows(data, data.r0, 0.0f),
-            simulation_rows(data, data.r0, data.t0),
+            NullDraws(data, data.r0, 0.0, plan.generator, random.state, zero_null_stream(data)),
+            NullDraws(data, data.r0, data.t0, plan.generator, random.state, inputted_null_stream(data)),
             random,
             draws_per_replicate(data),
             replicates,
@@ -166,7 +163,7 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
     heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_r_samples.data());
     heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_t_samples.data());
     heap_sort(static_cast<std::uint32_t>(replicates), samples.zero_t_samples.data());
-    return {2 * static_cast<std::int64_t>(replicates), schedule.fits_stopped_by_limit};
+    return {2 * static_cast<std::int64_t>(replicates), schedule.fits_stopped_by_limit, plan.generator};
 }
 
 }  // namespace raffle

@@ -3,11 +3,12 @@
 // inputted null (r0, t0), each fitted, the absolute estimates kept; then each
 // sample is sorted ascending.
 //
-// Replicates run in blocks, side by side on several threads. The random
-// source of a block is the run's source moved on by the draws of every
-// replicate before it, so each replicate gets exactly the draws it would get
-// if the replicates ran one after another, and the samples do not depend on
-// the number of threads or on the block size.
+// Replicates run in blocks, side by side on several threads. Each
+// replicate's counts come from its own place in the run's random numbers
+// (simulate/null_draws.h): with the classic source, the draws it would get
+// if the replicates ran one after another; with the precise source, its own
+// streams. So the samples do not depend on the number of threads or on the
+// block size.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "data/data_set.h"
 #include "estimate/log_likelihood.h"
+#include "simulate/generator_kind.h"
 #include "simulate/random_source.h"
 
 namespace raffle {
@@ -24,11 +26,12 @@ inline constexpr int REPLICATES = 100000;
 inline constexpr int PROGRESS_STEP = 1000;
 
 // How the replicate phase runs: how many replicates, in blocks of how many,
-// on how many threads (0: one per processor).
+// on how many threads (0: one per processor), from which random source.
 struct SamplingPlan {
     int replicates = REPLICATES;
     int block_size = PROGRESS_STEP;
     int threads = 0;
+    GeneratorKind generator = GeneratorKind::classic;
 };
 
 // The threads a plan asks for: its own count, or one per processor.
@@ -44,6 +47,7 @@ struct ReferenceSamples {
 struct ReplicateSummary {
     std::int64_t fits = 0;                   // 2 per replicate
     std::int64_t fits_stopped_by_limit = 0;  // fits that ended at the evaluation limit
+    GeneratorKind generator = GeneratorKind::classic;  // the source the counts came from
 };
 
 // Told how many replicates are done, counting only the unbroken run of
@@ -57,7 +61,8 @@ using ReplicateProgress = std::function<void(int replicates_done)>;
 int block_count(int replicates, int block_size);
 
 // Fills and sorts the three samples (each sized to the plan's replicates).
-// random ends moved on by the draws of every replicate. An exception on any
+// random stands at the run's seed; it ends moved on by the classic draws of
+// every replicate, whichever source the plan names. An exception on any
 // thread (no memory for a fitter, say) stops every thread after its block and
 // is thrown again here.
 ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,

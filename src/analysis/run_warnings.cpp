@@ -108,7 +108,7 @@ std::vector<RunWarning> collect_warnings(const LikelihoodModel& model, const Est
 
     const std::uint64_t draws =
         draws_per_replicate(data) * static_cast<std::uint64_t>(replicate_count > 0 ? replicate_count : 0);
-    if (draws > RANDOM_PERIOD) {
+    if (replicates.generator == GeneratorKind::classic && draws > RANDOM_PERIOD) {
         RunWarning warning{WarningKind::random_stream_wraps, {}};
         warning.count = draws;
         warning.total = RANDOM_PERIOD;

@@ -18,8 +18,9 @@
 //    (r runs off to zero), or counts separated by the ratio x/y, a = 0 in
 //    every row below some ratio and b = 0 in every row above it (t runs off
 //    to infinity);
-//  - a random stream that wraps within the run: the generator's period is
-//    2^32 draws, and a run takes 2 x (total trials) x replicates.
+//  - a random stream that wraps within the run: the classic generator's
+//    period is 2^32 draws, and a run takes 2 x (total trials) x replicates
+//    (the precise generator's streams do not wrap).
 #pragma once
 
 #include <cstdint>

@@ -19,6 +19,7 @@ constexpr const char* EXPECTED_INTEGER_IN_RANGE = "a whole decimal integer from 
 constexpr const char* EXPECTED_FLOAT = "a decimal number";
 constexpr const char* EXPECTED_FLOAT_IN_RANGE = "a decimal number of magnitude at most 3.4028235e+38";
 constexpr const char* DECIMAL_COMMA_HINT = " (use a dot as the decimal mark)";
+constexpr const char* NULL_VALUE_RULE = "a null value of zero or more (the model uses |r| and |t|)";
 
 // Where a field stands in the file: row 0 is the header, data rows count
 // from 1 as a reader of the file counts them.
@@ -266,9 +267,17 @@ bool read_quantity(FieldReader& reader, FieldPlace place, float& quantity) {
     return !(quantity < 0.0f) || reader.refuse(place, "a quantity of zero or more");
 }
 
+// A null value must not be negative: the model, its fit and its simulation
+// use |r| and |t|, so a negative value names no null hypothesis the test can
+// take. A negative zero is zero.
+bool read_null_value(FieldReader& reader, FieldPlace place, float& value) {
+    if (!reader.read_float(place, value)) return false;
+    return !(value < 0.0f) || reader.refuse(place, NULL_VALUE_RULE);
+}
+
 bool read_header(FieldReader& reader, DataSet& data) {
-    if (!reader.read_float({0, "r0"}, data.r0)) return false;
-    if (!reader.read_float({0, "t0"}, data.t0)) return false;
+    if (!read_null_value(reader, {0, "r0"}, data.r0)) return false;
+    if (!read_null_value(reader, {0, "t0"}, data.t0)) return false;
     if (!reader.read_integer({0, "N"}, data.declared_rows)) return false;
     reader.expect_rows(data.declared_rows);
     return data.declared_rows <= MAX_ROWS ||

@@ -9,7 +9,7 @@ namespace raffle {
 
 namespace {
 
-enum class OptionKind { seed, replicates, threads, no_wait, directory, json, samples, plot, help, version };
+enum class OptionKind { seed, replicates, threads, generator, no_wait, directory, json, samples, plot, help, version };
 
 struct OptionName {
     std::string_view name;  // without the leading "--"
@@ -19,7 +19,8 @@ struct OptionName {
 
 constexpr OptionName LONG_OPTIONS[] = {
     {"seed", OptionKind::seed, true},         {"replicates", OptionKind::replicates, true},
-    {"threads", OptionKind::threads, true},   {"no-wait", OptionKind::no_wait, false},
+    {"threads", OptionKind::threads, true},   {"generator", OptionKind::generator, true},
+    {"no-wait", OptionKind::no_wait, false},
     {"directory", OptionKind::directory, true}, {"json", OptionKind::json, true},
     {"samples", OptionKind::samples, true},   {"plot", OptionKind::plot, true},
     {"help", OptionKind::help, false},        {"version", OptionKind::version, false},
@@ -77,6 +78,16 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
             settings.threads = static_cast<int>(*number);
             return std::nullopt;
         }
+        case OptionKind::generator:
+            if (value == "classic") {
+                settings.generator = GeneratorKind::classic;
+            } else if (value == "precise") {
+                settings.generator = GeneratorKind::precise;
+            } else {
+                return "invalid value '" + std::string(value) + "' for " + std::string(shown) +
+                       ": expected classic or precise";
+            }
+            return std::nullopt;
         case OptionKind::no_wait:
             settings.wait_for_key = false;
             return std::nullopt;
@@ -170,6 +181,9 @@ std::string help_text() {
            "                       (default 100000)\n"
            "  --threads N          threads for the replicates, 1 to 4096\n"
            "                       (default: one per processor)\n"
+           "  --generator NAME     random source: classic (15-bit, as always) or precise\n"
+           "                       (exact binomial draws); default: classic where it\n"
+           "                       is sound, else precise, with a note saying why\n"
            "  --no-wait            no key wait; exit status 0 after a complete run\n"
            "  -C, --directory DIR  run in DIR as if started there\n"
            "  --json FILE          the run as a JSON document ('-': standard output,\n"

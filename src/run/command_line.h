@@ -6,6 +6,7 @@
 //     --seed N            the random seed, 0 to 4294967295 (default: the clock's seconds)
 //     --replicates N      1 to 2147483647 (default 100000)
 //     --threads N         1 to 4096 (default: one per processor)
+//     --generator NAME    classic or precise (default: classic where it is sound)
 //     --no-wait           no key wait at the end: status 0 after a complete run
 //     -C, --directory DIR run in DIR as if started there
 //     --json FILE         the run as a JSON document ("-": standard output)
@@ -21,6 +22,7 @@
 #include <string_view>
 
 #include "analysis/reference_samples.h"
+#include "simulate/generator_kind.h"
 
 namespace raffle {
 
@@ -32,6 +34,7 @@ struct RunSettings {
     std::optional<std::uint32_t> seed;  // none: the clock's
     int replicates = REPLICATES;
     int threads = 0;                    // 0: one per processor
+    std::optional<GeneratorKind> generator;  // none: the default rule
     bool wait_for_key = true;
     std::optional<std::string> directory;
     std::optional<std::string> json;    // "-": standard output

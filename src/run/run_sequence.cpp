@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "run/data_files.h"
 #include "run/version.h"
+#include "simulate/generator_choice.h"
 #include "simulate/random_source.h"
 
 namespace raffle {
@@ -56,6 +57,7 @@ struct RunFindings {
     const TailTests& tests;
     const ReferenceSamples& samples;
     const std::vector<RunWarning>& warnings;
+    const GeneratorChoice& generator;
     std::chrono::steady_clock::time_point started;
 };
 
@@ -75,7 +77,8 @@ std::string json_text(const RunRequest& request, const RunFindings& found) {
                              .tests = found.tests,
                              .samples = found.samples,
                              .intervals = intervals,
-                             .warnings = found.warnings});
+                             .warnings = found.warnings,
+                             .generator = found.generator});
 }
 
 // Writes one requested file; false, with the message on the console, when it
@@ -133,12 +136,22 @@ int run_program(const RunRequest& request, Console& console) {
 
     console.write(START_MESSAGE);
 
+    // The random source: classic where it is sound, said on standard error
+    // when the rule turns to the precise one.
+    const NullHypothesis nulls[] = {{data.r0, 0.0}, {data.r0, data.t0}};
+    const GeneratorChoice generator = choose_generator(
+        request.generator, data, nulls, static_cast<std::uint64_t>(std::max(0, request.plan.replicates)));
+    if (generator.reason == GeneratorReason::coarse_probability || generator.reason == GeneratorReason::stream_wraps)
+        console.write_warning("note: " + generator_reason_text(generator) + "\n");
+    SamplingPlan plan = request.plan;
+    plan.generator = generator.kind;
+
     const LikelihoodModel model(data);
     ReferenceSamples samples;
     Countdown countdown(console, request.plan.replicates);
     ReplicateSummary replicates;
     try {
-        replicates = build_reference_samples(model, request.plan, random, samples, countdown);
+        replicates = build_reference_samples(model, plan, random, samples, countdown);
     } catch (const std::bad_alloc&) {
         console.write("\nCannot hold the samples of " + std::to_string(request.plan.replicates) +
                       " replicates: " + error_reason(ENOMEM) + "\n");
@@ -158,7 +171,7 @@ int run_program(const RunRequest& request, Console& console) {
     if (request.seed_from_clock) console.write_warning(seed_line(request.seed));
 
     const bool requested_written =
-        write_requested_files(request, {model, tests, samples, warnings, started}, console);
+        write_requested_files(request, {model, tests, samples, warnings, generator, started}, console);
 
     const int key = request.wait_for_key ? console.read_key() : 0;
     return results.written && requested_written && !console.output_failed() ? key : 1;

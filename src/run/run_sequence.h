@@ -4,7 +4,9 @@
 //      an echo that cannot be written, or a results file that could not be
 //      written at the end, ends the run with status 1);
 //   3. print the start message;
-//   4. build the reference distributions (replicates, then the sort);
+//   4. choose the random source (simulate/generator_choice.h), with a note on
+//      standard error when the rule turns to the precise one, and build the
+//      reference distributions (replicates, then the sort);
 //   5. fit the observed counts, report the tail probabilities, write results;
 //      then list the run's warnings on standard error, and a seed taken from
 //      the clock with how to repeat the run;
@@ -21,6 +23,7 @@
 
 #include "analysis/reference_samples.h"
 #include "run/console.h"
+#include "simulate/generator_kind.h"
 
 namespace raffle {
 
@@ -36,6 +39,7 @@ struct RunRequest {
     bool seed_from_clock = false;  // then the run tells its seed, so that it can be repeated
     std::filesystem::path directory;
     SamplingPlan plan;
+    std::optional<GeneratorKind> generator;  // none: the default rule (simulate/generator_choice.h)
     bool wait_for_key = true;
     std::optional<std::filesystem::path> json;
     bool json_to_standard_output = false;  // --json -

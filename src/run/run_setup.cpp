@@ -43,6 +43,7 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
     request.seed_from_clock = !settings.seed.has_value();
     request.plan.replicates = settings.replicates;
     request.plan.threads = settings.threads > 0 ? settings.threads : std::max(1, processors);
+    request.generator = settings.generator;
     request.wait_for_key = settings.wait_for_key;
     request.directory = working_directory;
 

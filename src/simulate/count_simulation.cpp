@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "estimate/deterministic_math.h"
 #include "simulate/count_simulation_kernel.h"
 
 #if defined(RAFFLE_HAVE_AVX2_KERNEL) && !defined(RAFFLE_SCALAR_KERNEL_ONLY) && defined(__x86_64__) && \
@@ -40,12 +41,40 @@ CountSimulation chosen_simulation() {
 
 }  // namespace
 
-double success_probability(double x, double y, double r, double t) {
-    const double x_power = std::pow(x, t);
-    return x_power / (x_power + r * std::pow(y, t));
+double logistic(double z) {
+    if (z >= 0.0) return 1.0 / (1.0 + deterministic_exp_nonpositive(-z));
+    const double e = deterministic_exp_nonpositive(z);
+    return e / (1.0 + e);  // also NaN for a NaN z
 }
 
-SimulationRows simulation_rows(const DataSet& data, float r, float t) {
+double success_probability(double x, double y, double r, double t) {
+    const double x_power = std::pow(x, t);
+    const double y_term = r * std::pow(y, t);
+    const double direct = x_power / (x_power + y_term);
+    const bool log_form_applies = x > 0.0 && y > 0.0 && r >= 0.0 && t != 0.0 && std::isfinite(t);
+    if (!log_form_applies) return direct;
+    const bool direct_keeps_precision = std::isnormal(x_power) && (std::isnormal(y_term) || r == 0.0) &&
+                                        std::isfinite(x_power + y_term);
+    if (direct_keeps_precision) return direct;
+    return logistic(t * deterministic_log(x / y) - deterministic_log(r));
+}
+
+double success_log_odds(double x, double y, double r, double t) {
+    r = std::fabs(r);
+    t = std::fabs(t);
+    if (std::isnan(r) || std::isnan(t)) return NAN;
+    const double log_r = deterministic_log(r);
+    if (t == 0.0) return -log_r;
+    if (x > 0.0 && y > 0.0) {
+        const double log_ratio = deterministic_log(x / y);
+        return (log_ratio == 0.0 ? 0.0 : t * log_ratio) - log_r;
+    }
+    if (x == 0.0 && y == 0.0) return NAN;
+    if (x == 0.0) return r > 0.0 ? -INFINITY : NAN;
+    return std::isinf(r) ? NAN : INFINITY;
+}
+
+SimulationRows simulation_rows(const DataSet& data, double r, double t) {
     SimulationRows rows;
     rows.totals.reserve(data.rows.size());
     rows.thresholds.reserve(data.rows.size());

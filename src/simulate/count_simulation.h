@@ -1,10 +1,20 @@
-// Drawing simulated first counts under given parameters (r, t): every row
-// keeps its total n and gets the number of successes in n trials, each
-// succeeding with the row's probability
+// Drawing simulated first counts under given parameters (r, t) with the
+// classic 15-bit source: every row keeps its total n and gets the number of
+// successes in n trials, each succeeding with the row's probability
 //     p = x^t / (x^t + r y^t),
 // r and t used as passed, signs included. One draw d per trial, in row and
 // trial order; the trial fails only when u = d / 32767.0000000001 >= p, so a
 // NaN p makes every trial a success.
+//
+// p is formed directly, with the C library's pow, wherever that form keeps
+// its precision: both x^t and r y^t normal numbers and their sum finite. Where
+// a power overflows or falls below the normal range (large quantities, a
+// large |t|), the direct form gives NaN, 0 or a value with few bits, and p
+// comes instead from the log form the likelihood uses,
+//     p = 1 / (1 + e^-z),  z = t ln(x / y) - ln r,
+// with the program's own exponential and logarithm; it depends on x / y alone,
+// as the model does. Zero quantities, t = 0 and a negative r keep the direct
+// form's values.
 //
 // Since u grows with d, the successful draws of a row are exactly those below
 // a threshold: the number of draws d in 0..32767 whose trial succeeds. The
@@ -29,6 +39,16 @@ inline constexpr double DRAW_DIVISOR = 32767.0000000001;
 // The success probability of a row under (r, t), signs as passed.
 double success_probability(double x, double y, double r, double t);
 
+// The log form alone: 1 / (1 + e^-z), without cancellation on either side.
+double logistic(double z);
+
+// The log-odds z = ln(p / (1 - p)) of a row's success probability under
+// (|r|, |t|), as the likelihood takes them: t ln(x / y) - ln r for positive
+// quantities; -ln r at t = 0, whatever the quantities; for a zero quantity at
+// t > 0 the direct form's limits, -infinity (p = 0) for x = 0, +infinity
+// (p = 1) for y = 0, and NaN where p has no value (both zero, or 0 / 0).
+double success_log_odds(double x, double y, double r, double t);
+
 // Whether a trial with draw d succeeds under probability p.
 inline bool trial_succeeds(int draw, double p) {
     const double u = static_cast<double>(draw) / DRAW_DIVISOR;
@@ -41,7 +61,7 @@ struct SimulationRows {
     std::vector<std::int32_t> totals;
     std::vector<std::int32_t> thresholds;
 };
-SimulationRows simulation_rows(const DataSet& data, float r, float t);
+SimulationRows simulation_rows(const DataSet& data, double r, double t);
 
 // Draws the first count of every row into counts (one entry per row): for
 // each trial one draw, a success when it is below the row's threshold. Runs

@@ -7,9 +7,11 @@
 #include <limits>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "estimate/fit.h"
+#include "simulate/null_draws.h"
 #include "support/data_sets.h"
 #include "support/literal_simulation.h"
 
@@ -70,6 +72,39 @@ TEST(BuildReferenceSamples, BlocksOnThreadsGiveThePlainLoopsSamples) {
         EXPECT_EQ(reports.back(), 2050);
         EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
         for (int done : reports) EXPECT_TRUE(done % plan.block_size == 0 || done == 2050) << done;
+    }
+}
+
+// With the precise source too, each replicate draws its own counts, whatever
+// the blocks and threads.
+TEST(BuildReferenceSamples, PreciseSamplesDoNotDependOnBlocksOrThreads) {
+    const DataSet data = testing::data_set("1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4000\n");
+    const LikelihoodModel model(data);
+    const NullDraws zero(data, data.r0, 0.0, GeneratorKind::precise, 2024u, zero_null_stream(data));
+    const NullDraws inputted(data, data.r0, data.t0, GeneratorKind::precise, 2024u, inputted_null_stream(data));
+    ReferenceSamples expected;
+    Fitter fitter(model);
+    Counts counts(data.rows.size());
+    for (std::uint32_t m = 0; m < 1030; ++m) {
+        zero.draw(m, counts);
+        expected.zero_t_samples.push_back(fitter.fit(counts).t);
+        inputted.draw(m, counts);
+        const Estimates estimates = fitter.fit(counts);
+        expected.inputted_r_samples.push_back(estimates.r);
+        expected.inputted_t_samples.push_back(estimates.t);
+    }
+    std::sort(expected.inputted_r_samples.begin(), expected.inputted_r_samples.end());
+    std::sort(expected.inputted_t_samples.begin(), expected.inputted_t_samples.end());
+    std::sort(expected.zero_t_samples.begin(), expected.zero_t_samples.end());
+
+    for (const auto& [block_size, threads] : {std::pair{100, 1}, std::pair{7, 3}, std::pair{5000, 2}}) {
+        RandomSource random;
+        seed_random(random, 2024u);
+        ReferenceSamples samples;
+        build_reference_samples(model, {1030, block_size, threads, GeneratorKind::precise}, random, samples, {});
+        EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples) << block_size << " " << threads;
+        EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
+        EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
     }
 }
 

@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "         1.0000         1.0000              1\n"
                  "         1.0000         2.0000         3         4\n"},
         // Values wider than their columns are written whole.
-        EchoCase{"LargestValues", "3.4028234e38 -1e-3 1\n1e30 2147483647 2147483647 0\n",
-                 "340282346638528859811704183484516925440.0000        -0.0010              1\n"
+        EchoCase{"LargestValues", "3.4028234e38 1e-3 1\n1e30 2147483647 2147483647 0\n",
+                 "340282346638528859811704183484516925440.0000         0.0010              1\n"
                  "1000000015047466219876688855040.00002147483648.00002147483647         0\n"}),
     [](const ::testing::TestParamInfo<EchoCase>& param_info) { return std::string(param_info.param.name); });
 
@@ -158,6 +158,7 @@ constexpr const char* DECIMAL = "a decimal number";
 constexpr const char* DECIMAL_IN_RANGE = "a decimal number of magnitude at most 3.4028235e+38";
 constexpr const char* COUNT = "a count of zero or more";
 constexpr const char* QUANTITY = "a quantity of zero or more";
+constexpr const char* NULL_VALUE = "a null value of zero or more (the model uses |r| and |t|)";
 
 void PrintTo(const RefusalCase& test_case, std::ostream* out) { *out << test_case.name; }
 
@@ -195,6 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"PointAlone", "1 2 1\n. 2 3 4", "row 1", "x", DECIMAL, "\".\""},
         RefusalCase{"ExponentWithoutDigits", "1 2 1\n1 1e 3 4", "row 1", "y", DECIMAL, "\"1e\""},
         RefusalCase{"TwoSigns", "1 2 1\n1 2 +-3 4", "row 1", "a", INTEGER, "\"+-3\""},
+        RefusalCase{"NegativeR0", "-1 1 12\n", "header", "r0", NULL_VALUE, "\"-1\""},
+        RefusalCase{"NegativeT0", "1 -0.5 1\n1 2 3 4", "header", "t0", NULL_VALUE, "\"-0.5\""},
         RefusalCase{"NegativeX", "1 2 1\n-1 2 3 4", "row 1", "x", QUANTITY, "\"-1\""},
         RefusalCase{"NegativeY", "1 2 2\n1 2 3 4\n1 -0.5 3 4", "row 2", "y", QUANTITY, "\"-0.5\""},
         RefusalCase{"NegativeA", "1 2 1\n1 2 -3 4", "row 1", "a", COUNT, "\"-3\""},

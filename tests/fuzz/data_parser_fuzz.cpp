@@ -55,7 +55,7 @@ void check_outcome_shape(const ParseOutcome& outcome) {
         return;
     }
     const DataSet& data = *outcome.data;
-    require(std::isfinite(data.r0) && std::isfinite(data.t0), "r0 or t0 not finite");
+    require(is_quantity(data.r0) && is_quantity(data.t0), "r0 or t0 negative or not finite");
     require(data.declared_rows <= raffle::MAX_ROWS, "more rows declared than allowed");
     const std::size_t expected_rows = data.declared_rows > 0 ? static_cast<std::size_t>(data.declared_rows) : 0;
     require(data.rows.size() == expected_rows, "row count differs from the declared count");

@@ -41,13 +41,16 @@ TEST(CommandLine, ValuesAfterAnEqualsSignOrAsTheNextArgument) {
     EXPECT_EQ(parse({"--seed", "5", "--seed", "6"}).settings.seed, 6u);  // the last one counts
     EXPECT_EQ(parse({"--json", "--x.json"}).settings.json, "--x.json");   // a value may look like an option
     EXPECT_EQ(parse({"--no-wait", "--"}).action, CommandAction::run);
+    EXPECT_FALSE(parse({}).settings.generator);  // the default rule
+    EXPECT_EQ(parse({"--generator", "precise"}).settings.generator, GeneratorKind::precise);
+    EXPECT_EQ(parse({"--generator=classic"}).settings.generator, GeneratorKind::classic);
 }
 
 TEST(CommandLine, HelpAndVersionStopReadingAtOnce) {
     EXPECT_EQ(parse({"--help"}).action, CommandAction::help);
     EXPECT_EQ(parse({"--seed", "1", "--version", "--bogus"}).action, CommandAction::version);
     EXPECT_EQ(version_text("1.2.3"), "raffletest 1.2.3\n");
-    for (const char* option : {"--seed", "--replicates", "--threads", "--no-wait", "--directory", "--json",
+    for (const char* option : {"--seed", "--replicates", "--threads", "--generator", "--no-wait", "--directory", "--json",
                                "--samples", "--plot", "--version"})
         EXPECT_NE(help_text().find(option), std::string::npos) << option;
 }
@@ -83,6 +86,8 @@ TEST(CommandLine, RefusalsNameTheOptionInOneLine) {
         {{"--seed", "99999999999999999999999"},
          "invalid value '99999999999999999999999' for --seed: expected a whole number from 0 to 4294967295"},
         {{"--threads", "0"}, "invalid value '0' for --threads: expected a whole number from 1 to 4096"},
+        {{"--generator", "Precise"}, "invalid value 'Precise' for --generator: expected classic or precise"},
+        {{"--generator"}, "option '--generator' needs a value"},
         {{"--json="}, "empty name for --json"},
         {{"--samples", "-"}, "standard output ('-') is only for --json, not for --samples"},
         // Arguments are shown escaped and cut short, as the data file's fields are.

@@ -66,6 +66,8 @@ TEST(RunOutputs, TheJsonReportHoldsThePrintedResults) {
     EXPECT_EQ(report["seed"], 20240607u);
     EXPECT_EQ(report["plan"]["replicates"], 400);
     EXPECT_EQ(report["plan"]["threads"], 2);
+    EXPECT_EQ(report["generator"]["name"], "classic");
+    EXPECT_EQ(report["generator"]["reason"], "classic_sound");
     EXPECT_EQ(report["data"]["rows"], 4);
     EXPECT_EQ(report["data"]["t0"], 1.0);
     EXPECT_GT(report["observed"]["evaluations"].get<int>(), 3);

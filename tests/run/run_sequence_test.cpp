@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -96,6 +97,72 @@ TEST(RunProgram, AResultsFileThatCannotBeWrittenEndsTheRunBeforeTheReplicates) {
     EXPECT_EQ(console.key_reads(), 0);
     EXPECT_EQ(console.text(), "Cannot write results.txt: " + std::generic_category().message(EISDIR) + "\n");
     EXPECT_EQ(testing::read_bytes(directory.path() / RESULTS_FILE_NAME / "keep"), "x");
+}
+
+// The results of a quiet run of `replicates` replicates on the data.
+struct QuietRun {
+    std::string results;
+    std::string warnings;
+};
+QuietRun quiet_run(const std::string& data, std::uint32_t seed, int replicates,
+                   std::optional<GeneratorKind> generator = std::nullopt) {
+    testing::TemporaryDirectory directory;
+    testing::write_bytes(directory.path() / DATA_FILE_NAME, data);
+    RunRequest request;
+    request.seed = seed;
+    request.directory = directory.path();
+    request.plan.replicates = replicates;
+    request.generator = generator;
+    request.wait_for_key = false;
+    testing::RecordingConsole console(0);
+    EXPECT_EQ(run_program(request, console), 0);
+    return {testing::read_bytes(directory.path() / RESULTS_FILE_NAME), console.warnings()};
+}
+
+double t_test_p(const std::string& results) {
+    const std::size_t line = results.find("\nt=");
+    return std::stod(results.substr(results.find("p=", line) + 2));
+}
+
+// A row with p = 1e-6 and 10^6 trials: the classic source simulates it at
+// 1/32768 and the t test rejects a true null; the default turns to the
+// precise source, says so, and the t test's p is near 0.5.
+TEST(RunProgram, CoarseProbabilitiesTurnTheRunToThePreciseSource) {
+    const std::string data = "1 1 2\n1 1 501 499\n0.001 1000 1 999999\n";
+    const QuietRun chosen = quiet_run(data, 3, 1000);
+    EXPECT_EQ(chosen.warnings.rfind("note: the precise source is used: row 2's probability 1e-06", 0), 0u)
+        << chosen.warnings;
+    EXPECT_GT(t_test_p(chosen.results), 0.3) << chosen.results;
+    EXPECT_LT(t_test_p(chosen.results), 0.7) << chosen.results;
+
+    const QuietRun classic = quiet_run(data, 3, 1000, GeneratorKind::classic);
+    EXPECT_EQ(classic.warnings.find("note:"), std::string::npos);
+    EXPECT_EQ(t_test_p(classic.results), 0.0) << classic.results;
+}
+
+// The model depends on x / y alone: the example with every quantity scaled
+// by 10^k gives the same results, where x^t or y^t leave the double range
+// (t0 = 10) as elsewhere, with either source.
+TEST(RunProgram, ScalingEveryQuantityLeavesTheResultsAsTheyAre) {
+    const int quantities[12][2] = {{20, 20}, {35, 15}, {10, 30}, {50, 25}, {12, 48}, {40, 40},
+                                   {60, 20}, {15, 45}, {25, 50}, {70, 30}, {30, 10}, {45, 60}};
+    const int counts[12][2] = {{14, 16}, {25, 9}, {6, 22}, {31, 14}, {7, 33}, {18, 21},
+                               {34, 8},  {10, 27}, {13, 29}, {37, 15}, {19, 6}, {22, 31}};
+    const auto scaled = [&](const std::string& exponent) {
+        std::string text = "1 10 12\n";
+        for (int i = 0; i < 12; ++i)
+            text += std::to_string(quantities[i][0]) + "e" + exponent + " " + std::to_string(quantities[i][1]) +
+                    "e" + exponent + " " + std::to_string(counts[i][0]) + " " + std::to_string(counts[i][1]) + "\n";
+        return text;
+    };
+    for (const std::optional<GeneratorKind> generator : {std::optional<GeneratorKind>{}, std::optional{GeneratorKind::precise}}) {
+        const QuietRun plain = quiet_run(scaled("0"), 11, 2000, generator);
+        for (const char* exponent : {"-30", "-10", "10", "30"}) {
+            const QuietRun run = quiet_run(scaled(exponent), 11, 2000, generator);
+            EXPECT_EQ(run.results, plain.results) << "10^" << exponent << (generator ? " precise" : "");
+            EXPECT_EQ(run.warnings, plain.warnings);
+        }
+    }
 }
 
 }  // namespace

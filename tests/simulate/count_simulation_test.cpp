@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,6 +91,43 @@ TEST(SuccessThresholds, DrawForDrawTheSameAsTheTrialLoop) {
         simulate_counts(simulation_rows(data, r, t), fast_random, fast);
         ASSERT_EQ(literal, fast) << "set " << set;
         ASSERT_EQ(literal_random.state, fast_random.state);
+    }
+}
+
+// Where a power leaves the normal range the probability comes from the log
+// form, held here against the model's value from x / y alone, in long double.
+TEST(SuccessProbability, PowersOutsideTheNormalRangeTakeTheLogForm) {
+    struct Case {
+        float x, y, r, t;
+    };
+    const Case cases[] = {
+        {1e30f, 2e30f, 1, 100},       // both powers overflow: inf / inf
+        {35e30f, 15e30f, 1, 10},      // x^t and y^t overflow
+        {3e20f, 1e20f, 2, 20},        // x^t overflows, y^t does not
+        {1e-30f, 1e-29f, 1, 11},      // x^t underflows to 0, y^t is subnormal
+        {1e-20f, 3e-20f, 0.5f, 16},   // both subnormal
+        {1e30f, 1e25f, 1e-30f, 10},   // r y^t subnormal
+        {2e30f, 1e30f, 0, 100},       // r = 0 with infinite powers: p = 1
+        {1e30f, 1e30f, 1, 1000},      // equal quantities: p = 1 / (1 + r)
+    };
+    for (const Case& c : cases) {
+        const long double log_ratio = std::log(static_cast<long double>(c.y) / c.x);
+        const long double reference = 1.0L / (1.0L + c.r * std::exp(static_cast<long double>(c.t) * log_ratio));
+        const double p = success_probability(c.x, c.y, c.r, c.t);
+        EXPECT_NEAR(p, static_cast<double>(reference), 1e-13 * static_cast<double>(reference) + 1e-300)
+            << c.x << " " << c.y << " " << c.r << " " << c.t;
+    }
+}
+
+// Today's direct form, bit for bit, wherever it keeps its precision.
+TEST(SuccessProbability, OrdinaryValuesKeepTheDirectForm) {
+    std::mt19937 engine(5);
+    std::uniform_real_distribution<float> quantity(0.01f, 100.0f);
+    std::uniform_real_distribution<float> parameter(0.0f, 5.0f);
+    for (int i = 0; i < 10000; ++i) {
+        const double x = quantity(engine), y = quantity(engine), r = parameter(engine), t = parameter(engine);
+        const double x_power = std::pow(x, t);
+        ASSERT_EQ(success_probability(x, y, r, t), x_power / (x_power + r * std::pow(y, t)));
     }
 }
 

@@ -245,9 +245,18 @@ bool read_quantity(DataReader& reader, FieldPlace place, float& quantity) {
     return false;
 }
 
+// A null value must not be negative either.
+bool read_null_value(DataReader& reader, FieldPlace place, float& value) {
+    if (!read_float(reader, place, value)) return false;
+    if (!(value < 0.0f)) return true;
+    reader.message = refusal(place, "a null value of zero or more (the model uses |r| and |t|)",
+                             quoted_text(reader.field_text));
+    return false;
+}
+
 bool read_header(DataReader& reader, ScratchDataSet& scratch) {
-    if (!read_float(reader, {0, "r0"}, scratch.r0)) return false;
-    if (!read_float(reader, {0, "t0"}, scratch.t0)) return false;
+    if (!read_null_value(reader, {0, "r0"}, scratch.r0)) return false;
+    if (!read_null_value(reader, {0, "t0"}, scratch.t0)) return false;
     if (!read_integer(reader, {0, "N"}, scratch.N)) return false;
     if (scratch.N <= MAX_ROWS) return true;
     reader.message = refusal({0, "N"}, "a row count of at most " + std::to_string(MAX_ROWS),

@@ -1,0 +1,65 @@
+// The counts that one null hypothesis (r, t) draws in every replicate of a
+// run, from the run's random source. Replicate m's counts depend on the seed,
+// the null and m alone, so replicates can be drawn in any order, on any
+// thread, in blocks of any size, or by other processes.
+//
+// classic: the run's one sequence of 15-bit draws from the seed. Replicate m
+// of a null starts at draw first + m * stride of the sequence, reached with
+// the exact jump of advance_random, and takes one draw per trial
+// (count_simulation.h). The replicate loop's two nulls interleave: with D
+// the draws of one simulation, the zero null (r0, 0) starts at 0 and the
+// inputted null (r0, t0) at D, each with stride 2D, so the counts are those
+// of one source running on from replicate to replicate. A further null would
+// take its own stretch after the run's 2 D R draws: first 2 D R, stride D.
+//
+// precise: row i of replicate m of the null numbered j reads the Philox
+// stream with key (seed, PRECISE_KEY_TAG) and counter words
+// (block, i, m, j), and its count is an exact binomial draw
+// (binomial_draw.h) with the probability of the likelihood's log form, at
+// (|r|, |t|). Streams of different rows, replicates and nulls never overlap;
+// each holds 2^33 uniforms, of which a draw takes about two.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "data/data_set.h"
+#include "simulate/binomial_draw.h"
+#include "simulate/count_simulation.h"
+#include "simulate/generator_kind.h"
+
+namespace raffle {
+
+inline constexpr std::uint32_t PRECISE_KEY_TAG = 0x52414646u;
+
+// Where a null's counts lie in the run's random numbers.
+struct NullStream {
+    std::uint32_t number = 0;              // precise: the null's stream, one per null of a run
+    std::uint64_t classic_first_draw = 0;  // classic: the first draw of replicate 0
+    std::uint64_t classic_stride = 0;      // classic: draws from one replicate's first to the next's
+};
+
+// The two nulls of the replicate loop, as above.
+NullStream zero_null_stream(const DataSet& data);
+NullStream inputted_null_stream(const DataSet& data);
+
+class NullDraws {
+public:
+    NullDraws(const DataSet& data, double r, double t, GeneratorKind generator, std::uint32_t seed,
+              NullStream stream);
+
+    // The first counts of replicate m, one per row of the data set.
+    void draw(std::uint32_t replicate, std::span<std::int32_t> counts) const;
+
+    GeneratorKind generator() const { return generator_; }
+
+private:
+    GeneratorKind generator_;
+    std::uint32_t seed_;
+    NullStream stream_;
+    SimulationRows classic_rows_;
+    std::vector<BinomialDraw> precise_rows_;
+};
+
+}  // namespace raffle

@@ -1,0 +1,68 @@
+#include "simulate/null_draws.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "support/data_sets.h"
+#include "support/literal_simulation.h"
+
+namespace raffle {
+namespace {
+
+// The classic draws of any replicate, in any order, are those of one source
+// running on through the replicates, zero null before inputted null.
+TEST(NullDraws, ClassicReplicatesContinueOneSequence) {
+    const DataSet data = testing::data_set("1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4\n");
+    const NullDraws zero(data, data.r0, 0.0, GeneratorKind::classic, 77u, zero_null_stream(data));
+    const NullDraws inputted(data, data.r0, data.t0, GeneratorKind::classic, 77u, inputted_null_stream(data));
+    RandomSource random;
+    seed_random(random, 77u);
+    Counts expected(3), counts(3);
+    for (std::uint32_t m = 0; m < 50; ++m) {
+        testing::literal_simulate_counts(data, data.r0, 0.0f, random, expected);
+        zero.draw(m, counts);
+        ASSERT_EQ(counts, expected) << m;
+        testing::literal_simulate_counts(data, data.r0, data.t0, random, expected);
+        inputted.draw(m, counts);
+        ASSERT_EQ(counts, expected) << m;
+    }
+}
+
+// The precise counts of a fixed data set and seed, to the bit: the same on
+// every platform and build (each path of the draw is taken: constant rows,
+// inversion, rejection, the failures side, 2^31 - 1 trials, a probability
+// from the log form).
+TEST(PreciseCounts, SameOnEveryPlatform) {
+    const DataSet data = testing::data_set(
+        "1 1 9\n"
+        "1 1 501 499\n"
+        "0.001 1000 1 999999\n"
+        "2 1 3 1\n"
+        "1 3 20 40\n"
+        "5 1 900 100\n"
+        "1e30 3e30 7 5\n"
+        "0 2 1 0\n"
+        "2 1 1073741823 1073741824\n"
+        "1 4 0 0\n");
+    const NullDraws zero(data, data.r0, 0.0, GeneratorKind::precise, 20240601u, zero_null_stream(data));
+    const NullDraws inputted(data, data.r0, data.t0, GeneratorKind::precise, 20240601u, inputted_null_stream(data));
+    Counts counts(data.rows.size());
+    inputted.draw(0, counts);
+    EXPECT_EQ(counts, (Counts{505, 0, 3, 11, 838, 5, 0, 1431660811, 0}));
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over every count
+    for (std::uint32_t m = 0; m < 500; ++m) {
+        for (const NullDraws* null : {&zero, &inputted}) {
+            null->draw(m, counts);
+            for (const std::int32_t count : counts) {
+                hash ^= static_cast<std::uint32_t>(count);
+                hash *= 1099511628211ull;
+            }
+        }
+    }
+    EXPECT_EQ(hash, 5193071672202201365ull);
+}
+
+}  // namespace
+}  // namespace raffle
