@@ -19,7 +19,6 @@ constexpr const char* EXPECTED_INTEGER_IN_RANGE = "a whole decimal integer from 
 constexpr const char* EXPECTED_FLOAT = "a decimal number";
 constexpr const char* EXPECTED_FLOAT_IN_RANGE = "a decimal number of magnitude at most 3.4028235e+38";
 constexpr const char* DECIMAL_COMMA_HINT = " (use a dot as the decimal mark)";
-constexpr const char* NULL_VALUE_RULE = "a null value of zero or more (the model uses |r| and |t|)";
 
 // Where a field stands in the file: row 0 is the header, data rows count
 // from 1 as a reader of the file counts them.
@@ -270,6 +269,8 @@ bool read_quantity(FieldReader& reader, FieldPlace place, float& quantity) {
 // A null value must not be negative: the model, its fit and its simulation
 // use |r| and |t|, so a negative value names no null hypothesis the test can
 // take. A negative zero is zero.
+constexpr const char* NULL_VALUE_RULE = "a null value of zero or more (the model uses |r| and |t|)";
+
 bool read_null_value(FieldReader& reader, FieldPlace place, float& value) {
     if (!reader.read_float(place, value)) return false;
     return !(value < 0.0f) || reader.refuse(place, NULL_VALUE_RULE);

@@ -103,8 +103,11 @@ TEST(ProgramOptions, TheLargestReplicateCountsEndWithAMessageWhenMemoryRunsOut) 
                                                  .before_program = limit_address_space});
         EXPECT_EQ(result.end_signal, 0) << count;
         EXPECT_EQ(result.exit_status, 1) << count;
-        EXPECT_EQ(result.output, std::string(START_MESSAGE) + "\nCannot hold the samples of " + count +
-                                     " replicates: " + std::generic_category().message(ENOMEM) + "\n");
+        // Between the two, a note that such a run takes the precise source.
+        EXPECT_TRUE(result.output.starts_with(START_MESSAGE)) << result.output;
+        EXPECT_TRUE(result.output.ends_with("\n\nCannot hold the samples of " + count + " replicates: " +
+                                            std::generic_category().message(ENOMEM) + "\n"))
+            << result.output;
     }
 #endif
 }
