@@ -65,6 +65,10 @@ Json warning_json(const RunWarning& warning) {
             json["observed_fit_stopped"] = warning.observed_fit;
             json["evaluation_limit"] = MAX_SEARCH_EVALUATIONS;
             break;
+        case WarningKind::fields_after_rows:
+            json["fields_after_rows"] = warning.count;
+            json["rows_read"] = warning.total;
+            break;
         case WarningKind::zero_quantity_rows:
             json["rows"] = warning.rows;
             break;
@@ -93,7 +97,12 @@ std::string json_report_text(const RunReport& report) {
         {"program", {{"name", "raffletest"}, {"version", report.version}}},
         {"seed", report.seed},
         {"plan", {{"replicates", report.replicates}, {"threads", report.threads}}},
-        {"data", {{"r0", r0}, {"t0", t0}, {"declared_rows", data.declared_rows}, {"rows", data.row_count()}}},
+        {"data",
+         {{"r0", r0},
+          {"t0", t0},
+          {"declared_rows", data.declared_rows},
+          {"rows", data.row_count()},
+          {"fields_after_rows", data.fields_after_rows}}},
         {"observed",
          {{"r", tests.observed.r},
           {"t", tests.observed.t},

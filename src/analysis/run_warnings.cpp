@@ -87,6 +87,13 @@ std::vector<RunWarning> collect_warnings(const LikelihoodModel& model, const Est
         warnings.push_back(warning);
     }
 
+    if (data.fields_after_rows > 0) {
+        RunWarning warning{WarningKind::fields_after_rows, {}};
+        warning.count = static_cast<std::uint64_t>(data.fields_after_rows);
+        warning.total = static_cast<std::uint64_t>(data.row_count());
+        warnings.push_back(warning);
+    }
+
     RunWarning zero_rows{WarningKind::zero_quantity_rows, {}};
     for (int row : model.zero_quantity_rows()) zero_rows.rows.push_back(row + 1);
     if (!zero_rows.rows.empty()) warnings.push_back(zero_rows);
@@ -128,6 +135,13 @@ std::string warning_message(const RunWarning& warning) {
                     " evaluations before meeting the tolerance" +
                     (warning.observed_fit ? ", the fit of the observed counts among them" : "") +
                     "; their estimates are where the search stood";
+            break;
+        case WarningKind::fields_after_rows:
+            text += "the data file holds " + std::to_string(warning.count) +
+                    (warning.count == 1 ? " more field" : " more fields") + " after the " +
+                    std::to_string(warning.total) + (warning.total == 1 ? " row" : " rows") +
+                    " its header declares; they are not read, so if N is meant to count them, the run "
+                    "has left them out";
             break;
         case WarningKind::zero_quantity_rows:
             text += std::string(warning.rows.size() == 1 ? "row " : "rows ") + row_list(warning.rows) +
@@ -173,6 +187,7 @@ std::string warning_message(const RunWarning& warning) {
 const char* warning_name(WarningKind kind) {
     switch (kind) {
         case WarningKind::fits_stopped_by_limit: return "fits_stopped_by_limit";
+        case WarningKind::fields_after_rows: return "fields_after_rows";
         case WarningKind::zero_quantity_rows: return "zero_quantity_rows";
         case WarningKind::not_identifiable: return "not_identifiable";
         case WarningKind::t_at_zero: return "t_at_zero";

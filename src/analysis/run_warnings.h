@@ -7,6 +7,8 @@
 //
 // The conditions, in the order they are listed:
 //  - fits stopped by the evaluation limit rather than by the tolerance;
+//  - fields in the data file after the N rows its header declares, which are
+//    not read;
 //  - rows with a zero quantity, where the model fixes p at 0 or 1 (or leaves
 //    it undefined) for every t > 0;
 //  - parameters that cannot be identified: every row with trials has the same
@@ -34,6 +36,7 @@ namespace raffle {
 
 enum class WarningKind {
     fits_stopped_by_limit,
+    fields_after_rows,
     zero_quantity_rows,
     not_identifiable,
     t_at_zero,
@@ -46,8 +49,8 @@ enum class WarningKind {
 struct RunWarning {
     WarningKind kind;
     std::vector<int> rows;      // zero_quantity_rows: the rows, numbered from 1 as in the file
-    std::uint64_t count = 0;    // fits stopped by the limit; random draws of the run
-    std::uint64_t total = 0;    // fits made; draws in the generator's period
+    std::uint64_t count = 0;    // fits stopped by the limit; random draws of the run; fields after the rows
+    std::uint64_t total = 0;    // fits made; draws in the generator's period; rows declared
     bool observed_fit = false;  // fits_stopped_by_limit: the observed fit is among them
 };
 

@@ -86,6 +86,14 @@ TEST(RunWarnings, LinesNameTheRowsAndTheDraws) {
     EXPECT_EQ(zero_warnings[0].rows, (std::vector<int>{1, 3, 5, 7, 9, 11, 13}));
     EXPECT_EQ(warning_text(zero_warnings[0]).rfind("warning: rows 1, 3, 5, 7, 9, 11, 13 have a zero quantity", 0), 0u);
 
+    DataSet longer = testing::data_set("1 1 3\n1 2 3 7\n2 1 5 5\n3 1 6 4\n");
+    longer.fields_after_rows = 5;
+    const std::vector<RunWarning> longer_warnings = warnings_for(longer, Fitter(LikelihoodModel(longer)).fit(observed_counts(longer)));
+    ASSERT_EQ(longer_warnings.size(), 1u);
+    EXPECT_EQ(warning_text(longer_warnings[0]),
+              "warning: the data file holds 5 more fields after the 3 rows its header declares; they are not "
+              "read, so if N is meant to count them, the run has left them out\n");
+
     const std::vector<RunWarning> wide_warnings =
         warnings_for(testing::data_set("1 1 2\n1 2 15000 15000\n2 1 1 0\n"), {});
     ASSERT_EQ(wide_warnings.back().kind, WarningKind::random_stream_wraps);

@@ -106,6 +106,8 @@ TEST(RunOutputs, TheJsonListsTheWarningsOfStandardError) {
         {"every second count zero", "1 1 3\n1 2 7 0\n2 1 5 0\n3 1 9 0\n", {"all_second_counts_zero"}},
         {"separated", "1 1 3\n1 2 0 7\n2 1 4 3\n3 1 9 0\n", {"fits_stopped_by_limit", "separated_by_ratio"}},
         {"no effect", "1 1 2\n1 2 5 5\n2 1 5 5\n", {"t_at_zero"}},
+        {"a row more than declared", "1 1 4\n1 2 3 7\n2 1 6 4\n3 1 7 2\n1 3 2 9\n4 1 8 1\n",
+         {"fields_after_rows"}},
         // 100000 replicates would take 2 x 50000 x 100000 draws, beyond the
         // random source's period; these 20 take far fewer.
         {"many trials, few replicates", "1 1 2\n1 2 10000 15000\n2 1 15000 10000\n", {}},
@@ -120,6 +122,10 @@ TEST(RunOutputs, TheJsonListsTheWarningsOfStandardError) {
         for (const json& warning : report["warnings"]) {
             kinds.push_back(warning["kind"]);
             lines += "warning: " + warning["message"].get<std::string>() + "\n";
+            if (warning["kind"] == "fields_after_rows") {
+                EXPECT_EQ(warning["fields_after_rows"], 4);
+                EXPECT_EQ(report["data"]["fields_after_rows"], 4);
+            }
             if (warning["kind"] == "zero_quantity_rows") {
                 EXPECT_EQ(warning["rows"], json::array({1}));
             }
