@@ -56,6 +56,40 @@ Json intervals_json(const ProfileIntervals& intervals) {
     return json;
 }
 
+Json interval_json(const ProfileInterval& interval) {
+    return {{"lower", end_json(interval.lower)}, {"upper", end_json(interval.upper)}};
+}
+
+Json free_fit_json(const FreeFit& free) {
+    if (!free.converged) return {{"converged", false}};
+    return {{"converged", true}, {"r", free.r}, {"t", free.t}, {"t_interval", interval_json(free.t_interval)}};
+}
+
+Json slope_json(const SlopeAtZero& slope, const FreeFit& free) {
+    if (!slope.defined) return {{"computed", false}};
+    return {{"computed", true},
+            {"r_at_zero", slope.r},
+            {"slope", slope.slope},
+            {"rounding", slope.rounding},
+            {"free_fit", free_fit_json(free)}};
+}
+
+Json goodness_json(const GoodnessOfFit& fit) {
+    if (!fit.computed) return {{"computed", false}, {"reason", fit.reason}};
+    return {{"computed", true},
+            {"r", fit.r},
+            {"t", fit.t},
+            {"rows", fit.rows},
+            {"degrees_of_freedom", fit.degrees_of_freedom},
+            {"deviance", fit.deviance},
+            {"deviance_p", fit.deviance_p},
+            {"pearson_chi_square", fit.pearson},
+            {"pearson_p", fit.pearson_p},
+            {"dispersion", fit.dispersion},
+            {"overdispersion_limit", OVERDISPERSION_LIMIT},
+            {"overdispersion_level", OVERDISPERSION_LEVEL}};
+}
+
 Json warning_json(const RunWarning& warning) {
     Json json = {{"kind", warning_name(warning.kind)}, {"message", warning_message(warning)}};
     switch (warning.kind) {
@@ -71,6 +105,23 @@ Json warning_json(const RunWarning& warning) {
             break;
         case WarningKind::zero_quantity_rows:
             json["rows"] = warning.rows;
+            break;
+        case WarningKind::t_negative:
+            json["free_fit"] = free_fit_json(warning.free);
+            break;
+        case WarningKind::fit_below_maximum:
+            json["fit"] = {{"r", warning.fit_r}, {"t", warning.fit_t}, {"log_likelihood", warning.fit_log_likelihood}};
+            json["maximum"] = {{"r", warning.maximum_r},
+                               {"t", warning.maximum_t},
+                               {"log_likelihood", warning.maximum_log_likelihood}};
+            json["gap_limit"] = FIT_GAP_LIMIT;
+            json["distance_limit"] = FIT_DISTANCE_LIMIT;
+            break;
+        case WarningKind::overdispersed:
+            json["dispersion"] = warning.goodness.dispersion;
+            json["pearson_chi_square"] = warning.goodness.pearson;
+            json["degrees_of_freedom"] = warning.goodness.degrees_of_freedom;
+            json["pearson_p"] = warning.goodness.pearson_p;
             break;
         case WarningKind::random_stream_wraps:
             json["draws"] = warning.count;
@@ -106,7 +157,7 @@ std::string json_report_text(const RunReport& report) {
         {"observed",
          {{"r", tests.observed.r},
           {"t", tests.observed.t},
-          {"log_likelihood", report.log_likelihood},
+          {"log_likelihood", report.statistics.log_likelihood},
           {"evaluations", tests.observed.evaluations},
           {"stopped_by_limit", tests.observed.stopped_by_limit}}},
         {"tests",
@@ -116,7 +167,9 @@ std::string json_report_text(const RunReport& report) {
                                 report.samples.inputted_t_samples),
                       test_json("t_zero", "t", r0, 0.0, tests.observed.t, tests.zero_t_test, tests.replicates,
                                 report.samples.zero_t_samples)})},
-        {"profile_intervals", intervals_json(report.intervals)},
+        {"profile_intervals", intervals_json(report.statistics.intervals)},
+        {"t_at_zero", slope_json(report.statistics.slope, report.statistics.free)},
+        {"goodness_of_fit", goodness_json(report.statistics.goodness)},
         {"wall_time_seconds", report.wall_seconds},
         {"warnings", warnings},
     };

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/observed_statistics.h"
 #include "analysis/reference_samples.h"
 #include "analysis/run_warnings.h"
 #include "analysis/tail_tests.h"
@@ -24,11 +25,10 @@ struct RunReport {
     int replicates = 0;
     int threads = 0;  // the threads the replicates were spread over
     double wall_seconds = 0.0;
-    double log_likelihood = 0.0;  // ln L at the observed estimates, binomial coefficients included
     const DataSet& data;
     const TailTests& tests;
     const ReferenceSamples& samples;
-    const ProfileIntervals& intervals;
+    const ObservedStatistics& statistics;
     const std::vector<RunWarning>& warnings;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/json_report.h"
+#include "analysis/observed_statistics.h"
 #include "analysis/reference_plot.h"
 #include "analysis/reference_samples.h"
 #include "analysis/report.h"
@@ -49,13 +50,13 @@ struct RunFindings {
     const LikelihoodModel& model;
     const TailTests& tests;
     const ReferenceSamples& samples;
+    const ObservedStatistics& statistics;
     const std::vector<RunWarning>& warnings;
     std::chrono::steady_clock::time_point started;
 };
 
 std::string json_text(const RunRequest& request, const RunFindings& found) {
     const DataSet& data = found.model.data();
-    const ProfileIntervals intervals = profile_intervals(found.model, found.tests.observed);
     const double wall_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - found.started).count();
     return json_report_text({.version = PROGRAM_VERSION,
@@ -63,12 +64,10 @@ std::string json_text(const RunRequest& request, const RunFindings& found) {
                              .replicates = request.plan.replicates,
                              .threads = threads_asked_for(request.plan),
                              .wall_seconds = wall_seconds,
-                             .log_likelihood = log_likelihood(found.model, observed_counts(data),
-                                                              found.tests.observed.r, found.tests.observed.t),
                              .data = data,
                              .tests = found.tests,
                              .samples = found.samples,
-                             .intervals = intervals,
+                             .statistics = found.statistics,
                              .warnings = found.warnings});
 }
 
@@ -141,11 +140,13 @@ int run_program(const RunRequest& request, Console& console) {
     if (!results.written)
         console.write(std::string("\nCannot write ") + RESULTS_FILE_NAME + ": " + results.reason);
 
-    const std::vector<RunWarning> warnings = collect_warnings(model, observed, replicates, request.plan.replicates);
+    const ObservedStatistics statistics = observed_statistics(model, observed);
+    const std::vector<RunWarning> warnings =
+        collect_warnings(model, observed, statistics, replicates, request.plan.replicates);
     for (const RunWarning& warning : warnings) console.write_warning(warning_text(warning));
 
     const bool requested_written =
-        write_requested_files(request, {model, tests, samples, warnings, started}, console);
+        write_requested_files(request, {model, tests, samples, statistics, warnings, started}, console);
 
     const int key = request.wait_for_key ? console.read_key() : 0;
     return results.written && requested_written && !console.output_failed() ? key : 1;

@@ -86,6 +86,10 @@ TEST(RunOutputs, TheJsonReportHoldsThePrintedResults) {
     EXPECT_TRUE(report["profile_intervals"]["computed"].get<bool>());
     EXPECT_LT(report["profile_intervals"]["r"]["lower"]["value"].get<double>(), report["observed"]["r"].get<double>());
     EXPECT_GT(report["profile_intervals"]["t"]["upper"]["value"].get<double>(), report["observed"]["t"].get<double>());
+    EXPECT_TRUE(report["goodness_of_fit"]["computed"].get<bool>());
+    EXPECT_EQ(report["goodness_of_fit"]["degrees_of_freedom"], 2);
+    EXPECT_GT(report["t_at_zero"]["slope"].get<double>(), 0.0);
+    EXPECT_TRUE(report["t_at_zero"]["free_fit"]["converged"].get<bool>());
     EXPECT_TRUE(report["warnings"].empty());
 }
 
@@ -106,6 +110,9 @@ TEST(RunOutputs, TheJsonListsTheWarningsOfStandardError) {
         {"every second count zero", "1 1 3\n1 2 7 0\n2 1 5 0\n3 1 9 0\n", {"all_second_counts_zero"}},
         {"separated", "1 1 3\n1 2 0 7\n2 1 4 3\n3 1 9 0\n", {"fits_stopped_by_limit", "separated_by_ratio"}},
         {"no effect", "1 1 2\n1 2 5 5\n2 1 5 5\n", {"t_at_zero"}},
+        {"effect the other way", "1 1 6\n1 2 40 10\n2 1 10 40\n1 3 45 5\n3 1 6 44\n1 1 25 25\n2 3 28 22\n",
+         {"t_at_zero", "t_negative"}},
+        {"ridge", "1 1 2\n10 20 5 5\n10 20.01 5 5\n", {"fits_stopped_by_limit", "t_at_zero", "fit_below_maximum"}},
         {"a row more than declared", "1 1 4\n1 2 3 7\n2 1 6 4\n3 1 7 2\n1 3 2 9\n4 1 8 1\n",
          {"fields_after_rows"}},
         // 100000 replicates would take 2 x 50000 x 100000 draws, beyond the
@@ -122,6 +129,12 @@ TEST(RunOutputs, TheJsonListsTheWarningsOfStandardError) {
         for (const json& warning : report["warnings"]) {
             kinds.push_back(warning["kind"]);
             lines += "warning: " + warning["message"].get<std::string>() + "\n";
+            if (warning["kind"] == "t_negative") {
+                EXPECT_LT(warning["free_fit"]["t_interval"]["upper"]["value"].get<double>(), 0.0);
+            }
+            if (warning["kind"] == "fit_below_maximum") {
+                EXPECT_GT(warning["maximum"]["log_likelihood"].get<double>(), warning["fit"]["log_likelihood"].get<double>());
+            }
             if (warning["kind"] == "fields_after_rows") {
                 EXPECT_EQ(warning["fields_after_rows"], 4);
                 EXPECT_EQ(report["data"]["fields_after_rows"], 4);
@@ -132,7 +145,7 @@ TEST(RunOutputs, TheJsonListsTheWarningsOfStandardError) {
             if (warning["kind"] == "fits_stopped_by_limit") {
                 EXPECT_EQ(warning["fits"], 41);  // 2 per replicate and the observed fit
                 EXPECT_GE(warning["fits_stopped"].get<int>(), 1);
-                EXPECT_TRUE(warning["observed_fit_stopped"].get<bool>());
+                EXPECT_EQ(warning["observed_fit_stopped"].get<bool>(), std::string(c.name) == "separated");
             }
         }
         EXPECT_EQ(kinds, c.kinds);
