@@ -14,6 +14,12 @@ using Json = nlohmann::ordered_json;
 
 const char* tail_name(Tail tail) { return tail == Tail::upper ? "upper" : "lower"; }
 
+// The Monte Carlo p that counts the observed data among the replicates,
+// never 0: (count + 1) / (replicates + 1).
+double p_plus_one(long long count, long long replicates) {
+    return static_cast<double>(count + 1) / static_cast<double>(replicates + 1);
+}
+
 Json test_json(const char* name, const char* parameter, double null_r, double null_t, double estimate,
                const TailTest& test, int replicates, const std::vector<double>& sample) {
     const ProportionError error = monte_carlo_error(test.count, replicates);
@@ -29,9 +35,28 @@ Json test_json(const char* name, const char* parameter, double null_r, double nu
         {"count", test.count},
         {"replicates", replicates},
         {"p", test.p},
+        {"p_plus_one", p_plus_one(test.count, replicates)},
         {"standard_error", error.standard_error},
         {"interval", {{"method", "wilson"}, {"level", 0.95}, {"lower", error.lower}, {"upper", error.upper}}},
         {"reference_quantiles", quantiles},
+    };
+}
+
+Json joint_json(const JointTest& joint, double null_r, double null_t) {
+    const ProportionError error = monte_carlo_error(joint.test.count, joint.replicates);
+    return {
+        {"name", "joint"},
+        {"statistic", joint.statistic},
+        {"null", {{"r", null_r}, {"t", null_t}}},
+        {"tail", tail_name(joint.test.tail)},
+        {"count", joint.test.count},
+        {"replicates", joint.replicates},
+        {"p", joint.test.p},
+        {"p_plus_one", p_plus_one(joint.test.count, joint.replicates)},
+        {"standard_error", error.standard_error},
+        {"interval", {{"method", "wilson"}, {"level", 0.95}, {"lower", error.lower}, {"upper", error.upper}}},
+        {"chi_square_degrees_of_freedom", 2},
+        {"chi_square_p", joint.chi_square_p},
     };
 }
 
@@ -167,6 +192,7 @@ std::string json_report_text(const RunReport& report) {
                                 report.samples.inputted_t_samples),
                       test_json("t_zero", "t", r0, 0.0, tests.observed.t, tests.zero_t_test, tests.replicates,
                                 report.samples.zero_t_samples)})},
+        {"joint_test", joint_json(report.joint, r0, t0)},
         {"profile_intervals", intervals_json(report.statistics.intervals)},
         {"t_at_zero", slope_json(report.statistics.slope, report.statistics.free)},
         {"goodness_of_fit", goodness_json(report.statistics.goodness)},

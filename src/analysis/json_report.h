@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/joint_test.h"
 #include "analysis/observed_statistics.h"
 #include "analysis/reference_samples.h"
 #include "analysis/run_warnings.h"
@@ -29,6 +30,7 @@ struct RunReport {
     const TailTests& tests;
     const ReferenceSamples& samples;
     const ObservedStatistics& statistics;
+    const JointTest& joint;
     const std::vector<RunWarning>& warnings;
 };
 

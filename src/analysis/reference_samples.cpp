@@ -47,10 +47,19 @@ long run_block(const Job& job, int first, int count, RandomSource& random, SideB
     const long fits = 2L * count;
     long handed_out = 0;
     long stopped_by_limit = 0;
+    // ln L - ln L_sat at (r0, t0) of each inputted null's counts, for its statistic.
+    std::vector<double> null_ratios(static_cast<std::size_t>(count));
+    LogLikelihoodTerms null_terms;
     fitter.fit_all(
         [&](std::span<std::int32_t> counts) -> long {
             if (handed_out == fits) return -1;
-            simulate_counts(handed_out % 2 == 0 ? job.zero_null : job.inputted_null, random, counts);
+            const bool inputted = handed_out % 2 == 1;
+            simulate_counts(inputted ? job.inputted_null : job.zero_null, random, counts);
+            if (inputted) {
+                prepare_log_likelihood(job.model, counts, null_terms);
+                null_ratios[static_cast<std::size_t>(handed_out / 2)] =
+                    log_likelihood_ratio(null_terms, job.model.data().r0, job.model.data().t0);
+            }
             return handed_out++;
         },
         [&](long fit, const Estimates& estimates) {
@@ -60,6 +69,8 @@ long run_block(const Job& job, int first, int count, RandomSource& random, SideB
             } else {
                 samples.inputted_r_samples[entry] = estimates.r;
                 samples.inputted_t_samples[entry] = estimates.t;
+                samples.joint_statistic_samples[entry] =
+                    2.0 * (estimates.log_likelihood_ratio - null_ratios[static_cast<std::size_t>(fit / 2)]);
             }
             if (estimates.stopped_by_limit) ++stopped_by_limit;
         });
@@ -114,6 +125,7 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
     samples.inputted_r_samples.assign(static_cast<std::size_t>(replicates), 0.0);
     samples.inputted_t_samples.assign(static_cast<std::size_t>(replicates), 0.0);
     samples.zero_t_samples.assign(static_cast<std::size_t>(replicates), 0.0);
+    samples.joint_statistic_samples.assign(static_cast<std::size_t>(replicates), 0.0);
 
     Schedule schedule;
     schedule.done.assign(static_cast<std::size_t>(job.blocks), false);
@@ -138,6 +150,7 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
     heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_r_samples.data());
     heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_t_samples.data());
     heap_sort(static_cast<std::uint32_t>(replicates), samples.zero_t_samples.data());
+    heap_sort(static_cast<std::uint32_t>(replicates), samples.joint_statistic_samples.data());
     return {2L * replicates, schedule.fits_stopped_by_limit};
 }
 

@@ -1,7 +1,8 @@
 // The reference distributions of the estimates: for each replicate, one set
 // of first counts drawn under the zero null (r0, 0) and one under the
-// inputted null (r0, t0), each fitted, the absolute estimates kept; then each
-// sample is sorted ascending.
+// inputted null (r0, t0), each fitted, the absolute estimates kept, and for
+// the inputted null also the likelihood-ratio statistic against (r0, t0);
+// then each sample is sorted ascending.
 //
 // Replicates run in blocks, side by side on several threads. The random
 // source of a block is the run's source moved on by the draws of every
@@ -38,6 +39,10 @@ struct ReferenceSamples {
     std::vector<double> inputted_r_samples;
     std::vector<double> inputted_t_samples;
     std::vector<double> zero_t_samples;
+    // Under (r0, t0): each replicate's likelihood-ratio statistic
+    // 2 (ln L(r_hat, t_hat) - ln L(r0, t0)), the fit's value against one more
+    // evaluation at the null.
+    std::vector<double> joint_statistic_samples = {};
 };
 
 // What the replicate phase tells besides the samples.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/joint_test.h"
 #include "analysis/json_report.h"
 #include "analysis/observed_statistics.h"
 #include "analysis/reference_plot.h"
@@ -51,6 +52,7 @@ struct RunFindings {
     const TailTests& tests;
     const ReferenceSamples& samples;
     const ObservedStatistics& statistics;
+    const JointTest& joint;
     const std::vector<RunWarning>& warnings;
     std::chrono::steady_clock::time_point started;
 };
@@ -68,6 +70,7 @@ std::string json_text(const RunRequest& request, const RunFindings& found) {
                              .tests = found.tests,
                              .samples = found.samples,
                              .statistics = found.statistics,
+                             .joint = found.joint,
                              .warnings = found.warnings});
 }
 
@@ -141,12 +144,13 @@ int run_program(const RunRequest& request, Console& console) {
         console.write(std::string("\nCannot write ") + RESULTS_FILE_NAME + ": " + results.reason);
 
     const ObservedStatistics statistics = observed_statistics(model, observed);
+    const JointTest joint = joint_test(model, observed, samples);
     const std::vector<RunWarning> warnings =
         collect_warnings(model, observed, statistics, replicates, request.plan.replicates);
     for (const RunWarning& warning : warnings) console.write_warning(warning_text(warning));
 
     const bool requested_written =
-        write_requested_files(request, {model, tests, samples, statistics, warnings, started}, console);
+        write_requested_files(request, {model, tests, samples, statistics, joint, warnings, started}, console);
 
     const int key = request.wait_for_key ? console.read_key() : 0;
     return results.written && requested_written && !console.output_failed() ? key : 1;

@@ -27,10 +27,15 @@ ReferenceSamples sequential_samples(const LikelihoodModel& model, int replicates
         const Estimates inputted = fitter.fit(counts);
         samples.inputted_r_samples.push_back(inputted.r);
         samples.inputted_t_samples.push_back(inputted.t);
+        LogLikelihoodTerms terms;
+        prepare_log_likelihood(model, counts, terms);
+        samples.joint_statistic_samples.push_back(
+            2.0 * (inputted.log_likelihood_ratio - log_likelihood_ratio(terms, data.r0, data.t0)));
     }
     std::sort(samples.inputted_r_samples.begin(), samples.inputted_r_samples.end());
     std::sort(samples.inputted_t_samples.begin(), samples.inputted_t_samples.end());
     std::sort(samples.zero_t_samples.begin(), samples.zero_t_samples.end());
+    std::sort(samples.joint_statistic_samples.begin(), samples.joint_statistic_samples.end());
     return samples;
 }
 
@@ -59,6 +64,7 @@ TEST(BuildReferenceSamples, BlocksOnThreadsGiveThePlainLoopsSamples) {
         EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples) << plan.block_size << " " << plan.threads;
         EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
         EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
+        EXPECT_EQ(samples.joint_statistic_samples, expected.joint_statistic_samples);
         EXPECT_EQ(random.state, expected_random.state);
         EXPECT_EQ(summary.fits, 4100);
         ASSERT_FALSE(reports.empty());

@@ -81,7 +81,14 @@ TEST(RunOutputs, TheJsonReportHoldsThePrintedResults) {
         EXPECT_LE(test["interval"]["lower"].get<double>(), test["p"].get<double>());
         EXPECT_GE(test["interval"]["upper"].get<double>(), test["p"].get<double>());
         EXPECT_EQ(test["reference_quantiles"].size(), 9u);
+        EXPECT_EQ(test["p_plus_one"].get<double>(), (test["count"].get<double>() + 1.0) / 401.0) << i;
     }
+    const json& joint = report["joint_test"];
+    EXPECT_GT(joint["statistic"].get<double>(), 0.0);
+    EXPECT_EQ(joint["replicates"], 400);
+    EXPECT_EQ(joint["p"].get<double>(), joint["count"].get<double>() / 400.0);
+    EXPECT_EQ(joint["p_plus_one"].get<double>(), (joint["count"].get<double>() + 1.0) / 401.0);
+    EXPECT_GT(joint["chi_square_p"].get<double>(), 0.0);
     EXPECT_EQ(report["tests"][2]["null"]["t"], 0.0);
     EXPECT_TRUE(report["profile_intervals"]["computed"].get<bool>());
     EXPECT_LT(report["profile_intervals"]["r"]["lower"]["value"].get<double>(), report["observed"]["r"].get<double>());
