@@ -7,7 +7,7 @@ namespace raffle {
 
 namespace {
 
-enum class OptionKind { seed, replicates, threads, no_wait, directory, json, samples, plot, help, version };
+enum class OptionKind { seed, replicates, threads, no_wait, directory, json, samples, plot, summary, help, version };
 
 struct OptionName {
     std::string_view name;  // without the leading "--"
@@ -21,6 +21,7 @@ constexpr OptionName LONG_OPTIONS[] = {
     {"directory", OptionKind::directory, true}, {"json", OptionKind::json, true},
     {"samples", OptionKind::samples, true},   {"plot", OptionKind::plot, true},
     {"help", OptionKind::help, false},        {"version", OptionKind::version, false},
+    {"summary", OptionKind::summary, false},
 };
 
 CommandLine refusal(std::string text) {
@@ -74,6 +75,9 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
         }
         case OptionKind::no_wait:
             settings.wait_for_key = false;
+            return std::nullopt;
+        case OptionKind::summary:
+            settings.summary = true;
             return std::nullopt;
         case OptionKind::directory:
         case OptionKind::json:
@@ -171,6 +175,9 @@ std::string help_text() {
            "                       the console's text then goes to standard error)\n"
            "  --samples FILE       the sorted reference samples as CSV\n"
            "  --plot FILE          the reference distributions as an SVG picture\n"
+           "  --summary            a readable summary after the results: intervals,\n"
+           "                       every test with its Monte Carlo error, the joint\n"
+           "                       test, the goodness of fit, the warnings\n"
            "  --help               show this help and end\n"
            "  --version            show the version and end\n"
            "\n"

@@ -11,6 +11,7 @@
 //     --json FILE         the run as a JSON document ("-": standard output)
 //     --samples FILE      the sorted reference samples as CSV
 //     --plot FILE         the reference distributions as an SVG picture
+//     --summary           a readable summary on the console after the results
 //     --help, --version
 #pragma once
 
@@ -37,6 +38,7 @@ struct RunSettings {
     std::optional<std::string> json;    // "-": standard output
     std::optional<std::string> samples;
     std::optional<std::string> plot;
+    bool summary = false;
 };
 
 enum class CommandAction { run, help, version, refuse };

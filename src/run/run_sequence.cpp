@@ -12,6 +12,7 @@
 #include "analysis/reference_plot.h"
 #include "analysis/reference_samples.h"
 #include "analysis/report.h"
+#include "analysis/run_summary.h"
 #include "analysis/run_warnings.h"
 #include "analysis/samples_csv.h"
 #include "analysis/tail_tests.h"
@@ -151,6 +152,8 @@ int run_program(const RunRequest& request, Console& console) {
 
     const bool requested_written =
         write_requested_files(request, {model, tests, samples, statistics, joint, warnings, started}, console);
+    if (request.summary)
+        console.write(run_summary_text({data, tests, statistics, joint, warnings, request.seed, "classic"}));
 
     const int key = request.wait_for_key ? console.read_key() : 0;
     return results.written && requested_written && !console.output_failed() ? key : 1;

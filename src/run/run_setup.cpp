@@ -77,6 +77,7 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
     }
     if (settings.samples) request.samples = *settings.samples;
     if (settings.plot) request.plot = *settings.plot;
+    request.summary = settings.summary;
     return {request, {}};
 }
 

@@ -20,6 +20,7 @@ TEST(CommandLine, NoArgumentsKeepTheDefaults) {
     EXPECT_EQ(line.settings.threads, 0);
     EXPECT_TRUE(line.settings.wait_for_key);
     EXPECT_FALSE(line.settings.directory || line.settings.json || line.settings.samples || line.settings.plot);
+    EXPECT_FALSE(line.settings.summary);
 }
 
 TEST(CommandLine, ValuesAfterAnEqualsSignOrAsTheNextArgument) {
@@ -41,6 +42,8 @@ TEST(CommandLine, ValuesAfterAnEqualsSignOrAsTheNextArgument) {
     EXPECT_EQ(parse({"--seed", "5", "--seed", "6"}).settings.seed, 6u);  // the last one counts
     EXPECT_EQ(parse({"--json", "--x.json"}).settings.json, "--x.json");   // a value may look like an option
     EXPECT_EQ(parse({"--no-wait", "--"}).action, CommandAction::run);
+    EXPECT_TRUE(parse({"--summary"}).settings.summary);
+    EXPECT_EQ(parse({"--summary=yes"}).action, CommandAction::refuse);
 }
 
 TEST(CommandLine, HelpAndVersionStopReadingAtOnce) {

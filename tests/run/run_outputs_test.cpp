@@ -27,7 +27,8 @@ struct InProcessRun {
     testing::RecordingConsole console{113};
     int status = -1;
 
-    InProcessRun(const std::string& data, int replicates, bool json_on_standard_output = true) {
+    InProcessRun(const std::string& data, int replicates, bool json_on_standard_output = true,
+                 bool summary = false) {
         testing::write_bytes(directory.path() / DATA_FILE_NAME, data);
         RunRequest request;
         request.seed = 20240607u;
@@ -35,6 +36,7 @@ struct InProcessRun {
         request.plan = {replicates, 50, 2};
         request.wait_for_key = false;
         request.json_to_standard_output = json_on_standard_output;
+        request.summary = summary;
         if (!json_on_standard_output) {
             request.json = "report.json";
             request.samples = "samples.csv";
@@ -169,6 +171,31 @@ TEST(RunOutputs, RequestedFilesAreWrittenInTheRunsDirectory) {
     const std::string samples = testing::read_bytes(run.directory.path() / "samples.csv");
     EXPECT_EQ(std::count(samples.begin(), samples.end(), '\n'), 121);
     EXPECT_EQ(testing::read_bytes(run.directory.path() / "plot.svg").rfind("<?xml", 0), 0u);
+}
+
+// --summary: after the six result lines, which stay as they are (and the
+// results file too), a block that gives the JSON's counts and warnings.
+TEST(RunOutputs, TheSummaryFollowsTheResultsAndAgreesWithTheJson) {
+    const std::string data = "1 1 6\n1 2 40 10\n2 1 10 40\n1 3 45 5\n3 1 6 44\n1 1 25 25\n2 3 28 22\n";
+    const InProcessRun plain(data, 200);
+    const InProcessRun run(data, 200, true, true);
+    ASSERT_EQ(run.status, 0) << run.console.text();
+    const std::string& text = run.console.text();
+    ASSERT_EQ(text.rfind(plain.console.text(), 0), 0u) << text;
+    const std::string summary = text.substr(plain.console.text().size());
+    EXPECT_EQ(summary.rfind("\n\nSummary\n", 0), 0u) << summary;
+    EXPECT_NE(summary.back(), '\n');
+    EXPECT_EQ(testing::read_bytes(run.directory.path() / RESULTS_FILE_NAME),
+              testing::read_bytes(plain.directory.path() / RESULTS_FILE_NAME));
+    const json report = run.report();
+    for (const json& test : report["tests"])
+        EXPECT_NE(summary.find(test["count"].dump() + " of 200, p = " + fixed_four(test["p"].get<double>()).substr(2)),
+                  std::string::npos) << summary;
+    EXPECT_NE(summary.find("joint test"), std::string::npos);
+    EXPECT_NE(summary.find("seed 20240607"), std::string::npos);
+    for (const json& warning : report["warnings"])
+        EXPECT_NE(summary.find("\n- " + warning["message"].get<std::string>()), std::string::npos);
+    EXPECT_EQ(report["warnings"].size(), 2u);
 }
 
 // A file that cannot be written at the end is told like results.txt: the
