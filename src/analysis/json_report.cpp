@@ -166,6 +166,18 @@ std::string json_report_text(const RunReport& report) {
     const double r0 = data.r0;
     const double t0 = data.t0;
 
+    Json test_list = Json::array(
+        {test_json("r", "r", r0, t0, tests.observed.r, tests.r_test, tests.replicates,
+                   report.samples.inputted_r_samples),
+         test_json("t", "t", r0, t0, tests.observed.t, tests.t_test, tests.replicates,
+                   report.samples.inputted_t_samples),
+         test_json("t_zero", "t", r0, 0.0, tests.observed.t, tests.zero_t_test, tests.replicates,
+                   report.samples.zero_t_samples)});
+    if (tests.has_free_r_test)
+        test_list.push_back(test_json("t_zero_free_r", "t", tests.free_r, 0.0, tests.observed.t,
+                                      tests.free_r_zero_t_test, tests.replicates,
+                                      report.samples.free_r_zero_t_samples));
+
     Json warnings = Json::array();
     for (const RunWarning& warning : report.warnings) warnings.push_back(warning_json(warning));
 
@@ -185,13 +197,7 @@ std::string json_report_text(const RunReport& report) {
           {"log_likelihood", report.statistics.log_likelihood},
           {"evaluations", tests.observed.evaluations},
           {"stopped_by_limit", tests.observed.stopped_by_limit}}},
-        {"tests",
-         Json::array({test_json("r", "r", r0, t0, tests.observed.r, tests.r_test, tests.replicates,
-                                report.samples.inputted_r_samples),
-                      test_json("t", "t", r0, t0, tests.observed.t, tests.t_test, tests.replicates,
-                                report.samples.inputted_t_samples),
-                      test_json("t_zero", "t", r0, 0.0, tests.observed.t, tests.zero_t_test, tests.replicates,
-                                report.samples.zero_t_samples)})},
+        {"tests", test_list},
         {"joint_test", joint_json(report.joint, r0, t0)},
         {"profile_intervals", intervals_json(report.statistics.intervals)},
         {"t_at_zero", slope_json(report.statistics.slope, report.statistics.free)},

@@ -25,6 +25,12 @@ struct Job {
     int replicates = 0;
     int block_size = 0;
     int blocks = 0;
+    // The third set, under (r~, 0), when asked for: its draws follow every
+    // draw of the first two sets, replicate after replicate.
+    bool free_r_phase = false;
+    SimulationRows free_r_null = {};
+    std::uint64_t free_r_start = 0;
+    std::uint64_t free_r_draws = 0;
 };
 
 // Shared by the workers: the next block to take, which blocks are done, and
@@ -77,6 +83,25 @@ long run_block(const Job& job, int first, int count, RandomSource& random, SideB
     return stopped_by_limit;
 }
 
+// The third set's replicates first .. first + count - 1: counts drawn under
+// (r~, 0), fitted, the t estimates kept.
+long run_free_r_block(const Job& job, int first, int count, RandomSource& random, SideBySideFitter& fitter,
+                      ReferenceSamples& samples) {
+    long handed_out = 0;
+    long stopped_by_limit = 0;
+    fitter.fit_all(
+        [&](std::span<std::int32_t> counts) -> long {
+            if (handed_out == count) return -1;
+            simulate_counts(job.free_r_null, random, counts);
+            return handed_out++;
+        },
+        [&](long fit, const Estimates& estimates) {
+            samples.free_r_zero_t_samples[static_cast<std::size_t>(first + fit)] = estimates.t;
+            if (estimates.stopped_by_limit) ++stopped_by_limit;
+        });
+    return stopped_by_limit;
+}
+
 // Takes blocks until none is left.
 void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const ReplicateProgress& progress) {
     SideBySideFitter fitter(job.model);
@@ -86,8 +111,13 @@ void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const R
         const int first = block * job.block_size;
         const int count = std::min(job.block_size, job.replicates - first);
         RandomSource random = job.start;
-        advance_random(random, static_cast<std::uint64_t>(first) * job.replicate_draws);
-        const long stopped = run_block(job, first, count, random, fitter, samples);
+        if (job.free_r_phase) {
+            advance_random(random, job.free_r_start + static_cast<std::uint64_t>(first) * job.free_r_draws);
+        } else {
+            advance_random(random, static_cast<std::uint64_t>(first) * job.replicate_draws);
+        }
+        const long stopped = job.free_r_phase ? run_free_r_block(job, first, count, random, fitter, samples)
+                                              : run_block(job, first, count, random, fitter, samples);
 
         const std::lock_guard<std::mutex> lock(schedule.progress);
         schedule.done[static_cast<std::size_t>(block)] = true;
@@ -100,7 +130,36 @@ void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const R
     }
 }
 
+// Runs the job's blocks on the plan's threads.
+long run_phase(const Job& job, const SamplingPlan& plan, ReferenceSamples& samples, const ReplicateProgress& progress) {
+    Schedule schedule;
+    schedule.done.assign(static_cast<std::size_t>(job.blocks), false);
+    const int threads = std::min(threads_asked_for(plan), std::max(1, job.blocks));
+    {
+        std::vector<std::jthread> helpers;
+        for (int w = 1; w < threads; ++w) {
+            try {
+                helpers.emplace_back([&] { work(job, schedule, samples, progress); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads than asked for: the others share the work
+            }
+        }
+        work(job, schedule, samples, progress);
+    }  // the helpers join here
+    return schedule.fits_stopped_by_limit;
+}
+
 }  // namespace
+
+float free_r_at_zero(const DataSet& data) {
+    double successes = 0.0;
+    double failures = 0.0;
+    for (const DataRow& row : data.rows) {
+        successes += row.a;
+        failures += row.b;
+    }
+    return static_cast<float>(failures / successes);
+}
 
 int threads_asked_for(const SamplingPlan& plan) {
     return plan.threads > 0 ? plan.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -127,31 +186,30 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
     samples.zero_t_samples.assign(static_cast<std::size_t>(replicates), 0.0);
     samples.joint_statistic_samples.assign(static_cast<std::size_t>(replicates), 0.0);
 
-    Schedule schedule;
-    schedule.done.assign(static_cast<std::size_t>(job.blocks), false);
     if (progress) progress(0);
+    ReplicateSummary summary{2L * replicates, run_phase(job, plan, samples, progress)};
+    job.free_r_start = static_cast<std::uint64_t>(replicates) * job.replicate_draws;
 
-    const int threads = std::min(threads_asked_for(plan), std::max(1, job.blocks));
-    {
-        std::vector<std::jthread> helpers;
-        for (int w = 1; w < threads; ++w) {
-            try {
-                helpers.emplace_back([&] { work(job, schedule, samples, progress); });
-            } catch (const std::system_error&) {
-                break;  // fewer threads than asked for: the others share the work
-            }
-        }
-        work(job, schedule, samples, progress);
-    }  // the helpers join here
+    samples.free_r_zero_t_samples.clear();
+    if (plan.free_r_test) {
+        job.free_r_phase = true;
+        job.free_r_null = simulation_rows(data, free_r_at_zero(data), 0.0f);
+        job.free_r_draws = draws_per_simulation(data);
+        samples.free_r_zero_t_samples.assign(static_cast<std::size_t>(replicates), 0.0);
+        summary.fits += replicates;
+        summary.fits_stopped_by_limit += run_phase(job, plan, samples, nullptr);
+        summary.free_r_draws = static_cast<std::uint64_t>(replicates) * job.free_r_draws;
+        heap_sort(static_cast<std::uint32_t>(replicates), samples.free_r_zero_t_samples.data());
+    }
 
     random = job.start;
-    advance_random(random, static_cast<std::uint64_t>(replicates) * job.replicate_draws);
+    advance_random(random, job.free_r_start + summary.free_r_draws);
 
     heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_r_samples.data());
     heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_t_samples.data());
     heap_sort(static_cast<std::uint32_t>(replicates), samples.zero_t_samples.data());
     heap_sort(static_cast<std::uint32_t>(replicates), samples.joint_statistic_samples.data());
-    return {2L * replicates, schedule.fits_stopped_by_limit};
+    return summary;
 }
 
 }  // namespace raffle

@@ -9,6 +9,12 @@
 // replicate before it, so each replicate gets exactly the draws it would get
 // if the replicates ran one after another, and the samples do not depend on
 // the number of threads or on the block size.
+//
+// Asked for, a third set of replicates is drawn under (r~, 0), r~ the
+// maximum-likelihood r when t = 0, and fitted, for the test of t = 0 with r
+// left free. Its draws come after every draw of the first two sets (replicate
+// m's start where the first two sets' end, moved on by m simulations), so the
+// first two sets get the draws they get without it.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +36,7 @@ struct SamplingPlan {
     int replicates = REPLICATES;
     int block_size = PROGRESS_STEP;
     int threads = 0;
+    bool free_r_test = false;  // a third set of replicates, under (r~, 0)
 };
 
 // The threads a plan asks for: its own count, or one per processor.
@@ -43,12 +50,16 @@ struct ReferenceSamples {
     // 2 (ln L(r_hat, t_hat) - ln L(r0, t0)), the fit's value against one more
     // evaluation at the null.
     std::vector<double> joint_statistic_samples = {};
+    // When asked for: t estimates of replicates drawn under (r~, 0), r~ the
+    // maximum-likelihood r at t = 0; empty otherwise.
+    std::vector<double> free_r_zero_t_samples = {};
 };
 
 // What the replicate phase tells besides the samples.
 struct ReplicateSummary {
     long fits = 0;                   // 2 per replicate
     long fits_stopped_by_limit = 0;  // fits that ended at the evaluation limit
+    std::uint64_t free_r_draws = 0;  // random draws of the third set, when there is one
 };
 
 // Told how many replicates are done, counting only the unbroken run of
@@ -61,6 +72,10 @@ using ReplicateProgress = std::function<void(int replicates_done)>;
 ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
                                          RandomSource& random, ReferenceSamples& samples,
                                          const ReplicateProgress& progress);
+
+// r~, the maximum-likelihood r at t = 0, where every row has p = 1 / (1 + r):
+// sum b / sum a over all rows, in single precision as the nulls are held.
+float free_r_at_zero(const DataSet& data);
 
 // The draws one replicate takes: one per trial, under each of the two nulls.
 std::uint64_t draws_per_replicate(const DataSet& data);

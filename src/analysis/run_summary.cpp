@@ -60,6 +60,9 @@ std::string run_summary_text(const SummaryFacts& facts) {
     text += test_line("r test", inputted, tests.r_test, tests.replicates);
     text += test_line("t test", inputted, tests.t_test, tests.replicates);
     text += test_line("t = 0 test", null_text(data.r0, 0.0), tests.zero_t_test, tests.replicates);
+    if (tests.has_free_r_test)
+        text += test_line("t = 0 test with r free", null_text(tests.free_r, 0.0), tests.free_r_zero_t_test,
+                          tests.replicates);
     const JointTest& joint = facts.joint;
     text += test_line("joint test, likelihood ratio " + number(joint.statistic), inputted, joint.test,
                       joint.replicates) +

@@ -141,7 +141,8 @@ std::vector<RunWarning> collect_warnings(const LikelihoodModel& model, const Est
     }
 
     const std::uint64_t draws =
-        draws_per_replicate(data) * static_cast<std::uint64_t>(replicate_count > 0 ? replicate_count : 0);
+        draws_per_replicate(data) * static_cast<std::uint64_t>(replicate_count > 0 ? replicate_count : 0) +
+        replicates.free_r_draws;
     if (draws > RANDOM_PERIOD) {
         RunWarning warning{WarningKind::random_stream_wraps, {}};
         warning.count = draws;

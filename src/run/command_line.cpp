@@ -7,7 +7,7 @@ namespace raffle {
 
 namespace {
 
-enum class OptionKind { seed, replicates, threads, no_wait, directory, json, samples, plot, summary, help, version };
+enum class OptionKind { seed, replicates, threads, no_wait, directory, json, samples, plot, summary, free_r_test, help, version };
 
 struct OptionName {
     std::string_view name;  // without the leading "--"
@@ -21,7 +21,7 @@ constexpr OptionName LONG_OPTIONS[] = {
     {"directory", OptionKind::directory, true}, {"json", OptionKind::json, true},
     {"samples", OptionKind::samples, true},   {"plot", OptionKind::plot, true},
     {"help", OptionKind::help, false},        {"version", OptionKind::version, false},
-    {"summary", OptionKind::summary, false},
+    {"summary", OptionKind::summary, false},  {"free-r-test", OptionKind::free_r_test, false},
 };
 
 CommandLine refusal(std::string text) {
@@ -78,6 +78,9 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
             return std::nullopt;
         case OptionKind::summary:
             settings.summary = true;
+            return std::nullopt;
+        case OptionKind::free_r_test:
+            settings.free_r_test = true;
             return std::nullopt;
         case OptionKind::directory:
         case OptionKind::json:
@@ -178,6 +181,8 @@ std::string help_text() {
            "  --summary            a readable summary after the results: intervals,\n"
            "                       every test with its Monte Carlo error, the joint\n"
            "                       test, the goodness of fit, the warnings\n"
+           "  --free-r-test        also test t = 0 with r left free: a third set of\n"
+           "                       replicates under (r~, 0), r~ the best r at t = 0\n"
            "  --help               show this help and end\n"
            "  --version            show the version and end\n"
            "\n"

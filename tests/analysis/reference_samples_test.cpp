@@ -75,6 +75,43 @@ TEST(BuildReferenceSamples, BlocksOnThreadsGiveThePlainLoopsSamples) {
     }
 }
 
+// The third set, under (r~, 0): the first two sets and the joint statistics
+// stay as they are without it, and its own samples are those of a plain loop
+// that goes on drawing where the first two sets' draws end, on any threads.
+TEST(BuildReferenceSamples, TheFreeRSetLeavesTheFirstTwoAsTheyAre) {
+    const DataSet data = testing::data_set("1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4\n");
+    const LikelihoodModel model(data);
+    RandomSource expected_random;
+    seed_random(expected_random, 77u);
+    const ReferenceSamples expected = sequential_samples(model, 300, expected_random);
+    EXPECT_EQ(free_r_at_zero(data), 13.0f / 15.0f);  // sum b / sum a
+    std::vector<double> expected_free;
+    Fitter fitter(model);
+    Counts counts(data.rows.size());
+    for (int m = 0; m < 300; ++m) {
+        testing::literal_simulate_counts(data, free_r_at_zero(data), 0.0f, expected_random, counts);
+        expected_free.push_back(fitter.fit(counts).t);
+    }
+    std::sort(expected_free.begin(), expected_free.end());
+
+    for (const int threads : {1, 3}) {
+        RandomSource random;
+        seed_random(random, 77u);
+        ReferenceSamples samples;
+        SamplingPlan plan{300, 40, threads};
+        plan.free_r_test = true;
+        const ReplicateSummary summary = build_reference_samples(model, plan, random, samples, nullptr);
+        EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples);
+        EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
+        EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
+        EXPECT_EQ(samples.joint_statistic_samples, expected.joint_statistic_samples);
+        EXPECT_EQ(samples.free_r_zero_t_samples, expected_free) << threads;
+        EXPECT_EQ(random.state, expected_random.state);
+        EXPECT_EQ(summary.fits, 900);
+        EXPECT_EQ(summary.free_r_draws, 300u * 28u);
+    }
+}
+
 TEST(BuildReferenceSamples, EntriesAreNeverNegative) {
     const DataSet data = testing::data_set("1 2 2\n1 3 0 9\n2 1 5 0\n");
     const LikelihoodModel model(data);

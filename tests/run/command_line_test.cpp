@@ -43,6 +43,7 @@ TEST(CommandLine, ValuesAfterAnEqualsSignOrAsTheNextArgument) {
     EXPECT_EQ(parse({"--json", "--x.json"}).settings.json, "--x.json");   // a value may look like an option
     EXPECT_EQ(parse({"--no-wait", "--"}).action, CommandAction::run);
     EXPECT_TRUE(parse({"--summary"}).settings.summary);
+    EXPECT_TRUE(parse({"--free-r-test"}).settings.free_r_test);
     EXPECT_EQ(parse({"--summary=yes"}).action, CommandAction::refuse);
 }
 

@@ -28,7 +28,7 @@ struct InProcessRun {
     int status = -1;
 
     InProcessRun(const std::string& data, int replicates, bool json_on_standard_output = true,
-                 bool summary = false) {
+                 bool summary = false, bool free_r_test = false) {
         testing::write_bytes(directory.path() / DATA_FILE_NAME, data);
         RunRequest request;
         request.seed = 20240607u;
@@ -37,6 +37,7 @@ struct InProcessRun {
         request.wait_for_key = false;
         request.json_to_standard_output = json_on_standard_output;
         request.summary = summary;
+        request.plan.free_r_test = free_r_test;
         if (!json_on_standard_output) {
             request.json = "report.json";
             request.samples = "samples.csv";
@@ -196,6 +197,27 @@ TEST(RunOutputs, TheSummaryFollowsTheResultsAndAgreesWithTheJson) {
     for (const json& warning : report["warnings"])
         EXPECT_NE(summary.find("\n- " + warning["message"].get<std::string>()), std::string::npos);
     EXPECT_EQ(report["warnings"].size(), 2u);
+}
+
+// --free-r-test: a fourth test in the JSON report, the summary and the plot,
+// under (r~, 0), r~ = sum b / sum a; the three tests before it as without it.
+TEST(RunOutputs, TheFreeRTestIsAFourthTest) {
+    const std::string data = "1 1 4\n1 2 3 7\n2 1 6 4\n3 1 7 2\n1 3 2 9\n";
+    const InProcessRun plain(data, 120);
+    const InProcessRun run(data, 120, true, true, true);
+    ASSERT_EQ(run.status, 0) << run.console.text();
+    const json report = run.report();
+    ASSERT_EQ(report["tests"].size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(report["tests"][i], plain.report()["tests"][i]) << i;
+    const json& test = report["tests"][3];
+    EXPECT_EQ(test["name"], "t_zero_free_r");
+    EXPECT_EQ(test["null"]["r"].get<double>(), static_cast<double>(22.0f / 18.0f));
+    EXPECT_EQ(test["null"]["t"].get<double>(), 0.0);
+    EXPECT_EQ(test["tail"], "upper");
+    EXPECT_NE(run.console.text().find("\nt = 0 test with r free, null (1.222, 0): upper tail, " + test["count"].dump() +
+                                      " of 120"),
+              std::string::npos)
+        << run.console.text();
 }
 
 // A file that cannot be written at the end is told like results.txt: the
