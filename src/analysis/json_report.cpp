@@ -14,6 +14,12 @@ using Json = nlohmann::ordered_json;
 
 const char* tail_name(Tail tail) { return tail == Tail::upper ? "upper" : "lower"; }
 
+// The Monte Carlo p that counts the observed data among the replicates,
+// never 0: (count + 1) / (replicates + 1).
+double p_plus_one(long long count, long long replicates) {
+    return static_cast<double>(count + 1) / static_cast<double>(replicates + 1);
+}
+
 Json test_json(const char* name, const char* parameter, double null_r, double null_t, double estimate,
                const TailTest& test, int replicates, const std::vector<double>& sample) {
     const ProportionError error = monte_carlo_error(test.count, replicates);
@@ -29,9 +35,28 @@ Json test_json(const char* name, const char* parameter, double null_r, double nu
         {"count", test.count},
         {"replicates", replicates},
         {"p", test.p},
+        {"p_plus_one", p_plus_one(test.count, replicates)},
         {"standard_error", error.standard_error},
         {"interval", {{"method", "wilson"}, {"level", 0.95}, {"lower", error.lower}, {"upper", error.upper}}},
         {"reference_quantiles", quantiles},
+    };
+}
+
+Json joint_json(const JointTest& joint, double null_r, double null_t) {
+    const ProportionError error = monte_carlo_error(joint.test.count, joint.replicates);
+    return {
+        {"name", "joint"},
+        {"statistic", joint.statistic},
+        {"null", {{"r", null_r}, {"t", null_t}}},
+        {"tail", tail_name(joint.test.tail)},
+        {"count", joint.test.count},
+        {"replicates", joint.replicates},
+        {"p", joint.test.p},
+        {"p_plus_one", p_plus_one(joint.test.count, joint.replicates)},
+        {"standard_error", error.standard_error},
+        {"interval", {{"method", "wilson"}, {"level", 0.95}, {"lower", error.lower}, {"upper", error.upper}}},
+        {"chi_square_degrees_of_freedom", 2},
+        {"chi_square_p", joint.chi_square_p},
     };
 }
 
@@ -56,6 +81,40 @@ Json intervals_json(const ProfileIntervals& intervals) {
     return json;
 }
 
+Json interval_json(const ProfileInterval& interval) {
+    return {{"lower", end_json(interval.lower)}, {"upper", end_json(interval.upper)}};
+}
+
+Json free_fit_json(const FreeFit& free) {
+    if (!free.converged) return {{"converged", false}};
+    return {{"converged", true}, {"r", free.r}, {"t", free.t}, {"t_interval", interval_json(free.t_interval)}};
+}
+
+Json slope_json(const SlopeAtZero& slope, const FreeFit& free) {
+    if (!slope.defined) return {{"computed", false}};
+    return {{"computed", true},
+            {"r_at_zero", slope.r},
+            {"slope", slope.slope},
+            {"rounding", slope.rounding},
+            {"free_fit", free_fit_json(free)}};
+}
+
+Json goodness_json(const GoodnessOfFit& fit) {
+    if (!fit.computed) return {{"computed", false}, {"reason", fit.reason}};
+    return {{"computed", true},
+            {"r", fit.r},
+            {"t", fit.t},
+            {"rows", fit.rows},
+            {"degrees_of_freedom", fit.degrees_of_freedom},
+            {"deviance", fit.deviance},
+            {"deviance_p", fit.deviance_p},
+            {"pearson_chi_square", fit.pearson},
+            {"pearson_p", fit.pearson_p},
+            {"dispersion", fit.dispersion},
+            {"overdispersion_limit", OVERDISPERSION_LIMIT},
+            {"overdispersion_level", OVERDISPERSION_LEVEL}};
+}
+
 Json warning_json(const RunWarning& warning) {
     Json json = {{"kind", warning_name(warning.kind)}, {"message", warning_message(warning)}};
     switch (warning.kind) {
@@ -65,8 +124,29 @@ Json warning_json(const RunWarning& warning) {
             json["observed_fit_stopped"] = warning.observed_fit;
             json["evaluation_limit"] = MAX_SEARCH_EVALUATIONS;
             break;
+        case WarningKind::fields_after_rows:
+            json["fields_after_rows"] = warning.count;
+            json["rows_read"] = warning.total;
+            break;
         case WarningKind::zero_quantity_rows:
             json["rows"] = warning.rows;
+            break;
+        case WarningKind::t_negative:
+            json["free_fit"] = free_fit_json(warning.free);
+            break;
+        case WarningKind::fit_below_maximum:
+            json["fit"] = {{"r", warning.fit_r}, {"t", warning.fit_t}, {"log_likelihood", warning.fit_log_likelihood}};
+            json["maximum"] = {{"r", warning.maximum_r},
+                               {"t", warning.maximum_t},
+                               {"log_likelihood", warning.maximum_log_likelihood}};
+            json["gap_limit"] = FIT_GAP_LIMIT;
+            json["distance_limit"] = FIT_DISTANCE_LIMIT;
+            break;
+        case WarningKind::overdispersed:
+            json["dispersion"] = warning.goodness.dispersion;
+            json["pearson_chi_square"] = warning.goodness.pearson;
+            json["degrees_of_freedom"] = warning.goodness.degrees_of_freedom;
+            json["pearson_p"] = warning.goodness.pearson_p;
             break;
         case WarningKind::random_stream_wraps:
             json["draws"] = warning.count;
@@ -86,6 +166,18 @@ std::string json_report_text(const RunReport& report) {
     const double r0 = data.r0;
     const double t0 = data.t0;
 
+    Json test_list = Json::array(
+        {test_json("r", "r", r0, t0, tests.observed.r, tests.r_test, tests.replicates,
+                   report.samples.inputted_r_samples),
+         test_json("t", "t", r0, t0, tests.observed.t, tests.t_test, tests.replicates,
+                   report.samples.inputted_t_samples),
+         test_json("t_zero", "t", r0, 0.0, tests.observed.t, tests.zero_t_test, tests.replicates,
+                   report.samples.zero_t_samples)});
+    if (tests.has_free_r_test)
+        test_list.push_back(test_json("t_zero_free_r", "t", tests.free_r, 0.0, tests.observed.t,
+                                      tests.free_r_zero_t_test, tests.replicates,
+                                      report.samples.free_r_zero_t_samples));
+
     Json warnings = Json::array();
     for (const RunWarning& warning : report.warnings) warnings.push_back(warning_json(warning));
 
@@ -97,21 +189,23 @@ std::string json_report_text(const RunReport& report) {
          {{"name", generator_name(report.generator.kind)},
           {"reason", generator_reason_name(report.generator.reason)},
           {"message", generator_reason_text(report.generator)}}},
-        {"data", {{"r0", r0}, {"t0", t0}, {"declared_rows", data.declared_rows}, {"rows", data.row_count()}}},
+        {"data",
+         {{"r0", r0},
+          {"t0", t0},
+          {"declared_rows", data.declared_rows},
+          {"rows", data.row_count()},
+          {"fields_after_rows", data.fields_after_rows}}},
         {"observed",
          {{"r", tests.observed.r},
           {"t", tests.observed.t},
-          {"log_likelihood", report.log_likelihood},
+          {"log_likelihood", report.statistics.log_likelihood},
           {"evaluations", tests.observed.evaluations},
           {"stopped_by_limit", tests.observed.stopped_by_limit}}},
-        {"tests",
-         Json::array({test_json("r", "r", r0, t0, tests.observed.r, tests.r_test, tests.replicates,
-                                report.samples.inputted_r_samples),
-                      test_json("t", "t", r0, t0, tests.observed.t, tests.t_test, tests.replicates,
-                                report.samples.inputted_t_samples),
-                      test_json("t_zero", "t", r0, 0.0, tests.observed.t, tests.zero_t_test, tests.replicates,
-                                report.samples.zero_t_samples)})},
-        {"profile_intervals", intervals_json(report.intervals)},
+        {"tests", test_list},
+        {"joint_test", joint_json(report.joint, r0, t0)},
+        {"profile_intervals", intervals_json(report.statistics.intervals)},
+        {"t_at_zero", slope_json(report.statistics.slope, report.statistics.free)},
+        {"goodness_of_fit", goodness_json(report.statistics.goodness)},
         {"wall_time_seconds", report.wall_seconds},
         {"warnings", warnings},
     };

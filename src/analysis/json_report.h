@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/joint_test.h"
+#include "analysis/observed_statistics.h"
 #include "analysis/reference_samples.h"
 #include "analysis/run_warnings.h"
 #include "analysis/tail_tests.h"
@@ -25,11 +27,11 @@ struct RunReport {
     int replicates = 0;
     int threads = 0;  // the threads the replicates were spread over
     double wall_seconds = 0.0;
-    double log_likelihood = 0.0;  // ln L at the observed estimates, binomial coefficients included
     const DataSet& data;
     const TailTests& tests;
     const ReferenceSamples& samples;
-    const ProfileIntervals& intervals;
+    const ObservedStatistics& statistics;
+    const JointTest& joint;
     const std::vector<RunWarning>& warnings;
     GeneratorChoice generator{};
 };

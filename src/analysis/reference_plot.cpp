@@ -212,7 +212,7 @@ std::string reference_plot_svg(const DataSet& data, const TailTests& tests, cons
     const double t0 = data.t0;
     const std::string null_text = "(r0, t0) = (" + short_value(r0) + ", " + short_value(t0) + ")";
     const std::string zero_text = "(r0, 0) = (" + short_value(r0) + ", 0)";
-    const Panel panels[] = {
+    std::vector<Panel> panels = {
         {"r-under-null", "r under the null " + null_text, "r", samples.inputted_r_samples, tests.observed.r, r0,
          tests.r_test, tests.replicates},
         {"t-under-null", "t under the null " + null_text, "t", samples.inputted_t_samples, tests.observed.t, t0,
@@ -220,9 +220,13 @@ std::string reference_plot_svg(const DataSet& data, const TailTests& tests, cons
         {"t-under-zero-null", "t under the null " + zero_text, "t", samples.zero_t_samples, tests.observed.t, 0.0,
          tests.zero_t_test, tests.replicates},
     };
+    if (tests.has_free_r_test)
+        panels.push_back({"t-under-free-r-zero-null", "t under (r~, 0) = (" + short_value(tests.free_r) + ", 0)", "t",
+                          samples.free_r_zero_t_samples, tests.observed.t, 0.0, tests.free_r_zero_t_test,
+                          tests.replicates});
 
     SvgText svg;
-    const double width = 3.0 * PANEL_WIDTH;
+    const double width = static_cast<double>(panels.size()) * PANEL_WIDTH;
     svg.add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     svg.add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) + "\" height=\"" + number(HEIGHT) +
             "\" viewBox=\"0 0 " + number(width) + " " + number(HEIGHT) + "\">");
@@ -235,7 +239,7 @@ std::string reference_plot_svg(const DataSet& data, const TailTests& tests, cons
             ".observed{stroke:#111;stroke-width:2}.null{stroke:#555;stroke-width:1.2;stroke-dasharray:5 4}"
             "</style>");
     svg.add("<rect x=\"0\" y=\"0\" width=\"" + number(width) + "\" height=\"" + number(HEIGHT) + "\" fill=\"#fff\"/>");
-    for (int i = 0; i < 3; ++i) draw_panel(svg, panels[i], i * PANEL_WIDTH);
+    for (std::size_t i = 0; i < panels.size(); ++i) draw_panel(svg, panels[i], static_cast<double>(i) * PANEL_WIDTH);
     svg.add("</svg>");
     return std::move(svg.text());
 }

@@ -1,5 +1,6 @@
 // One SVG picture of the three reference distributions, side by side: r and
-// t under the null (r0, t0), and t under (r0, 0). Each panel is a histogram
+// t under the null (r0, t0), and t under (r0, 0); and a fourth, t under
+// (r~, 0), where the test of t = 0 with r left free was asked for. Each panel is a histogram
 // of its sorted sample with the observed estimate as a vertical line, the
 // tail counted for the p-value shaded, the null value as a dashed line, and
 // the p-value written above the plot.

@@ -1,7 +1,8 @@
 // The reference distributions of the estimates: for each replicate, one set
 // of first counts drawn under the zero null (r0, 0) and one under the
-// inputted null (r0, t0), each fitted, the absolute estimates kept; then each
-// sample is sorted ascending.
+// inputted null (r0, t0), each fitted, the absolute estimates kept, and for
+// the inputted null also the likelihood-ratio statistic against (r0, t0);
+// then each sample is sorted ascending.
 //
 // Replicates run in blocks, side by side on several threads. Each
 // replicate's counts come from its own place in the run's random numbers
@@ -9,6 +10,12 @@
 // if the replicates ran one after another; with the precise source, its own
 // streams. So the samples do not depend on the number of threads or on the
 // block size.
+//
+// Asked for, a third set of replicates is drawn under (r~, 0), r~ the
+// maximum-likelihood r when t = 0, and fitted, for the test of t = 0 with r
+// left free. Its draws come after every draw of the first two sets (its own
+// stretch of the classic sequence, its own streams of the precise source), so
+// the first two sets get the draws they get without it.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +39,7 @@ struct SamplingPlan {
     int block_size = PROGRESS_STEP;
     int threads = 0;
     GeneratorKind generator = GeneratorKind::classic;
+    bool free_r_test = false;  // a third set of replicates, under (r~, 0)
 };
 
 // The threads a plan asks for: its own count, or one per processor.
@@ -41,6 +49,13 @@ struct ReferenceSamples {
     std::vector<double> inputted_r_samples;
     std::vector<double> inputted_t_samples;
     std::vector<double> zero_t_samples;
+    // Under (r0, t0): each replicate's likelihood-ratio statistic
+    // 2 (ln L(r_hat, t_hat) - ln L(r0, t0)), the fit's value against one more
+    // evaluation at the null.
+    std::vector<double> joint_statistic_samples = {};
+    // When asked for: t estimates of replicates drawn under (r~, 0), r~ the
+    // maximum-likelihood r at t = 0; empty otherwise.
+    std::vector<double> free_r_zero_t_samples = {};
 };
 
 // What the replicate phase tells besides the samples.
@@ -48,6 +63,7 @@ struct ReplicateSummary {
     std::int64_t fits = 0;                   // 2 per replicate
     std::int64_t fits_stopped_by_limit = 0;  // fits that ended at the evaluation limit
     GeneratorKind generator = GeneratorKind::classic;  // the source the counts came from
+    std::uint64_t free_r_draws = 0;  // classic draws of the third set, when there is one
 };
 
 // Told how many replicates are done, counting only the unbroken run of
@@ -68,6 +84,10 @@ int block_count(int replicates, int block_size);
 ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
                                          RandomSource& random, ReferenceSamples& samples,
                                          const ReplicateProgress& progress);
+
+// r~, the maximum-likelihood r at t = 0, where every row has p = 1 / (1 + r):
+// sum b / sum a over all rows, in single precision as the nulls are held.
+float free_r_at_zero(const DataSet& data);
 
 // The draws one replicate takes: one per trial, under each of the two nulls.
 std::uint64_t draws_per_replicate(const DataSet& data);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "data/number_text.h"
 #include "estimate/log_likelihood.h"
 #include "estimate/simplex.h"
 
@@ -49,16 +50,20 @@ CountPattern count_pattern(const DataSet& data) {
     return pattern;
 }
 
-// Whether the likelihood at (r_hat, 0) is as high as at the estimate, to the
-// fit's own tolerance.
-bool t_indistinguishable_from_zero(const LikelihoodModel& model, const Estimates& observed) {
-    LogLikelihoodTerms terms;
-    prepare_log_likelihood(model, observed_counts(model.data()), terms);
-    const double at_estimate = log_likelihood_ratio(terms, observed.r, observed.t);
-    const double at_zero = log_likelihood_ratio(terms, observed.r, 0.0);
-    const double spread = likelihood_relative_spread(std::min(at_zero, at_estimate),
-                                                     std::max(at_zero, at_estimate), terms.log_reference);
-    return spread < FIT_TOLERANCE;
+// Whether the observed fit ends short of the maximum (see the header).
+bool fit_below_maximum(const Estimates& observed, const ObservedStatistics& statistics) {
+    const ProfileIntervals& intervals = statistics.intervals;
+    if (intervals.outcome != ProfileOutcome::computed) return false;
+    const double gap = intervals.log_likelihood_max - statistics.log_likelihood;
+    const double distance = std::max(std::fabs(std::log(observed.r / intervals.r_at_max)),
+                                     std::fabs(observed.t - intervals.t_at_max) / std::max(1.0, intervals.t_at_max));
+    return gap > FIT_GAP_LIMIT && distance > FIT_DISTANCE_LIMIT;
+}
+
+std::string short_number(double value) { return general_text(value, 4); }
+
+std::string interval_end_text(const IntervalEnd& end, const char* beyond) {
+    return end.found ? short_number(end.value) : std::string(beyond) + short_number(end.value);
 }
 
 std::string row_list(const std::vector<int>& rows) {
@@ -74,6 +79,7 @@ std::string row_list(const std::vector<int>& rows) {
 }  // namespace
 
 std::vector<RunWarning> collect_warnings(const LikelihoodModel& model, const Estimates& observed,
+                                         const ObservedStatistics& statistics,
                                          const ReplicateSummary& replicates, int replicate_count) {
     const DataSet& data = model.data();
     std::vector<RunWarning> warnings;
@@ -84,6 +90,13 @@ std::vector<RunWarning> collect_warnings(const LikelihoodModel& model, const Est
         warning.count = static_cast<std::uint64_t>(stopped);
         warning.total = static_cast<std::uint64_t>(replicates.fits + 1);
         warning.observed_fit = observed.stopped_by_limit;
+        warnings.push_back(warning);
+    }
+
+    if (data.fields_after_rows > 0) {
+        RunWarning warning{WarningKind::fields_after_rows, {}};
+        warning.count = static_cast<std::uint64_t>(data.fields_after_rows);
+        warning.total = static_cast<std::uint64_t>(data.row_count());
         warnings.push_back(warning);
     }
 
@@ -100,14 +113,36 @@ std::vector<RunWarning> collect_warnings(const LikelihoodModel& model, const Est
         warnings.push_back({WarningKind::all_second_counts_zero, {}});
     } else if (pattern.highest_failure_ratio <= pattern.lowest_success_ratio) {
         warnings.push_back({WarningKind::separated_by_ratio, {}});
-    } else if (zero_rows.rows.empty() && t_indistinguishable_from_zero(model, observed)) {
+    } else if (zero_rows.rows.empty()) {
         // (A zero quantity makes p jump between t = 0 and t > 0, so the
-        // comparison with t = 0 means nothing there.)
-        warnings.push_back({WarningKind::t_at_zero, {}});
+        // slope at t = 0 means nothing there.)
+        if (statistics.slope.at_zero()) warnings.push_back({WarningKind::t_at_zero, {}});
+        if (statistics.slope.negative()) {
+            RunWarning warning{WarningKind::t_negative, {}};
+            warning.free = statistics.free;
+            warnings.push_back(warning);
+        }
+        if (fit_below_maximum(observed, statistics)) {
+            RunWarning warning{WarningKind::fit_below_maximum, {}};
+            warning.fit_r = observed.r;
+            warning.fit_t = observed.t;
+            warning.fit_log_likelihood = statistics.log_likelihood;
+            warning.maximum_r = statistics.intervals.r_at_max;
+            warning.maximum_t = statistics.intervals.t_at_max;
+            warning.maximum_log_likelihood = statistics.intervals.log_likelihood_max;
+            warnings.push_back(warning);
+        }
+    }
+
+    if (statistics.goodness.overdispersed()) {
+        RunWarning warning{WarningKind::overdispersed, {}};
+        warning.goodness = statistics.goodness;
+        warnings.push_back(warning);
     }
 
     const std::uint64_t draws =
-        draws_per_replicate(data) * static_cast<std::uint64_t>(replicate_count > 0 ? replicate_count : 0);
+        draws_per_replicate(data) * static_cast<std::uint64_t>(replicate_count > 0 ? replicate_count : 0) +
+        replicates.free_r_draws;
     if (replicates.generator == GeneratorKind::classic && draws > RANDOM_PERIOD) {
         RunWarning warning{WarningKind::random_stream_wraps, {}};
         warning.count = draws;
@@ -129,6 +164,13 @@ std::string warning_message(const RunWarning& warning) {
                     (warning.observed_fit ? ", the fit of the observed counts among them" : "") +
                     "; their estimates are where the search stood";
             break;
+        case WarningKind::fields_after_rows:
+            text += "the data file holds " + std::to_string(warning.count) +
+                    (warning.count == 1 ? " more field" : " more fields") + " after the " +
+                    std::to_string(warning.total) + (warning.total == 1 ? " row" : " rows") +
+                    " its header declares; they are not read, so if N is meant to count them, the run "
+                    "has left them out";
+            break;
         case WarningKind::zero_quantity_rows:
             text += std::string(warning.rows.size() == 1 ? "row " : "rows ") + row_list(warning.rows) +
                     (warning.rows.size() == 1 ? " has" : " have") +
@@ -142,9 +184,43 @@ std::string warning_message(const RunWarning& warning) {
                     "estimates are one arbitrary point of a curve";
             break;
         case WarningKind::t_at_zero:
-            text += "the estimate of t is at the edge of its range, t = 0 within the fit's tolerance: "
-                    "the data show no effect of the quantities, or one in the other direction, "
-                    "which the model cannot express since it uses |t|";
+            text += "the estimate of t is at the edge of its range: the likelihood is highest at t = 0 "
+                    "(its profile does not rise from there), so the data show no effect of the "
+                    "quantities, or one in the other direction, which the model cannot express since "
+                    "it uses |t|";
+            break;
+        case WarningKind::t_negative:
+            if (warning.free.converged) {
+                const IntervalEnd& upper = warning.free.t_interval.upper;
+                text += "with t free of sign the likelihood is highest at t = " + short_number(warning.free.t) +
+                        " (r = " + short_number(warning.free.r) + "; 95% profile interval of t " +
+                        interval_end_text(warning.free.t_interval.lower, "below ") + " to " +
+                        interval_end_text(upper, "above ") + ")" +
+                        (upper.found && upper.value < 0.0
+                             ? ": the side with the larger quantity wins less often, an effect that the tests "
+                               "of t cannot see"
+                             : ": the interval holds 0, so the data show no clear effect in either direction");
+            } else {
+                text += "with t free of sign the likelihood keeps growing as t falls below 0: the side "
+                        "with the larger quantity wins less often, an effect that the tests of t cannot see";
+            }
+            break;
+        case WarningKind::fit_below_maximum:
+            text += "the fit of the observed counts ends at (r, t) = (" + short_number(warning.fit_r) + ", " +
+                    short_number(warning.fit_t) + "), " +
+                    general_text(warning.maximum_log_likelihood - warning.fit_log_likelihood, 2) +
+                    " below the highest log-likelihood found, at (" + short_number(warning.maximum_r) + ", " +
+                    short_number(warning.maximum_t) +
+                    "): the likelihood is nearly flat along a ridge, and the estimates tested are where "
+                    "the search stopped, not the maximum";
+            break;
+        case WarningKind::overdispersed:
+            text += "the counts vary more than the binomial model allows: Pearson's X^2 = " +
+                    short_number(warning.goodness.pearson) + " on " +
+                    std::to_string(warning.goodness.degrees_of_freedom) + " degrees of freedom (p = " +
+                    general_text(warning.goodness.pearson_p, 2) + "), dispersion " +
+                    short_number(warning.goodness.dispersion) +
+                    "; the replicates are binomial, so every p-value of the run is too small";
             break;
         case WarningKind::all_first_counts_zero:
             text += "every first count a is zero: the likelihood keeps growing as r grows, so the "
@@ -173,9 +249,13 @@ std::string warning_message(const RunWarning& warning) {
 const char* warning_name(WarningKind kind) {
     switch (kind) {
         case WarningKind::fits_stopped_by_limit: return "fits_stopped_by_limit";
+        case WarningKind::fields_after_rows: return "fields_after_rows";
         case WarningKind::zero_quantity_rows: return "zero_quantity_rows";
         case WarningKind::not_identifiable: return "not_identifiable";
         case WarningKind::t_at_zero: return "t_at_zero";
+        case WarningKind::t_negative: return "t_negative";
+        case WarningKind::fit_below_maximum: return "fit_below_maximum";
+        case WarningKind::overdispersed: return "overdispersed";
         case WarningKind::all_first_counts_zero: return "all_first_counts_zero";
         case WarningKind::all_second_counts_zero: return "all_second_counts_zero";
         case WarningKind::separated_by_ratio: return "separated_by_ratio";

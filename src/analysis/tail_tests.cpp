@@ -18,6 +18,11 @@ TailTests tail_tests(const DataSet& data, const Estimates& observed, const Refer
     tests.r_test = tail_test(samples.inputted_r_samples, observed.r, tail_beyond_null(observed.r, data.r0));
     tests.t_test = tail_test(samples.inputted_t_samples, observed.t, tail_beyond_null(observed.t, data.t0));
     tests.zero_t_test = tail_test(samples.zero_t_samples, observed.t, Tail::upper);
+    if (!samples.free_r_zero_t_samples.empty()) {
+        tests.has_free_r_test = true;
+        tests.free_r = free_r_at_zero(data);
+        tests.free_r_zero_t_test = tail_test(samples.free_r_zero_t_samples, observed.t, Tail::upper);
+    }
     return tests;
 }
 

@@ -199,6 +199,18 @@ public:
         return false;
     }
 
+    // The fields from here to the end of the text, none of them read.
+    long long count_remaining_fields() const {
+        long long count = 0;
+        bool in_field = false;
+        for (std::size_t i = position_; i < text_.size(); ++i) {
+            const bool separator = is_field_separator(text_[i]);
+            if (!separator && !in_field) ++count;
+            in_field = !separator;
+        }
+        return count;
+    }
+
     // Refuses the field read last.
     bool refuse(FieldPlace place, const std::string& expected) {
         message_ = refusal(file_name_, place, expected, quoted_text(field_));
@@ -313,6 +325,7 @@ ParseOutcome parse_data_set(std::string_view text, bool text_is_complete, std::s
         if (!read_row(reader, index + 1, row)) return {std::nullopt, reader.message()};
         data.rows.push_back(row);
     }
+    data.fields_after_rows = reader.count_remaining_fields();
     return {std::move(data), {}};
 }
 

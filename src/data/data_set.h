@@ -30,6 +30,7 @@ struct DataSet {
     float t0 = 0.0f;
     std::int32_t declared_rows = 0;  // N as written in the file
     std::vector<DataRow> rows;       // max(N, 0) rows, in file order
+    long long fields_after_rows = 0;  // fields the file holds after the N rows, which are not read
 
     int row_count() const { return static_cast<int>(rows.size()); }
 };

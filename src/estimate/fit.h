@@ -6,6 +6,7 @@
 // coordinate of the best vertex.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -19,6 +20,7 @@ struct Estimates {
     double t = 0.0;
     long evaluations = 0;           // the search's objective evaluations
     bool stopped_by_limit = false;  // ended at MAX_SEARCH_EVALUATIONS, not at the tolerance
+    double log_likelihood_ratio = NAN;  // ln L - ln L_sat at the estimates: minus the search's best value
 };
 
 // The search's stopping rule for minus the log-likelihood ratio of one fit:

@@ -154,4 +154,20 @@ ProfileIntervals profile_intervals(const LikelihoodModel& model, const Estimates
     return result;
 }
 
+ProfileInterval free_t_interval(const LikelihoodModel& model, double r, double t, double threshold) {
+    Profiles profiles(model);
+    const double u = deterministic_log(std::fabs(r));
+    profiles.start_at(u, t);
+    const double maximum = std::max(profiles.at(u, t), profiles.of_t(t).value);
+    const Axis t_axis{-PROFILE_T_LIMIT, PROFILE_T_LIMIT, FIRST_STEP * std::max(1.0, std::fabs(t)),
+                      PROFILE_RELATIVE_TOLERANCE * 1e-3, PROFILE_RELATIVE_TOLERANCE};
+    const auto of_t = [&](double s) { return profiles.of_t(s); };
+    ProfileInterval interval;
+    profiles.start_at(u, t);
+    interval.lower = find_end(of_t, t, t_axis.lower, t_axis, maximum, threshold);
+    profiles.start_at(u, t);
+    interval.upper = find_end(of_t, t, t_axis.upper, t_axis, maximum, threshold);
+    return interval;
+}
+
 }  // namespace raffle

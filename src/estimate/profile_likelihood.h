@@ -65,4 +65,10 @@ struct ProfileIntervals {
 ProfileIntervals profile_intervals(const LikelihoodModel& model, const Estimates& observed,
                                    double threshold = CHI_SQUARE_ONE_95);
 
+// The interval of t with its sign free, around the free maximum (r, t) of the
+// observed counts (free_fit.h): the same profile of t, followed over
+// [-PROFILE_T_LIMIT, PROFILE_T_LIMIT].
+ProfileInterval free_t_interval(const LikelihoodModel& model, double r, double t,
+                                double threshold = CHI_SQUARE_ONE_95);
+
 }  // namespace raffle

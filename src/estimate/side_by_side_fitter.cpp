@@ -92,7 +92,7 @@ void SideBySideFitter::fit_all(const NextCounts& next, const FitDone& done) {
                 continue;
             done(lanes_[lane].job, {std::fabs(searches_.vertex_r[0][lane]), std::fabs(searches_.vertex_t[0][lane]),
                                     static_cast<long>(searches_.evaluations[lane]),
-                                    searches_.stopped_by_limit[lane] != 0.0});
+                                    searches_.stopped_by_limit[lane] != 0.0, -searches_.value[0][lane]});
             load(static_cast<int>(lane), next);
             if (lanes_[lane].job < 0) asking &= ~(1u << lane);
         }

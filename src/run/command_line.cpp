@@ -9,7 +9,9 @@ namespace raffle {
 
 namespace {
 
-enum class OptionKind { seed, replicates, threads, generator, no_wait, directory, json, samples, plot, help, version };
+enum class OptionKind {
+    seed, replicates, threads, generator, no_wait, directory, json, samples, plot, summary, free_r_test, help, version
+};
 
 struct OptionName {
     std::string_view name;  // without the leading "--"
@@ -24,6 +26,7 @@ constexpr OptionName LONG_OPTIONS[] = {
     {"directory", OptionKind::directory, true}, {"json", OptionKind::json, true},
     {"samples", OptionKind::samples, true},   {"plot", OptionKind::plot, true},
     {"help", OptionKind::help, false},        {"version", OptionKind::version, false},
+    {"summary", OptionKind::summary, false},  {"free-r-test", OptionKind::free_r_test, false},
 };
 
 // An argument as a refusal shows it: quoted, escaped and cut short.
@@ -90,6 +93,12 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
             return std::nullopt;
         case OptionKind::no_wait:
             settings.wait_for_key = false;
+            return std::nullopt;
+        case OptionKind::summary:
+            settings.summary = true;
+            return std::nullopt;
+        case OptionKind::free_r_test:
+            settings.free_r_test = true;
             return std::nullopt;
         case OptionKind::directory:
         case OptionKind::json:
@@ -190,6 +199,11 @@ std::string help_text() {
            "                       the console's text then goes to standard error)\n"
            "  --samples FILE       the sorted reference samples as CSV\n"
            "  --plot FILE          the reference distributions as an SVG picture\n"
+           "  --summary            a readable summary after the results: intervals,\n"
+           "                       every test with its Monte Carlo error, the joint\n"
+           "                       test, the goodness of fit, the warnings\n"
+           "  --free-r-test        also test t = 0 with r left free: a third set of\n"
+           "                       replicates under (r~, 0), r~ the best r at t = 0\n"
            "  --help               show this help and end\n"
            "  --version            show the version and end\n"
            "\n"

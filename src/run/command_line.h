@@ -12,6 +12,9 @@
 //     --json FILE         the run as a JSON document ("-": standard output)
 //     --samples FILE      the sorted reference samples as CSV
 //     --plot FILE         the reference distributions as an SVG picture
+//     --summary           a readable summary on the console after the results
+//     --free-r-test       a third set of replicates, under (r~, 0), for the test
+//                         of t = 0 with r left free
 //     --help, --version
 #pragma once
 
@@ -40,6 +43,8 @@ struct RunSettings {
     std::optional<std::string> json;    // "-": standard output
     std::optional<std::string> samples;
     std::optional<std::string> plot;
+    bool summary = false;
+    bool free_r_test = false;
 };
 
 enum class CommandAction { run, help, version, refuse };

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "analysis/joint_test.h"
 #include "analysis/json_report.h"
+#include "analysis/observed_statistics.h"
 #include "analysis/reference_plot.h"
 #include "analysis/reference_samples.h"
 #include "analysis/report.h"
+#include "analysis/run_summary.h"
 #include "analysis/run_warnings.h"
 #include "analysis/samples_csv.h"
 #include "analysis/tail_tests.h"
@@ -56,6 +60,8 @@ struct RunFindings {
     const LikelihoodModel& model;
     const TailTests& tests;
     const ReferenceSamples& samples;
+    const ObservedStatistics& statistics;
+    const JointTest& joint;
     const std::vector<RunWarning>& warnings;
     const GeneratorChoice& generator;
     std::chrono::steady_clock::time_point started;
@@ -63,7 +69,6 @@ struct RunFindings {
 
 std::string json_text(const RunRequest& request, const RunFindings& found) {
     const DataSet& data = found.model.data();
-    const ProfileIntervals intervals = profile_intervals(found.model, found.tests.observed);
     const double wall_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - found.started).count();
     return json_report_text({.version = PROGRAM_VERSION,
@@ -71,12 +76,11 @@ std::string json_text(const RunRequest& request, const RunFindings& found) {
                              .replicates = request.plan.replicates,
                              .threads = threads_asked_for(request.plan),
                              .wall_seconds = wall_seconds,
-                             .log_likelihood = log_likelihood(found.model, observed_counts(data),
-                                                              found.tests.observed.r, found.tests.observed.t),
                              .data = data,
                              .tests = found.tests,
                              .samples = found.samples,
-                             .intervals = intervals,
+                             .statistics = found.statistics,
+                             .joint = found.joint,
                              .warnings = found.warnings,
                              .generator = found.generator});
 }
@@ -138,9 +142,11 @@ int run_program(const RunRequest& request, Console& console) {
 
     // The random source: classic where it is sound, said on standard error
     // when the rule turns to the precise one.
-    const NullHypothesis nulls[] = {{data.r0, 0.0}, {data.r0, data.t0}};
-    const GeneratorChoice generator = choose_generator(
-        request.generator, data, nulls, static_cast<std::uint64_t>(std::max(0, request.plan.replicates)));
+    // The third set of --free-r-test is a null of the run like the others.
+    const NullHypothesis nulls[] = {{data.r0, 0.0}, {data.r0, data.t0}, {free_r_at_zero(data), 0.0}};
+    const GeneratorChoice generator =
+        choose_generator(request.generator, data, std::span(nulls, request.plan.free_r_test ? 3 : 2),
+                         static_cast<std::uint64_t>(std::max(0, request.plan.replicates)));
     if (generator.reason == GeneratorReason::coarse_probability || generator.reason == GeneratorReason::stream_wraps)
         console.write_warning("note: " + generator_reason_text(generator) + "\n");
     SamplingPlan plan = request.plan;
@@ -166,12 +172,19 @@ int run_program(const RunRequest& request, Console& console) {
     if (!results.written)
         console.write(std::string("\nCannot write ") + RESULTS_FILE_NAME + ": " + results.reason);
 
-    const std::vector<RunWarning> warnings = collect_warnings(model, observed, replicates, request.plan.replicates);
+    const ObservedStatistics statistics = observed_statistics(model, observed);
+    const JointTest joint = joint_test(model, observed, samples);
+    const std::vector<RunWarning> warnings =
+        collect_warnings(model, observed, statistics, replicates, request.plan.replicates);
     for (const RunWarning& warning : warnings) console.write_warning(warning_text(warning));
-    if (request.seed_from_clock) console.write_warning(seed_line(request.seed));
 
     const bool requested_written =
-        write_requested_files(request, {model, tests, samples, warnings, generator, started}, console);
+        write_requested_files(request, {model, tests, samples, statistics, joint, warnings, generator, started},
+                              console);
+    if (request.summary)
+        console.write(run_summary_text(
+            {data, tests, statistics, joint, warnings, request.seed, generator_name(generator.kind)}));
+    if (request.seed_from_clock) console.write_warning(seed_line(request.seed));
 
     const int key = request.wait_for_key ? console.read_key() : 0;
     return results.written && requested_written && !console.output_failed() ? key : 1;

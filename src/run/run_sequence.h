@@ -45,6 +45,7 @@ struct RunRequest {
     bool json_to_standard_output = false;  // --json -
     std::optional<std::filesystem::path> samples;
     std::optional<std::filesystem::path> plot;
+    bool summary = false;  // --summary
 };
 
 int run_program(const RunRequest& request, Console& console);

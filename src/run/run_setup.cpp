@@ -92,6 +92,8 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
     }
     if (settings.samples) request.samples = *settings.samples;
     if (settings.plot) request.plot = *settings.plot;
+    request.summary = settings.summary;
+    request.plan.free_r_test = settings.free_r_test;
     return {request, {}};
 }
 

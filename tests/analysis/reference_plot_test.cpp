@@ -110,9 +110,11 @@ std::vector<double> spread_sample(double centre, double half) {
     return values;
 }
 
+// (With a fourth sample, of the test of t = 0 with r free, a fourth panel.)
 TEST(ReferencePlot, ThreePanelsWithTheirLinesShadedTailsAndPValues) {
-    const DataSet data = testing::data_set("1 1.5 0\n");
+    const DataSet data = testing::data_set("1 1.5 1\n1 1 3 4\n");
     ReferenceSamples samples{spread_sample(1.2, 1.0), spread_sample(1.6, 1.0), spread_sample(0.4, 0.4)};
+    samples.free_r_zero_t_samples = spread_sample(1.5, 1.0);
     // r above its sample's middle (upper tail), t below (lower tail), and t
     // beyond every value of the zero null's sample (an empty tail); one
     // estimate falls exactly on a sample value, which the tail takes in.
@@ -125,10 +127,12 @@ TEST(ReferencePlot, ThreePanelsWithTheirLinesShadedTailsAndPValues) {
     const Picture picture = parse_svg(reference_plot_svg(data, tests, samples));
     ASSERT_TRUE(picture.well_formed);
     EXPECT_EQ(picture.root, "svg");
-    ASSERT_EQ(picture.panel_ids, (std::vector<std::string>{"r-under-null", "t-under-null", "t-under-zero-null"}));
+    ASSERT_EQ(picture.panel_ids, (std::vector<std::string>{"r-under-null", "t-under-null", "t-under-zero-null",
+                                                           "t-under-free-r-zero-null"}));
+    ASSERT_GT(tests.free_r_zero_t_test.count, 0);
 
-    const TailTest* panel_tests[] = {&tests.r_test, &tests.t_test, &tests.zero_t_test};
-    for (int i = 0; i < 3; ++i) {
+    const TailTest* panel_tests[] = {&tests.r_test, &tests.t_test, &tests.zero_t_test, &tests.free_r_zero_t_test};
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(picture.panel_ids[static_cast<std::size_t>(i)]);
         const PanelSeen& panel = picture.panels.at(picture.panel_ids[static_cast<std::size_t>(i)]);
         const TailTest& test = *panel_tests[i];

@@ -33,10 +33,15 @@ ReferenceSamples sequential_samples(const LikelihoodModel& model, int replicates
         const Estimates inputted = fitter.fit(counts);
         samples.inputted_r_samples.push_back(inputted.r);
         samples.inputted_t_samples.push_back(inputted.t);
+        LogLikelihoodTerms terms;
+        prepare_log_likelihood(model, counts, terms);
+        samples.joint_statistic_samples.push_back(
+            2.0 * (inputted.log_likelihood_ratio - log_likelihood_ratio(terms, data.r0, data.t0)));
     }
     std::sort(samples.inputted_r_samples.begin(), samples.inputted_r_samples.end());
     std::sort(samples.inputted_t_samples.begin(), samples.inputted_t_samples.end());
     std::sort(samples.zero_t_samples.begin(), samples.zero_t_samples.end());
+    std::sort(samples.joint_statistic_samples.begin(), samples.joint_statistic_samples.end());
     return samples;
 }
 
@@ -65,6 +70,7 @@ TEST(BuildReferenceSamples, BlocksOnThreadsGiveThePlainLoopsSamples) {
         EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples) << plan.block_size << " " << plan.threads;
         EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
         EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
+        EXPECT_EQ(samples.joint_statistic_samples, expected.joint_statistic_samples);
         EXPECT_EQ(random.state, expected_random.state);
         EXPECT_EQ(summary.fits, 4100);
         ASSERT_FALSE(reports.empty());
@@ -105,6 +111,43 @@ TEST(BuildReferenceSamples, PreciseSamplesDoNotDependOnBlocksOrThreads) {
         EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples) << block_size << " " << threads;
         EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
         EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
+    }
+}
+
+// The third set, under (r~, 0): the first two sets and the joint statistics
+// stay as they are without it, and its own samples are those of a plain loop
+// that goes on drawing where the first two sets' draws end, on any threads.
+TEST(BuildReferenceSamples, TheFreeRSetLeavesTheFirstTwoAsTheyAre) {
+    const DataSet data = testing::data_set("1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4\n");
+    const LikelihoodModel model(data);
+    RandomSource expected_random;
+    seed_random(expected_random, 77u);
+    const ReferenceSamples expected = sequential_samples(model, 300, expected_random);
+    EXPECT_EQ(free_r_at_zero(data), 13.0f / 15.0f);  // sum b / sum a
+    std::vector<double> expected_free;
+    Fitter fitter(model);
+    Counts counts(data.rows.size());
+    for (int m = 0; m < 300; ++m) {
+        testing::literal_simulate_counts(data, free_r_at_zero(data), 0.0f, expected_random, counts);
+        expected_free.push_back(fitter.fit(counts).t);
+    }
+    std::sort(expected_free.begin(), expected_free.end());
+
+    for (const int threads : {1, 3}) {
+        RandomSource random;
+        seed_random(random, 77u);
+        ReferenceSamples samples;
+        SamplingPlan plan{300, 40, threads};
+        plan.free_r_test = true;
+        const ReplicateSummary summary = build_reference_samples(model, plan, random, samples, nullptr);
+        EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples);
+        EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
+        EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
+        EXPECT_EQ(samples.joint_statistic_samples, expected.joint_statistic_samples);
+        EXPECT_EQ(samples.free_r_zero_t_samples, expected_free) << threads;
+        EXPECT_EQ(random.state, expected_random.state);
+        EXPECT_EQ(summary.fits, 900);
+        EXPECT_EQ(summary.free_r_draws, 300u * 28u);
     }
 }
 

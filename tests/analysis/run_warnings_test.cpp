@@ -14,14 +14,15 @@ namespace {
 std::vector<RunWarning> warnings_for(const DataSet& data, const Estimates& observed,
                                      const ReplicateSummary& replicates = {200000, 0}) {
     const LikelihoodModel model(data);
-    return collect_warnings(model, observed, replicates, 100000);
+    return collect_warnings(model, observed, observed_statistics(model, observed), replicates, 100000);
 }
 
 std::vector<WarningKind> kinds_for(const DataSet& data) {
     const LikelihoodModel model(data);
     const Estimates observed = Fitter(model).fit(observed_counts(data));
     std::vector<WarningKind> kinds;
-    for (const RunWarning& warning : collect_warnings(model, observed, {200000, 0}, 100000))
+    for (const RunWarning& warning :
+         collect_warnings(model, observed, observed_statistics(model, observed), {200000, 0}, 100000))
         kinds.push_back(warning.kind);
     return kinds;
 }
@@ -49,10 +50,23 @@ TEST(RunWarnings, EachDegenerateDataSetGivesItsWarningAndWellPosedDataNone) {
         {"separated", "1 1 3\n1 2 0 7\n2 1 4 3\n3 1 9 0\n",
          {WarningKind::fits_stopped_by_limit, WarningKind::separated_by_ratio}},
         {"no effect of the quantities", "1 1 2\n1 2 5 5\n2 1 5 5\n", {WarningKind::t_at_zero}},
-        {"effect in the other direction", "1 1 2\n1 2 8 2\n2 1 2 8\n", {WarningKind::t_at_zero}},
+        {"effect in the other direction", "1 1 2\n1 2 8 2\n2 1 2 8\n",
+         {WarningKind::t_at_zero, WarningKind::t_negative}},
+        // Fits that end at t near 1e-10, where the likelihood's difference
+        // from t = 0 was above the fit's tolerance, so that a check of it
+        // saw no edge.
+        {"at the edge, steep slope", "1 1 2\n5.9 5.5 4 1\n4.3 0.7 30 29\n",
+         {WarningKind::t_at_zero, WarningKind::t_negative}},
+        {"at the edge, four rows", "1 1 4\n5.7 3 26 24\n3.7 2 7 5\n5.4 1.7 5 6\n2.7 0.9 23 30\n",
+         {WarningKind::t_at_zero, WarningKind::t_negative}},
+        // Two rows with almost the same ratio: the search stops on the ridge
+        // far from the maximum at (1, 0).
+        {"ridge", "1 1 2\n10 20 5 5\n10 20.01 5 5\n", {WarningKind::t_at_zero, WarningKind::fit_below_maximum}},
+        {"overdispersed", "1 1 8\n1 1 45 5\n1 1 5 45\n2 1 40 10\n2 1 20 30\n1 2 30 20\n1 2 3 47\n3 1 48 2\n1 3 25 25\n",
+         {WarningKind::overdispersed}},
         {"random stream wraps", "1 1 3\n1 2 3000 5000\n2 1 5000 3000\n1 1 4000 4000\n",
          {WarningKind::random_stream_wraps}},
-        {"just within the period", "1 1 3\n1 2 3000 5000\n2 1 5000 3000\n1 1 4000 1474\n", {}},
+        {"just within the period", "1 1 3\n1 2 3000 5000\n2 1 5000 3000\n1 1 2737 2737\n", {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kinds_for(testing::data_set(c.data)), c.expected) << c.name;
@@ -85,6 +99,14 @@ TEST(RunWarnings, LinesNameTheRowsAndTheDraws) {
     ASSERT_FALSE(zero_warnings.empty());
     EXPECT_EQ(zero_warnings[0].rows, (std::vector<int>{1, 3, 5, 7, 9, 11, 13}));
     EXPECT_EQ(warning_text(zero_warnings[0]).rfind("warning: rows 1, 3, 5, 7, 9, 11, 13 have a zero quantity", 0), 0u);
+
+    DataSet longer = testing::data_set("1 1 3\n1 2 3 7\n2 1 5 5\n3 1 6 4\n");
+    longer.fields_after_rows = 5;
+    const std::vector<RunWarning> longer_warnings = warnings_for(longer, Fitter(LikelihoodModel(longer)).fit(observed_counts(longer)));
+    ASSERT_EQ(longer_warnings.size(), 1u);
+    EXPECT_EQ(warning_text(longer_warnings[0]),
+              "warning: the data file holds 5 more fields after the 3 rows its header declares; they are not "
+              "read, so if N is meant to count them, the run has left them out\n");
 
     const std::vector<RunWarning> wide_warnings =
         warnings_for(testing::data_set("1 1 2\n1 2 15000 15000\n2 1 1 0\n"), {});

@@ -126,6 +126,31 @@ TEST(ParseDataSet, StoresRowsAsFloatsWithTheirTotals) {
     EXPECT_EQ(none.data->row_count(), 0);
 }
 
+// What follows the declared rows is not read, whatever it is, but its fields
+// are counted; white space and line ends alone count for nothing.
+TEST(ParseDataSet, CountsTheFieldsAfterTheDeclaredRows) {
+    const struct {
+        const char* text;
+        bool complete;
+        long long fields;
+    } cases[] = {
+        {"1 1 1\n2 1 3 4\n", true, 0},
+        {"1 1 1\n2 1 3 4\n \r\n\t\n", true, 0},
+        {"1 1 1\n2 1 3 4\n1 2 5 6\n", true, 4},
+        {"1 1 1\n2 1 3 4 x", true, 1},
+        {"1 1 1 2 1 3 4\n-1 nan 1e99\r\n", true, 3},
+        {"1 1 0\n2 1 3 4\n", true, 4},
+        {"1 1 -3\n2", true, 1},
+        // Only the beginning of a longer file: the fields within it.
+        {"1 1 1\n2 1 3 4\n1 2 5", false, 3},
+    };
+    for (const auto& c : cases) {
+        const ParseOutcome parsed = parse_data_set(c.text, c.complete);
+        ASSERT_TRUE(parsed.data) << c.text << parsed.refusal;
+        EXPECT_EQ(parsed.data->fields_after_rows, c.fields) << c.text;
+    }
+}
+
 TEST(ParseDataSet, ReadsAndEchoesTheMostRowsAllowed) {
     std::string data_file = "1 1 1000\n";
     for (int i = 0; i < MAX_ROWS; ++i) {

@@ -20,6 +20,7 @@ TEST(CommandLine, NoArgumentsKeepTheDefaults) {
     EXPECT_EQ(line.settings.threads, 0);
     EXPECT_TRUE(line.settings.wait_for_key);
     EXPECT_FALSE(line.settings.directory || line.settings.json || line.settings.samples || line.settings.plot);
+    EXPECT_FALSE(line.settings.summary);
 }
 
 TEST(CommandLine, ValuesAfterAnEqualsSignOrAsTheNextArgument) {
@@ -44,6 +45,9 @@ TEST(CommandLine, ValuesAfterAnEqualsSignOrAsTheNextArgument) {
     EXPECT_FALSE(parse({}).settings.generator);  // the default rule
     EXPECT_EQ(parse({"--generator", "precise"}).settings.generator, GeneratorKind::precise);
     EXPECT_EQ(parse({"--generator=classic"}).settings.generator, GeneratorKind::classic);
+    EXPECT_TRUE(parse({"--summary"}).settings.summary);
+    EXPECT_TRUE(parse({"--free-r-test"}).settings.free_r_test);
+    EXPECT_EQ(parse({"--summary=yes"}).action, CommandAction::refuse);
 }
 
 TEST(CommandLine, HelpAndVersionStopReadingAtOnce) {

@@ -27,7 +27,8 @@ struct InProcessRun {
     testing::RecordingConsole console{113};
     int status = -1;
 
-    InProcessRun(const std::string& data, int replicates, bool json_on_standard_output = true) {
+    InProcessRun(const std::string& data, int replicates, bool json_on_standard_output = true,
+                 bool summary = false, bool free_r_test = false) {
         testing::write_bytes(directory.path() / DATA_FILE_NAME, data);
         RunRequest request;
         request.seed = 20240607u;
@@ -35,6 +36,8 @@ struct InProcessRun {
         request.plan = {replicates, 50, 2};
         request.wait_for_key = false;
         request.json_to_standard_output = json_on_standard_output;
+        request.summary = summary;
+        request.plan.free_r_test = free_r_test;
         if (!json_on_standard_output) {
             request.json = "report.json";
             request.samples = "samples.csv";
@@ -83,11 +86,22 @@ TEST(RunOutputs, TheJsonReportHoldsThePrintedResults) {
         EXPECT_LE(test["interval"]["lower"].get<double>(), test["p"].get<double>());
         EXPECT_GE(test["interval"]["upper"].get<double>(), test["p"].get<double>());
         EXPECT_EQ(test["reference_quantiles"].size(), 9u);
+        EXPECT_EQ(test["p_plus_one"].get<double>(), (test["count"].get<double>() + 1.0) / 401.0) << i;
     }
+    const json& joint = report["joint_test"];
+    EXPECT_GT(joint["statistic"].get<double>(), 0.0);
+    EXPECT_EQ(joint["replicates"], 400);
+    EXPECT_EQ(joint["p"].get<double>(), joint["count"].get<double>() / 400.0);
+    EXPECT_EQ(joint["p_plus_one"].get<double>(), (joint["count"].get<double>() + 1.0) / 401.0);
+    EXPECT_GT(joint["chi_square_p"].get<double>(), 0.0);
     EXPECT_EQ(report["tests"][2]["null"]["t"], 0.0);
     EXPECT_TRUE(report["profile_intervals"]["computed"].get<bool>());
     EXPECT_LT(report["profile_intervals"]["r"]["lower"]["value"].get<double>(), report["observed"]["r"].get<double>());
     EXPECT_GT(report["profile_intervals"]["t"]["upper"]["value"].get<double>(), report["observed"]["t"].get<double>());
+    EXPECT_TRUE(report["goodness_of_fit"]["computed"].get<bool>());
+    EXPECT_EQ(report["goodness_of_fit"]["degrees_of_freedom"], 2);
+    EXPECT_GT(report["t_at_zero"]["slope"].get<double>(), 0.0);
+    EXPECT_TRUE(report["t_at_zero"]["free_fit"]["converged"].get<bool>());
     EXPECT_TRUE(report["warnings"].empty());
 }
 
@@ -108,6 +122,11 @@ TEST(RunOutputs, TheJsonListsTheWarningsOfStandardError) {
         {"every second count zero", "1 1 3\n1 2 7 0\n2 1 5 0\n3 1 9 0\n", {"all_second_counts_zero"}},
         {"separated", "1 1 3\n1 2 0 7\n2 1 4 3\n3 1 9 0\n", {"fits_stopped_by_limit", "separated_by_ratio"}},
         {"no effect", "1 1 2\n1 2 5 5\n2 1 5 5\n", {"t_at_zero"}},
+        {"effect the other way", "1 1 6\n1 2 40 10\n2 1 10 40\n1 3 45 5\n3 1 6 44\n1 1 25 25\n2 3 28 22\n",
+         {"t_at_zero", "t_negative"}},
+        {"ridge", "1 1 2\n10 20 5 5\n10 20.01 5 5\n", {"fits_stopped_by_limit", "t_at_zero", "fit_below_maximum"}},
+        {"a row more than declared", "1 1 4\n1 2 3 7\n2 1 6 4\n3 1 7 2\n1 3 2 9\n4 1 8 1\n",
+         {"fields_after_rows"}},
         // 100000 replicates would take 2 x 50000 x 100000 draws, beyond the
         // random source's period; these 20 take far fewer.
         {"many trials, few replicates", "1 1 2\n1 2 10000 15000\n2 1 15000 10000\n", {}},
@@ -122,13 +141,23 @@ TEST(RunOutputs, TheJsonListsTheWarningsOfStandardError) {
         for (const json& warning : report["warnings"]) {
             kinds.push_back(warning["kind"]);
             lines += "warning: " + warning["message"].get<std::string>() + "\n";
+            if (warning["kind"] == "t_negative") {
+                EXPECT_LT(warning["free_fit"]["t_interval"]["upper"]["value"].get<double>(), 0.0);
+            }
+            if (warning["kind"] == "fit_below_maximum") {
+                EXPECT_GT(warning["maximum"]["log_likelihood"].get<double>(), warning["fit"]["log_likelihood"].get<double>());
+            }
+            if (warning["kind"] == "fields_after_rows") {
+                EXPECT_EQ(warning["fields_after_rows"], 4);
+                EXPECT_EQ(report["data"]["fields_after_rows"], 4);
+            }
             if (warning["kind"] == "zero_quantity_rows") {
                 EXPECT_EQ(warning["rows"], json::array({1}));
             }
             if (warning["kind"] == "fits_stopped_by_limit") {
                 EXPECT_EQ(warning["fits"], 41);  // 2 per replicate and the observed fit
                 EXPECT_GE(warning["fits_stopped"].get<int>(), 1);
-                EXPECT_TRUE(warning["observed_fit_stopped"].get<bool>());
+                EXPECT_EQ(warning["observed_fit_stopped"].get<bool>(), std::string(c.name) == "separated");
             }
         }
         EXPECT_EQ(kinds, c.kinds);
@@ -145,6 +174,52 @@ TEST(RunOutputs, RequestedFilesAreWrittenInTheRunsDirectory) {
     const std::string samples = testing::read_bytes(run.directory.path() / "samples.csv");
     EXPECT_EQ(std::count(samples.begin(), samples.end(), '\n'), 121);
     EXPECT_EQ(testing::read_bytes(run.directory.path() / "plot.svg").rfind("<?xml", 0), 0u);
+}
+
+// --summary: after the six result lines, which stay as they are (and the
+// results file too), a block that gives the JSON's counts and warnings.
+TEST(RunOutputs, TheSummaryFollowsTheResultsAndAgreesWithTheJson) {
+    const std::string data = "1 1 6\n1 2 40 10\n2 1 10 40\n1 3 45 5\n3 1 6 44\n1 1 25 25\n2 3 28 22\n";
+    const InProcessRun plain(data, 200);
+    const InProcessRun run(data, 200, true, true);
+    ASSERT_EQ(run.status, 0) << run.console.text();
+    const std::string& text = run.console.text();
+    ASSERT_EQ(text.rfind(plain.console.text(), 0), 0u) << text;
+    const std::string summary = text.substr(plain.console.text().size());
+    EXPECT_EQ(summary.rfind("\n\nSummary\n", 0), 0u) << summary;
+    EXPECT_NE(summary.back(), '\n');
+    EXPECT_EQ(testing::read_bytes(run.directory.path() / RESULTS_FILE_NAME),
+              testing::read_bytes(plain.directory.path() / RESULTS_FILE_NAME));
+    const json report = run.report();
+    for (const json& test : report["tests"])
+        EXPECT_NE(summary.find(test["count"].dump() + " of 200, p = " + fixed_four(test["p"].get<double>()).substr(2)),
+                  std::string::npos) << summary;
+    EXPECT_NE(summary.find("joint test"), std::string::npos);
+    EXPECT_NE(summary.find("seed 20240607"), std::string::npos);
+    for (const json& warning : report["warnings"])
+        EXPECT_NE(summary.find("\n- " + warning["message"].get<std::string>()), std::string::npos);
+    EXPECT_EQ(report["warnings"].size(), 2u);
+}
+
+// --free-r-test: a fourth test in the JSON report, the summary and the plot,
+// under (r~, 0), r~ = sum b / sum a; the three tests before it as without it.
+TEST(RunOutputs, TheFreeRTestIsAFourthTest) {
+    const std::string data = "1 1 4\n1 2 3 7\n2 1 6 4\n3 1 7 2\n1 3 2 9\n";
+    const InProcessRun plain(data, 120);
+    const InProcessRun run(data, 120, true, true, true);
+    ASSERT_EQ(run.status, 0) << run.console.text();
+    const json report = run.report();
+    ASSERT_EQ(report["tests"].size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(report["tests"][i], plain.report()["tests"][i]) << i;
+    const json& test = report["tests"][3];
+    EXPECT_EQ(test["name"], "t_zero_free_r");
+    EXPECT_EQ(test["null"]["r"].get<double>(), static_cast<double>(22.0f / 18.0f));
+    EXPECT_EQ(test["null"]["t"].get<double>(), 0.0);
+    EXPECT_EQ(test["tail"], "upper");
+    EXPECT_NE(run.console.text().find("\nt = 0 test with r free, null (1.222, 0): upper tail, " + test["count"].dump() +
+                                      " of 120"),
+              std::string::npos)
+        << run.console.text();
 }
 
 // A file that cannot be written at the end is told like results.txt: the

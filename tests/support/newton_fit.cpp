@@ -32,6 +32,39 @@ NewtonFit newton_fit(const DataSet& data, std::span<const std::int32_t> k) {
     return {std::exp(-b0), b1, false};
 }
 
+namespace {
+
+double probability(const DataRow& row, double r, double t) {
+    return 1.0 / (1.0 + r * std::pow(static_cast<double>(row.y) / row.x, t));
+}
+
+// k ln(k / m), 0 when k = 0.
+double log_term(double k, double m) { return k > 0.0 ? k * std::log(k / m) : 0.0; }
+
+}  // namespace
+
+double reference_deviance(const DataSet& data, std::span<const std::int32_t> k, double r, double t) {
+    double sum = 0.0;
+    for (std::size_t row = 0; row < data.rows.size(); ++row) {
+        const double n = data.rows[row].n;
+        if (n <= 0) continue;
+        const double p = probability(data.rows[row], r, t);
+        sum += log_term(k[row], n * p) + log_term(n - k[row], n * (1.0 - p));
+    }
+    return 2.0 * sum;
+}
+
+double reference_pearson(const DataSet& data, std::span<const std::int32_t> k, double r, double t) {
+    double sum = 0.0;
+    for (std::size_t row = 0; row < data.rows.size(); ++row) {
+        const double n = data.rows[row].n;
+        if (n <= 0) continue;
+        const double p = probability(data.rows[row], r, t);
+        sum += (k[row] - n * p) * (k[row] - n * p) / (n * p * (1.0 - p));
+    }
+    return sum;
+}
+
 DataSet draw_synthetic_data(std::mt19937_64& engine, int rows, double r, double t, double low,
                             double high, int min_trials, int max_trials) {
     DataSet out;

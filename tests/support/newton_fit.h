@@ -23,6 +23,12 @@ struct NewtonFit {
 // The fit of the first counts k (one per row) over the rows of data.
 NewtonFit newton_fit(const DataSet& data, std::span<const std::int32_t> k);
 
+// The residual deviance 2 sum [k ln(k / n p) + (n - k) ln((n - k) / (n (1 - p)))]
+// and Pearson's X^2 = sum (k - n p)^2 / (n p (1 - p)) at (r, t), t of either
+// sign, with the standard library's log and exp; rows without trials left out.
+double reference_deviance(const DataSet& data, std::span<const std::int32_t> k, double r, double t);
+double reference_pearson(const DataSet& data, std::span<const std::int32_t> k, double r, double t);
+
 // A data set of `rows` rows with quantities drawn from [low, high], totals from
 // [min_trials, max_trials] and first counts a drawn under (r, t), which are
 // also its null hypothesis.
