@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,21 @@ TEST(RunWarnings, LinesNameTheRowsAndTheDraws) {
     EXPECT_EQ(wide_warnings.back().count, 2ull * 30001ull * 100000ull);
     EXPECT_NE(warning_text(wide_warnings.back()).find("6000200000 random draws"), std::string::npos);
     EXPECT_NE(warning_text(wide_warnings.back()).find("4294967296"), std::string::npos);
+}
+
+// 2^33 trials a replicate under two nulls, 2^31 replicates: more draws than
+// 64 bits count, counted as the most they can hold rather than wrapped.
+TEST(RunWarnings, DrawsBeyondSixtyFourBitsAreCountedAsTheMost) {
+    const DataSet data = testing::data_set(
+        "1 1 4\n1 2 1073741823 1073741824\n2 1 1073741824 1073741823\n1 1 1073741823 1073741824\n"
+        "3 1 1073741824 1073741823\n");
+    const LikelihoodModel model(data);
+    const Estimates observed = Fitter(model).fit(observed_counts(data));
+    const std::vector<RunWarning> warnings =
+        collect_warnings(model, observed, observed_statistics(model, observed), {}, 2147483647);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back().kind, WarningKind::random_stream_wraps);
+    EXPECT_EQ(warnings.back().count, std::numeric_limits<std::uint64_t>::max());
 }
 
 }  // namespace
