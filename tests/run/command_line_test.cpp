@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +62,30 @@ TEST(CommandLine, HelpAndVersionStopReadingAtOnce) {
     for (const char* option : {"--seed", "--replicates", "--threads", "--generator", "--no-wait", "--directory", "--json",
                                "--samples", "--plot", "--version"})
         EXPECT_NE(help_text().find(option), std::string::npos) << option;
+}
+
+// The manual page is kept true: it names every option that --help names (as
+// roff writes them, each hyphen escaped) and the program's version.
+TEST(CommandLine, TheManualPageNamesEveryOptionOfTheHelpAndTheVersion) {
+    std::ifstream file(std::filesystem::path(RAFFLE_SOURCE_DIR) / "doc" / "raffletest.1", std::ios::binary);
+    ASSERT_TRUE(file);
+    const std::string manual{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string help = help_text();
+    std::set<std::string> options;
+    for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+        std::size_t end = at + 2;
+        while (end < help.size() && (std::islower(static_cast<unsigned char>(help[end])) != 0 || help[end] == '-'))
+            ++end;
+        if (end > at + 2) options.insert(help.substr(at, end - at));
+    }
+    EXPECT_GE(options.size(), 12u);
+    for (const std::string& option : options) {
+        std::string in_roff;
+        for (const char character : option) in_roff += character == '-' ? std::string("\\-") : std::string(1, character);
+        EXPECT_NE(manual.find(in_roff), std::string::npos) << option << " is not in doc/raffletest.1";
+    }
+    EXPECT_NE(manual.find(std::string("\"raffletest ") + RAFFLE_VERSION + "\""), std::string::npos)
+        << "the manual page's version is not " << RAFFLE_VERSION;
 }
 
 const std::string LONG_VALUE = [] {
