@@ -27,8 +27,8 @@
 //    more than FIT_DISTANCE_LIMIT from it in ln r or in t / max(1, t). The
 //    search stops when its three points' likelihoods agree to 1e-10; on
 //    ordinary data that leaves its best point up to about 1e-8 below the
-//    maximum (at t = 0, where the slope is steep) but within 2e-4 of it in
-//    the estimates (20000 simulated data sets). Both limits together speak
+//    maximum (at t = 0, where the slope is steep) but within about 1e-4 of
+//    it in the estimates (bench/fit_gap.py). Both limits together speak
 //    only where the estimates printed are not the maximum's, as on a flat
 //    ridge of the likelihood;
 //  - counts more dispersed than the binomial model allows
