@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "data/quoted_text.h"
+#include "text/quoted_text.h"
 
 namespace raffle {
 

@@ -1,6 +1,6 @@
 #include "data/echo.h"
 
-#include "data/number_text.h"
+#include "text/number_text.h"
 
 namespace raffle {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-#include "data/quoted_text.h"
+#include "text/quoted_text.h"
 
 namespace raffle {
 

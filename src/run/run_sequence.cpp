@@ -7,26 +7,27 @@
 #include <string>
 #include <vector>
 
-#include "analysis/joint_test.h"
-#include "analysis/json_report.h"
-#include "analysis/observed_statistics.h"
-#include "analysis/reference_plot.h"
-#include "analysis/reference_samples.h"
-#include "analysis/report.h"
-#include "analysis/run_summary.h"
-#include "analysis/run_warnings.h"
-#include "analysis/samples_csv.h"
-#include "analysis/tail_tests.h"
 #include "data/data_set.h"
-#include "data/number_text.h"
 #include "estimate/fit.h"
 #include "estimate/log_likelihood.h"
 #include "estimate/profile_likelihood.h"
+#include "inference/joint_test.h"
+#include "inference/observed_statistics.h"
+#include "inference/run_warnings.h"
+#include "inference/tail_tests.h"
 #include "platform/files.h"
+#include "replicate/reference_samples.h"
+#include "report/json_report.h"
+#include "report/reference_plot.h"
+#include "report/report.h"
+#include "report/run_summary.h"
+#include "report/samples_csv.h"
+#include "report/warning_text.h"
 #include "run/data_files.h"
 #include "run/version.h"
 #include "simulate/generator_choice.h"
 #include "simulate/random_source.h"
+#include "text/number_text.h"
 
 namespace raffle {
 

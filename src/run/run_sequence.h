@@ -21,7 +21,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "analysis/reference_samples.h"
+#include "replicate/reference_samples.h"
 #include "run/console.h"
 #include "simulate/generator_kind.h"
 

@@ -5,8 +5,8 @@
 
 #include "data/data_parser.h"
 #include "data/echo.h"
-#include "data/quoted_text.h"
 #include "platform/files.h"
+#include "text/quoted_text.h"
 
 namespace raffle {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "data/number_text.h"
 #include "simulate/count_simulation.h"
+#include "text/number_text.h"
 
 namespace raffle {
 

@@ -11,8 +11,8 @@
 
 #include "data/data_parser.h"
 #include "data/echo.h"
-#include "run/data_files.h"
 #include "estimate/fit.h"
+#include "run/data_files.h"
 #include "run/run_sequence.h"
 #include "support/direct_likelihood.h"
 #include "support/literal_run.h"

@@ -26,11 +26,11 @@
 #include <system_error>
 #include <thread>
 
-#include "analysis/report.h"
 #include "data/data_parser.h"
-#include "data/echo.h"
-#include "run/data_files.h"
 #include "data/data_set.h"
+#include "data/echo.h"
+#include "report/report.h"
+#include "run/data_files.h"
 #include "run/run_sequence.h"
 #include "support/run_process.h"
 #include "support/temporary_directory.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <system_error>
 
-#include "analysis/report.h"
 #include "data/data_parser.h"
 #include "data/echo.h"
+#include "report/report.h"
 #include "run/data_files.h"
 #include "support/recording_console.h"
 #include "support/temporary_directory.h"

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "simulate/random_source.h"
 #include "support/direct_likelihood.h"
 #include "support/literal_simplex.h"
 #include "support/literal_simulation.h"
-#include "simulate/random_source.h"
 
 namespace raffle::testing {
 

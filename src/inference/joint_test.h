@@ -1,0 +1,28 @@
+// The likelihood-ratio test of the null (r0, t0) as a whole:
+//     Lambda = 2 (ln L(r_hat, t_hat) - ln L(r0, t0)),
+// with (r_hat, t_hat) the search's estimates (its best value), for the
+// observed counts and for each replicate drawn under (r0, t0), so that the
+// observed statistic and its reference distribution come from the same
+// procedure. The Monte Carlo p is the share of replicates whose statistic is
+// at least the observed one (the upper tail); beside it, the asymptotic p
+// from the chi-square distribution with 2 degrees of freedom (a statistic
+// just below 0, from rounding or a search that stops short, counts as 0).
+#pragma once
+
+#include "estimate/fit.h"
+#include "estimate/log_likelihood.h"
+#include "inference/tail_tests.h"
+#include "replicate/reference_samples.h"
+
+namespace raffle {
+
+struct JointTest {
+    double statistic = 0.0;  // Lambda of the observed counts
+    TailTest test;           // its upper tail among the replicates
+    int replicates = 0;
+    double chi_square_p = 0.0;
+};
+
+JointTest joint_test(const LikelihoodModel& model, const Estimates& observed, const ReferenceSamples& samples);
+
+}  // namespace raffle

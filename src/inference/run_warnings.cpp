@@ -1,0 +1,158 @@
+#include "inference/run_warnings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "estimate/log_likelihood.h"
+
+namespace raffle {
+
+namespace {
+
+constexpr double INFINITE = std::numeric_limits<double>::infinity();
+
+// What the rows with trials and positive quantities say about where the
+// likelihood's maximum lies.
+struct CountPattern {
+    int rows = 0;                      // rows with trials and positive quantities
+    bool ratios_differ = false;        // not every such row has the same x/y
+    bool any_success = false;
+    bool any_failure = false;
+    double lowest_success_ratio = INFINITE;    // smallest x/y of a row with a > 0
+    double highest_failure_ratio = -INFINITE;  // largest x/y of a row with b > 0
+};
+
+CountPattern count_pattern(const DataSet& data) {
+    CountPattern pattern;
+    double first_ratio = 0.0;
+    for (const DataRow& row : data.rows) {
+        const double x = row.x;
+        const double y = row.y;
+        if (x == 0.0 || y == 0.0 || row.n <= 0) continue;
+        const double ratio = x / y;
+        if (pattern.rows++ == 0) first_ratio = ratio;
+        if (ratio != first_ratio) pattern.ratios_differ = true;
+        if (row.a > 0) {
+            pattern.any_success = true;
+            pattern.lowest_success_ratio = std::min(pattern.lowest_success_ratio, ratio);
+        }
+        if (row.a < row.n) {
+            pattern.any_failure = true;
+            pattern.highest_failure_ratio = std::max(pattern.highest_failure_ratio, ratio);
+        }
+    }
+    return pattern;
+}
+
+// Whether the observed fit ends short of the maximum (see the header).
+bool fit_below_maximum(const Estimates& observed, const ObservedStatistics& statistics) {
+    const ProfileIntervals& intervals = statistics.intervals;
+    if (intervals.outcome != ProfileOutcome::computed) return false;
+    const double gap = intervals.log_likelihood_max - statistics.log_likelihood;
+    const double distance = std::max(std::fabs(std::log(observed.r / intervals.r_at_max)),
+                                     std::fabs(observed.t - intervals.t_at_max) / std::max(1.0, intervals.t_at_max));
+    return gap > FIT_GAP_LIMIT && distance > FIT_DISTANCE_LIMIT;
+}
+
+}  // namespace
+
+std::vector<RunWarning> collect_warnings(const LikelihoodModel& model, const Estimates& observed,
+                                         const ObservedStatistics& statistics,
+                                         const ReplicateSummary& replicates, int replicate_count) {
+    const DataSet& data = model.data();
+    std::vector<RunWarning> warnings;
+
+    const std::int64_t stopped = replicates.fits_stopped_by_limit + (observed.stopped_by_limit ? 1 : 0);
+    if (stopped > 0) {
+        RunWarning warning{WarningKind::fits_stopped_by_limit, {}};
+        warning.count = static_cast<std::uint64_t>(stopped);
+        warning.total = static_cast<std::uint64_t>(replicates.fits + 1);
+        warning.observed_fit = observed.stopped_by_limit;
+        warnings.push_back(warning);
+    }
+
+    if (data.fields_after_rows > 0) {
+        RunWarning warning{WarningKind::fields_after_rows, {}};
+        warning.count = static_cast<std::uint64_t>(data.fields_after_rows);
+        warning.total = static_cast<std::uint64_t>(data.row_count());
+        warnings.push_back(warning);
+    }
+
+    RunWarning zero_rows{WarningKind::zero_quantity_rows, {}};
+    for (int row : model.zero_quantity_rows()) zero_rows.rows.push_back(row + 1);
+    if (!zero_rows.rows.empty()) warnings.push_back(zero_rows);
+
+    const CountPattern pattern = count_pattern(data);
+    if (pattern.rows <= 1 || !pattern.ratios_differ) {
+        warnings.push_back({WarningKind::not_identifiable, {}});
+    } else if (!pattern.any_success) {
+        warnings.push_back({WarningKind::all_first_counts_zero, {}});
+    } else if (!pattern.any_failure) {
+        warnings.push_back({WarningKind::all_second_counts_zero, {}});
+    } else if (pattern.highest_failure_ratio <= pattern.lowest_success_ratio) {
+        warnings.push_back({WarningKind::separated_by_ratio, {}});
+    } else if (zero_rows.rows.empty()) {
+        // (A zero quantity makes p jump between t = 0 and t > 0, so the
+        // slope at t = 0 means nothing there.)
+        if (statistics.slope.at_zero()) warnings.push_back({WarningKind::t_at_zero, {}});
+        if (statistics.slope.negative()) {
+            RunWarning warning{WarningKind::t_negative, {}};
+            warning.free = statistics.free;
+            warnings.push_back(warning);
+        }
+        if (fit_below_maximum(observed, statistics)) {
+            RunWarning warning{WarningKind::fit_below_maximum, {}};
+            warning.fit_r = observed.r;
+            warning.fit_t = observed.t;
+            warning.fit_log_likelihood = statistics.log_likelihood;
+            warning.maximum_r = statistics.intervals.r_at_max;
+            warning.maximum_t = statistics.intervals.t_at_max;
+            warning.maximum_log_likelihood = statistics.intervals.log_likelihood_max;
+            warnings.push_back(warning);
+        }
+    }
+
+    if (statistics.goodness.overdispersed()) {
+        RunWarning warning{WarningKind::overdispersed, {}};
+        warning.goodness = statistics.goodness;
+        warnings.push_back(warning);
+    }
+
+    // Up to 2^42 draws a replicate times 2^31 replicates: counted up to the
+    // largest 64-bit number and no further.
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    const auto times = [](std::uint64_t a, std::uint64_t b) { return a == 0 || b <= most / a ? a * b : most; };
+    const std::uint64_t per_replicate = draws_per_replicate(data);  // two simulations
+    const auto replicate_total = static_cast<std::uint64_t>(replicate_count > 0 ? replicate_count : 0);
+    const std::uint64_t first_sets = times(per_replicate, replicate_total);
+    const std::uint64_t free_r_set = replicates.free_r_draws > 0 ? times(per_replicate / 2, replicate_total) : 0;
+    const std::uint64_t draws = first_sets <= most - free_r_set ? first_sets + free_r_set : most;
+    if (replicates.generator == GeneratorKind::classic && draws > RANDOM_PERIOD) {
+        RunWarning warning{WarningKind::random_stream_wraps, {}};
+        warning.count = draws;
+        warning.total = RANDOM_PERIOD;
+        warnings.push_back(warning);
+    }
+    return warnings;
+}
+
+const char* warning_name(WarningKind kind) {
+    switch (kind) {
+        case WarningKind::fits_stopped_by_limit: return "fits_stopped_by_limit";
+        case WarningKind::fields_after_rows: return "fields_after_rows";
+        case WarningKind::zero_quantity_rows: return "zero_quantity_rows";
+        case WarningKind::not_identifiable: return "not_identifiable";
+        case WarningKind::t_at_zero: return "t_at_zero";
+        case WarningKind::t_negative: return "t_negative";
+        case WarningKind::fit_below_maximum: return "fit_below_maximum";
+        case WarningKind::overdispersed: return "overdispersed";
+        case WarningKind::all_first_counts_zero: return "all_first_counts_zero";
+        case WarningKind::all_second_counts_zero: return "all_second_counts_zero";
+        case WarningKind::separated_by_ratio: return "separated_by_ratio";
+        case WarningKind::random_stream_wraps: return "random_stream_wraps";
+    }
+    return "unknown";
+}
+
+}  // namespace raffle

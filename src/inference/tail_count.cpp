@@ -1,0 +1,27 @@
+#include "inference/tail_count.h"
+
+namespace raffle {
+
+int tail_count(std::span<const double> sorted_samples, double estimate, Tail tail) {
+    const int size = static_cast<int>(sorted_samples.size());
+    int count = 0;
+    if (tail == Tail::upper) {
+        for (int index = size - 1; index >= 0 && sorted_samples[static_cast<std::size_t>(index)] >= estimate;
+             --index)
+            ++count;
+    } else {
+        for (int index = 0; index < size && sorted_samples[static_cast<std::size_t>(index)] <= estimate; ++index)
+            ++count;
+    }
+    return count;
+}
+
+Tail tail_beyond_null(double estimate, float null_value) {
+    return estimate > static_cast<double>(null_value) ? Tail::upper : Tail::lower;
+}
+
+double tail_probability(int count, int replicates) {
+    return static_cast<double>(count) / static_cast<double>(replicates);
+}
+
+}  // namespace raffle

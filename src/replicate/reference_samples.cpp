@@ -1,0 +1,240 @@
+#include "replicate/reference_samples.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "estimate/side_by_side_fitter.h"
+#include "replicate/heap_sort.h"
+#include "simulate/null_draws.h"
+
+namespace raffle {
+
+namespace {
+
+// A block's fits are counted in a long, which has 32 bits on some platforms.
+constexpr int MAX_BLOCK_SIZE = 1 << 20;
+
+// What every worker of one build reads.
+struct Job {
+    const LikelihoodModel& model;
+    NullDraws zero_null;
+    NullDraws inputted_null;
+    RandomSource start;
+    std::uint64_t replicate_draws = 0;
+    int replicates = 0;
+    int block_size = 0;
+    int blocks = 0;
+    // The third set, under (r~, 0), when asked for: its draws follow every
+    // draw of the first two sets, replicate after replicate.
+    std::optional<NullDraws> free_r_null;
+};
+
+// Shared by the workers: the next block to take, which blocks are done, and
+// what has been reported.
+struct Schedule {
+    // Each worker takes one number past the last block before it stops, so
+    // int could pass its largest value.
+    std::atomic<std::int64_t> next_block{0};
+    std::mutex progress;  // guards the rest, and the progress calls
+    std::vector<bool> done;
+    int done_prefix = 0;  // blocks 0 .. done_prefix - 1 are all done
+    std::int64_t fits_stopped_by_limit = 0;
+    std::exception_ptr failure;  // the first exception of any worker
+};
+
+// Replicates first .. first + count - 1. Each replicate's counts are drawn
+// under the zero null, then the inputted null, in replicate order, as the
+// fitter's lanes ask for new count sets; the fits run side by side. The
+// inputted null's counts are also evaluated at (r0, t0) for their
+// likelihood-ratio statistic. Returns the number of fits that the evaluation
+// limit stopped.
+long run_block(const Job& job, int first, int count, SideBySideFitter& fitter, ReferenceSamples& samples) {
+    const long fits = 2L * count;
+    long handed_out = 0;
+    long stopped_by_limit = 0;
+    // ln L - ln L_sat at (r0, t0) of each inputted null's counts, for its statistic.
+    std::vector<double> null_ratios(static_cast<std::size_t>(count));
+    LogLikelihoodTerms null_terms;
+    fitter.fit_all(
+        [&](std::span<std::int32_t> counts) -> long {
+            if (handed_out == fits) return -1;
+            const auto replicate = static_cast<std::uint32_t>(first + handed_out / 2);
+            const bool inputted = handed_out % 2 == 1;
+            (inputted ? job.inputted_null : job.zero_null).draw(replicate, counts);
+            if (inputted) {
+                prepare_log_likelihood(job.model, counts, null_terms);
+                null_ratios[static_cast<std::size_t>(handed_out / 2)] =
+                    log_likelihood_ratio(null_terms, job.model.data().r0, job.model.data().t0);
+            }
+            return handed_out++;
+        },
+        [&](long fit, const Estimates& estimates) {
+            const auto entry = static_cast<std::size_t>(first + fit / 2);
+            if (fit % 2 == 0) {
+                samples.zero_t_samples[entry] = estimates.t;
+            } else {
+                samples.inputted_r_samples[entry] = estimates.r;
+                samples.inputted_t_samples[entry] = estimates.t;
+                samples.joint_statistic_samples[entry] =
+                    2.0 * (estimates.log_likelihood_ratio - null_ratios[static_cast<std::size_t>(fit / 2)]);
+            }
+            if (estimates.stopped_by_limit) ++stopped_by_limit;
+        });
+    return stopped_by_limit;
+}
+
+// The third set's replicates first .. first + count - 1: counts drawn under
+// (r~, 0), fitted, the t estimates kept.
+long run_free_r_block(const Job& job, int first, int count, SideBySideFitter& fitter, ReferenceSamples& samples) {
+    long handed_out = 0;
+    long stopped_by_limit = 0;
+    fitter.fit_all(
+        [&](std::span<std::int32_t> counts) -> long {
+            if (handed_out == count) return -1;
+            job.free_r_null->draw(static_cast<std::uint32_t>(first + handed_out), counts);
+            return handed_out++;
+        },
+        [&](long fit, const Estimates& estimates) {
+            samples.free_r_zero_t_samples[static_cast<std::size_t>(first + fit)] = estimates.t;
+            if (estimates.stopped_by_limit) ++stopped_by_limit;
+        });
+    return stopped_by_limit;
+}
+
+// Takes blocks until none is left.
+void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const ReplicateProgress& progress) {
+    SideBySideFitter fitter(job.model);
+    for (;;) {
+        const std::int64_t taken = schedule.next_block.fetch_add(1);
+        if (taken >= job.blocks) return;
+        const int block = static_cast<int>(taken);
+        const int first = block * job.block_size;
+        const int count = std::min(job.block_size, job.replicates - first);
+        const long stopped = job.free_r_null ? run_free_r_block(job, first, count, fitter, samples)
+                                             : run_block(job, first, count, fitter, samples);
+
+        const std::lock_guard<std::mutex> lock(schedule.progress);
+        schedule.done[static_cast<std::size_t>(block)] = true;
+        schedule.fits_stopped_by_limit += stopped;
+        const int previous_prefix = schedule.done_prefix;
+        while (schedule.done_prefix < job.blocks && schedule.done[static_cast<std::size_t>(schedule.done_prefix)])
+            ++schedule.done_prefix;
+        if (schedule.done_prefix != previous_prefix && progress)
+            progress(static_cast<int>(std::min<std::int64_t>(
+                job.replicates, static_cast<std::int64_t>(schedule.done_prefix) * job.block_size)));
+    }
+}
+
+// An exception would end the process if it left a thread: it is kept for the
+// caller, and no worker takes a further block.
+void work_or_stop(const Job& job, Schedule& schedule, ReferenceSamples& samples, const ReplicateProgress& progress) {
+    try {
+        work(job, schedule, samples, progress);
+    } catch (...) {
+        schedule.next_block = job.blocks;
+        const std::lock_guard<std::mutex> lock(schedule.progress);
+        if (!schedule.failure) schedule.failure = std::current_exception();
+    }
+}
+
+// Runs the job's blocks on the plan's threads; an exception on any of them
+// is thrown again here once all have stopped. Returns the fits that the
+// evaluation limit stopped.
+std::int64_t run_phase(const Job& job, const SamplingPlan& plan, ReferenceSamples& samples,
+                       const ReplicateProgress& progress) {
+    Schedule schedule;
+    schedule.done.assign(static_cast<std::size_t>(job.blocks), false);
+    const int threads = std::min(threads_asked_for(plan), std::max(1, job.blocks));
+    {
+        std::vector<std::jthread> helpers;
+        for (int w = 1; w < threads; ++w) {
+            try {
+                helpers.emplace_back([&] { work_or_stop(job, schedule, samples, progress); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads than asked for: the others share the work
+            }
+        }
+        work_or_stop(job, schedule, samples, progress);
+    }  // the helpers join here
+    if (schedule.failure) std::rethrow_exception(schedule.failure);
+    return schedule.fits_stopped_by_limit;
+}
+
+}  // namespace
+
+float free_r_at_zero(const DataSet& data) {
+    double successes = 0.0;
+    double failures = 0.0;
+    for (const DataRow& row : data.rows) {
+        successes += row.a;
+        failures += row.b;
+    }
+    return static_cast<float>(failures / successes);
+}
+
+int threads_asked_for(const SamplingPlan& plan) {
+    return plan.threads > 0 ? plan.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::uint64_t draws_per_replicate(const DataSet& data) { return 2 * draws_per_simulation(data); }
+
+int block_count(int replicates, int block_size) {
+    if (replicates <= 0) return 0;
+    const int size = std::max(1, block_size);
+    return replicates / size + (replicates % size != 0 ? 1 : 0);
+}
+
+ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
+                                         RandomSource& random, ReferenceSamples& samples,
+                                         const ReplicateProgress& progress) {
+    const DataSet& data = model.data();
+    const int block_size = std::clamp(plan.block_size, 1, MAX_BLOCK_SIZE);
+    const int replicates = std::max(0, plan.replicates);
+    Job job{model,
+            NullDraws(data, data.r0, 0.0, plan.generator, random.state, zero_null_stream(data)),
+            NullDraws(data, data.r0, data.t0, plan.generator, random.state, inputted_null_stream(data)),
+            random,
+            draws_per_replicate(data),
+            replicates,
+            block_size,
+            block_count(replicates, block_size),
+            std::nullopt};
+    samples.inputted_r_samples.assign(static_cast<std::size_t>(replicates), 0.0);
+    samples.inputted_t_samples.assign(static_cast<std::size_t>(replicates), 0.0);
+    samples.zero_t_samples.assign(static_cast<std::size_t>(replicates), 0.0);
+    samples.joint_statistic_samples.assign(static_cast<std::size_t>(replicates), 0.0);
+
+    if (progress) progress(0);
+    ReplicateSummary summary{2 * static_cast<std::int64_t>(replicates), run_phase(job, plan, samples, progress),
+                             plan.generator};
+    const std::uint64_t first_sets_draws = static_cast<std::uint64_t>(replicates) * job.replicate_draws;
+
+    samples.free_r_zero_t_samples.clear();
+    if (plan.free_r_test) {
+        const std::uint64_t simulation_draws = draws_per_simulation(data);
+        job.free_r_null.emplace(data, free_r_at_zero(data), 0.0, plan.generator, job.start.state,
+                                NullStream{2, first_sets_draws, simulation_draws});
+        samples.free_r_zero_t_samples.assign(static_cast<std::size_t>(replicates), 0.0);
+        summary.fits += replicates;
+        summary.fits_stopped_by_limit += run_phase(job, plan, samples, nullptr);
+        summary.free_r_draws = static_cast<std::uint64_t>(replicates) * simulation_draws;
+        heap_sort(static_cast<std::uint32_t>(replicates), samples.free_r_zero_t_samples.data());
+    }
+
+    random = job.start;
+    advance_random(random, first_sets_draws + summary.free_r_draws);
+
+    heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_r_samples.data());
+    heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_t_samples.data());
+    heap_sort(static_cast<std::uint32_t>(replicates), samples.zero_t_samples.data());
+    heap_sort(static_cast<std::uint32_t>(replicates), samples.joint_statistic_samples.data());
+    return summary;
+}
+
+}  // namespace raffle

@@ -1,0 +1,216 @@
+#include "report/json_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include "estimate/simplex.h"
+#include "inference/monte_carlo_error.h"
+#include "inference/sample_quantiles.h"
+#include "report/warning_text.h"
+
+namespace raffle {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* tail_name(Tail tail) { return tail == Tail::upper ? "upper" : "lower"; }
+
+// The Monte Carlo p that counts the observed data among the replicates,
+// never 0: (count + 1) / (replicates + 1).
+double p_plus_one(long long count, long long replicates) {
+    return static_cast<double>(count + 1) / static_cast<double>(replicates + 1);
+}
+
+Json test_json(const char* name, const char* parameter, double null_r, double null_t, double estimate,
+               const TailTest& test, int replicates, const std::vector<double>& sample) {
+    const ProportionError error = monte_carlo_error(test.count, replicates);
+    Json quantiles = Json::array();
+    for (const double q : REPORTED_QUANTILES)
+        quantiles.push_back({{"probability", q}, {"value", sample_quantile(sample, q)}});
+    return {
+        {"name", name},
+        {"parameter", parameter},
+        {"null", {{"r", null_r}, {"t", null_t}}},
+        {"estimate", estimate},
+        {"tail", tail_name(test.tail)},
+        {"count", test.count},
+        {"replicates", replicates},
+        {"p", test.p},
+        {"p_plus_one", p_plus_one(test.count, replicates)},
+        {"standard_error", error.standard_error},
+        {"interval", {{"method", "wilson"}, {"level", 0.95}, {"lower", error.lower}, {"upper", error.upper}}},
+        {"reference_quantiles", quantiles},
+    };
+}
+
+Json joint_json(const JointTest& joint, double null_r, double null_t) {
+    const ProportionError error = monte_carlo_error(joint.test.count, joint.replicates);
+    return {
+        {"name", "joint"},
+        {"statistic", joint.statistic},
+        {"null", {{"r", null_r}, {"t", null_t}}},
+        {"tail", tail_name(joint.test.tail)},
+        {"count", joint.test.count},
+        {"replicates", joint.replicates},
+        {"p", joint.test.p},
+        {"p_plus_one", p_plus_one(joint.test.count, joint.replicates)},
+        {"standard_error", error.standard_error},
+        {"interval", {{"method", "wilson"}, {"level", 0.95}, {"lower", error.lower}, {"upper", error.upper}}},
+        {"chi_square_degrees_of_freedom", 2},
+        {"chi_square_p", joint.chi_square_p},
+    };
+}
+
+Json end_json(const IntervalEnd& end) {
+    if (end.found) return {{"found", true}, {"value", end.value}};
+    return {{"found", false}, {"value", nullptr}, {"followed_to", end.value}};
+}
+
+Json intervals_json(const ProfileIntervals& intervals) {
+    Json json = {{"level", 0.95}, {"threshold", intervals.threshold}};
+    if (intervals.outcome == ProfileOutcome::zero_quantity_rows) {
+        json["computed"] = false;
+        json["reason"] = "rows with a zero quantity make the likelihood jump at t = 0";
+        return json;
+    }
+    json["computed"] = true;
+    json["log_likelihood_max"] = intervals.log_likelihood_max;
+    json["r_at_max"] = intervals.r_at_max;
+    json["t_at_max"] = intervals.t_at_max;
+    json["r"] = {{"lower", end_json(intervals.r.lower)}, {"upper", end_json(intervals.r.upper)}};
+    json["t"] = {{"lower", end_json(intervals.t.lower)}, {"upper", end_json(intervals.t.upper)}};
+    return json;
+}
+
+Json interval_json(const ProfileInterval& interval) {
+    return {{"lower", end_json(interval.lower)}, {"upper", end_json(interval.upper)}};
+}
+
+Json free_fit_json(const FreeFit& free) {
+    if (!free.converged) return {{"converged", false}};
+    return {{"converged", true}, {"r", free.r}, {"t", free.t}, {"t_interval", interval_json(free.t_interval)}};
+}
+
+Json slope_json(const SlopeAtZero& slope, const FreeFit& free) {
+    if (!slope.defined) return {{"computed", false}};
+    return {{"computed", true},
+            {"r_at_zero", slope.r},
+            {"slope", slope.slope},
+            {"rounding", slope.rounding},
+            {"free_fit", free_fit_json(free)}};
+}
+
+Json goodness_json(const GoodnessOfFit& fit) {
+    if (!fit.computed) return {{"computed", false}, {"reason", fit.reason}};
+    return {{"computed", true},
+            {"r", fit.r},
+            {"t", fit.t},
+            {"rows", fit.rows},
+            {"degrees_of_freedom", fit.degrees_of_freedom},
+            {"deviance", fit.deviance},
+            {"deviance_p", fit.deviance_p},
+            {"pearson_chi_square", fit.pearson},
+            {"pearson_p", fit.pearson_p},
+            {"dispersion", fit.dispersion},
+            {"overdispersion_limit", OVERDISPERSION_LIMIT},
+            {"overdispersion_level", OVERDISPERSION_LEVEL}};
+}
+
+Json warning_json(const RunWarning& warning) {
+    Json json = {{"kind", warning_name(warning.kind)}, {"message", warning_message(warning)}};
+    switch (warning.kind) {
+        case WarningKind::fits_stopped_by_limit:
+            json["fits_stopped"] = warning.count;
+            json["fits"] = warning.total;
+            json["observed_fit_stopped"] = warning.observed_fit;
+            json["evaluation_limit"] = MAX_SEARCH_EVALUATIONS;
+            break;
+        case WarningKind::fields_after_rows:
+            json["fields_after_rows"] = warning.count;
+            json["rows_read"] = warning.total;
+            break;
+        case WarningKind::zero_quantity_rows:
+            json["rows"] = warning.rows;
+            break;
+        case WarningKind::t_negative:
+            json["free_fit"] = free_fit_json(warning.free);
+            break;
+        case WarningKind::fit_below_maximum:
+            json["fit"] = {{"r", warning.fit_r}, {"t", warning.fit_t}, {"log_likelihood", warning.fit_log_likelihood}};
+            json["maximum"] = {{"r", warning.maximum_r},
+                               {"t", warning.maximum_t},
+                               {"log_likelihood", warning.maximum_log_likelihood}};
+            json["gap_limit"] = FIT_GAP_LIMIT;
+            json["distance_limit"] = FIT_DISTANCE_LIMIT;
+            break;
+        case WarningKind::overdispersed:
+            json["dispersion"] = warning.goodness.dispersion;
+            json["pearson_chi_square"] = warning.goodness.pearson;
+            json["degrees_of_freedom"] = warning.goodness.degrees_of_freedom;
+            json["pearson_p"] = warning.goodness.pearson_p;
+            break;
+        case WarningKind::random_stream_wraps:
+            json["draws"] = warning.count;
+            json["period"] = warning.total;
+            break;
+        default:
+            break;
+    }
+    return json;
+}
+
+}  // namespace
+
+std::string json_report_text(const RunReport& report) {
+    const DataSet& data = report.data;
+    const TailTests& tests = report.tests;
+    const double r0 = data.r0;
+    const double t0 = data.t0;
+
+    Json test_list = Json::array(
+        {test_json("r", "r", r0, t0, tests.observed.r, tests.r_test, tests.replicates,
+                   report.samples.inputted_r_samples),
+         test_json("t", "t", r0, t0, tests.observed.t, tests.t_test, tests.replicates,
+                   report.samples.inputted_t_samples),
+         test_json("t_zero", "t", r0, 0.0, tests.observed.t, tests.zero_t_test, tests.replicates,
+                   report.samples.zero_t_samples)});
+    if (tests.has_free_r_test)
+        test_list.push_back(test_json("t_zero_free_r", "t", tests.free_r, 0.0, tests.observed.t,
+                                      tests.free_r_zero_t_test, tests.replicates,
+                                      report.samples.free_r_zero_t_samples));
+
+    Json warnings = Json::array();
+    for (const RunWarning& warning : report.warnings) warnings.push_back(warning_json(warning));
+
+    const Json document = {
+        {"program", {{"name", "raffletest"}, {"version", report.version}}},
+        {"seed", report.seed},
+        {"plan", {{"replicates", report.replicates}, {"threads", report.threads}}},
+        {"generator",
+         {{"name", generator_name(report.generator.kind)},
+          {"reason", generator_reason_name(report.generator.reason)},
+          {"message", generator_reason_text(report.generator)}}},
+        {"data",
+         {{"r0", r0},
+          {"t0", t0},
+          {"declared_rows", data.declared_rows},
+          {"rows", data.row_count()},
+          {"fields_after_rows", data.fields_after_rows}}},
+        {"observed",
+         {{"r", tests.observed.r},
+          {"t", tests.observed.t},
+          {"log_likelihood", report.statistics.log_likelihood},
+          {"evaluations", tests.observed.evaluations},
+          {"stopped_by_limit", tests.observed.stopped_by_limit}}},
+        {"tests", test_list},
+        {"joint_test", joint_json(report.joint, r0, t0)},
+        {"profile_intervals", intervals_json(report.statistics.intervals)},
+        {"t_at_zero", slope_json(report.statistics.slope, report.statistics.free)},
+        {"goodness_of_fit", goodness_json(report.statistics.goodness)},
+        {"wall_time_seconds", report.wall_seconds},
+        {"warnings", warnings},
+    };
+    return document.dump(2) + "\n";
+}
+
+}  // namespace raffle

@@ -1,0 +1,42 @@
+// The run as one JSON document: what was run (program version, seed, plan,
+// data set), what was found (the observed fit, the three tests with their
+// Monte Carlo error and reference quantiles, profile-likelihood intervals),
+// how long it took and what it warned about. Every field is described in the
+// README, section "--json FILE".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/data_set.h"
+#include "estimate/profile_likelihood.h"
+#include "inference/joint_test.h"
+#include "inference/observed_statistics.h"
+#include "inference/run_warnings.h"
+#include "inference/tail_tests.h"
+#include "replicate/reference_samples.h"
+#include "simulate/generator_choice.h"
+
+namespace raffle {
+
+struct RunReport {
+    std::string_view version;
+    std::uint32_t seed = 0;
+    int replicates = 0;
+    int threads = 0;  // the threads the replicates were spread over
+    double wall_seconds = 0.0;
+    const DataSet& data;
+    const TailTests& tests;
+    const ReferenceSamples& samples;
+    const ObservedStatistics& statistics;
+    const JointTest& joint;
+    const std::vector<RunWarning>& warnings;
+    GeneratorChoice generator{};
+};
+
+// The document, indented by two spaces, with a line end after it.
+std::string json_report_text(const RunReport& report);
+
+}  // namespace raffle

@@ -1,0 +1,47 @@
+#include "inference/joint_test.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "support/data_sets.h"
+#include "support/newton_fit.h"
+#include "support/profile_reference.h"
+
+namespace raffle {
+namespace {
+
+// The observed statistic against 2 (l(max) - l(r0, t0)) of the Newton fit and
+// the reference log-likelihood; its tail among replicate statistics; the
+// chi-square(2) p, e^(-Lambda / 2).
+TEST(JointTest, TheStatisticAgreesWithAnIndependentComputation) {
+    std::mt19937_64 engine(99);
+    for (int trial = 0; trial < 20; ++trial) {
+        DataSet data = testing::draw_synthetic_data(engine, 4 + trial, 1.4, 0.9, 0.5, 6.0, 10, 120);
+        data.r0 = 1.0f;
+        data.t0 = trial % 2 == 0 ? 0.6f : 1.0f;
+        const LikelihoodModel model(data);
+        const Counts k = observed_counts(data);
+        const Estimates observed = Fitter(model).fit(k);
+        const testing::NewtonFit reference = testing::newton_fit(data, k);
+        ASSERT_TRUE(reference.converged && reference.t > 0.0) << trial;
+        const double expected =
+            2.0 * (testing::reference_log_likelihood(data, -std::log(reference.r), reference.t) -
+                   testing::reference_log_likelihood(data, -std::log(static_cast<double>(data.r0)), data.t0));
+
+        ReferenceSamples samples;
+        samples.joint_statistic_samples = {0.5, 1.0, 2.0, expected, 1e3};
+        const JointTest joint = joint_test(model, observed, samples);
+        EXPECT_NEAR(joint.statistic, expected, 1e-8 * expected) << trial;
+        EXPECT_NEAR(joint.chi_square_p, std::exp(-0.5 * joint.statistic), 1e-14);
+        EXPECT_EQ(joint.replicates, 5);
+        EXPECT_EQ(joint.test.tail, Tail::upper);
+        const int above = (expected <= 0.5) + (expected <= 1.0) + (expected <= 2.0) + 1;
+        EXPECT_GE(joint.test.count, above);
+        EXPECT_LE(joint.test.count, above + 1);  // the sample equal to it, up to rounding
+    }
+}
+
+}  // namespace
+}  // namespace raffle

@@ -1,0 +1,87 @@
+#include "inference/run_warnings.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "estimate/fit.h"
+#include "support/data_sets.h"
+
+namespace raffle {
+namespace {
+
+std::vector<WarningKind> kinds_for(const DataSet& data) {
+    const LikelihoodModel model(data);
+    const Estimates observed = Fitter(model).fit(observed_counts(data));
+    std::vector<WarningKind> kinds;
+    for (const RunWarning& warning :
+         collect_warnings(model, observed, observed_statistics(model, observed), {200000, 0}, 100000))
+        kinds.push_back(warning.kind);
+    return kinds;
+}
+
+using Kinds = std::vector<WarningKind>;
+
+TEST(RunWarnings, EachDegenerateDataSetGivesItsWarningAndWellPosedDataNone) {
+    struct Case {
+        const char* name;
+        const char* data;
+        Kinds expected;
+    };
+    const Case cases[] = {
+        {"well posed", "1 1 5\n1 1 11 9\n2 1 17 7\n1 2.5 6 16\n3 1.5 14 8\n0.5 2 4 15\n", {}},
+        {"well posed, large", "1 1 3\n1 3 240 760\n2 2 510 490\n5 1 830 170\n", {}},
+        {"zero x with successes", "1 1 3\n0 5 1 0\n2 3 4 5\n1 4 2 6\n", {WarningKind::zero_quantity_rows}},
+        {"both quantities zero", "1 1 3\n2 3 4 5\n0 0 1 0\n1 4 2 6\n", {WarningKind::zero_quantity_rows}},
+        {"no rows", "1 1 0\n", {WarningKind::not_identifiable}},
+        {"one row", "1 1 1\n2 1 5 5\n", {WarningKind::not_identifiable}},
+        {"one row with trials", "1 1 3\n2 1 5 5\n1 3 0 0\n4 1 0 0\n", {WarningKind::not_identifiable}},
+        {"every ratio equal", "1 1 3\n1 2 3 7\n2 4 5 5\n3 6 1 9\n", {WarningKind::not_identifiable}},
+        {"every first count zero", "1 1 3\n1 2 0 7\n2 1 0 5\n3 1 0 9\n", {WarningKind::all_first_counts_zero}},
+        {"every second count zero", "1 1 3\n1 2 7 0\n2 1 5 0\n3 1 9 0\n", {WarningKind::all_second_counts_zero}},
+        // t runs off so slowly that the observed fit meets the limit first.
+        {"separated", "1 1 3\n1 2 0 7\n2 1 4 3\n3 1 9 0\n",
+         {WarningKind::fits_stopped_by_limit, WarningKind::separated_by_ratio}},
+        {"no effect of the quantities", "1 1 2\n1 2 5 5\n2 1 5 5\n", {WarningKind::t_at_zero}},
+        {"effect in the other direction", "1 1 2\n1 2 8 2\n2 1 2 8\n",
+         {WarningKind::t_at_zero, WarningKind::t_negative}},
+        // Fits that end at t near 1e-10, where the likelihood's difference
+        // from t = 0 was above the fit's tolerance, so that a check of it
+        // saw no edge.
+        {"at the edge, steep slope", "1 1 2\n5.9 5.5 4 1\n4.3 0.7 30 29\n",
+         {WarningKind::t_at_zero, WarningKind::t_negative}},
+        {"at the edge, four rows", "1 1 4\n5.7 3 26 24\n3.7 2 7 5\n5.4 1.7 5 6\n2.7 0.9 23 30\n",
+         {WarningKind::t_at_zero, WarningKind::t_negative}},
+        // Two rows with almost the same ratio: the search stops on the ridge
+        // far from the maximum at (1, 0).
+        {"ridge", "1 1 2\n10 20 5 5\n10 20.01 5 5\n", {WarningKind::t_at_zero, WarningKind::fit_below_maximum}},
+        {"overdispersed", "1 1 8\n1 1 45 5\n1 1 5 45\n2 1 40 10\n2 1 20 30\n1 2 30 20\n1 2 3 47\n3 1 48 2\n1 3 25 25\n",
+         {WarningKind::overdispersed}},
+        {"random stream wraps", "1 1 3\n1 2 3000 5000\n2 1 5000 3000\n1 1 4000 4000\n",
+         {WarningKind::random_stream_wraps}},
+        {"just within the period", "1 1 3\n1 2 3000 5000\n2 1 5000 3000\n1 1 2737 2737\n", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kinds_for(testing::data_set(c.data)), c.expected) << c.name;
+    }
+}
+
+// 2^33 trials a replicate under two nulls, 2^31 replicates: more draws than
+// 64 bits count, counted as the most they can hold rather than wrapped.
+TEST(RunWarnings, DrawsBeyondSixtyFourBitsAreCountedAsTheMost) {
+    const DataSet data = testing::data_set(
+        "1 1 4\n1 2 1073741823 1073741824\n2 1 1073741824 1073741823\n1 1 1073741823 1073741824\n"
+        "3 1 1073741824 1073741823\n");
+    const LikelihoodModel model(data);
+    const Estimates observed = Fitter(model).fit(observed_counts(data));
+    const std::vector<RunWarning> warnings =
+        collect_warnings(model, observed, observed_statistics(model, observed), {}, 2147483647);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back().kind, WarningKind::random_stream_wraps);
+    EXPECT_EQ(warnings.back().count, std::numeric_limits<std::uint64_t>::max());
+}
+
+}  // namespace
+}  // namespace raffle

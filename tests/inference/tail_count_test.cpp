@@ -1,0 +1,52 @@
+#include "inference/tail_count.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace raffle {
+namespace {
+
+using Sample = std::vector<double>;
+
+struct TailCase {
+    double estimate;
+    Tail tail;
+    int count;
+};
+
+TEST(TailCount, CountsFromTheMatchingEnd) {
+    Sample ramp;  // 1, 2, ..., 100000
+    for (int i = 0; i < 100000; ++i) ramp.push_back(i + 1);
+    const TailCase cases[] = {
+        {50000, Tail::upper, 50001}, {50000, Tail::lower, 50000},  // an equal sample counts in both
+        {99999.5, Tail::upper, 1},   {0.5, Tail::lower, 0},
+        {0.5, Tail::upper, 100000},  {100000, Tail::lower, 100000},
+        {100001, Tail::upper, 0},
+    };
+    for (const TailCase& c : cases)
+        EXPECT_EQ(tail_count(ramp, c.estimate, c.tail), c.count) << c.estimate;
+
+    Sample ties;  // 30000 zeros, 40000 twos, 30000 fives
+    for (int i = 0; i < 100000; ++i) ties.push_back(i < 30000 ? 0.0 : i < 70000 ? 2.0 : 5.0);
+    EXPECT_EQ(tail_count(ties, 2.0, Tail::upper), 70000);
+    EXPECT_EQ(tail_count(ties, 2.0, Tail::lower), 70000);
+    EXPECT_EQ(tail_count(ties, 0.0, Tail::upper), 100000);  // t = 0 against samples that are never negative
+}
+
+TEST(TailCount, TheNullValueChoosesTheTailInSinglePrecision) {
+    EXPECT_EQ(tail_beyond_null(1.5, 1.5f), Tail::lower);   // equal: lower tail
+    EXPECT_EQ(tail_beyond_null(0.1, 0.1f), Tail::lower);   // 0.1 is below the float nearest 0.1
+    EXPECT_EQ(tail_beyond_null(0.10000001, 0.1f), Tail::upper);
+    EXPECT_EQ(tail_beyond_null(2.0, 3.0f), Tail::lower);
+}
+
+TEST(TailCount, ProbabilityIsTheShareOfTheReplicates) {
+    EXPECT_EQ(tail_probability(0, 100000), 0.0);
+    EXPECT_EQ(tail_probability(100000, 100000), 1.0);
+    EXPECT_EQ(tail_probability(3, 100000), 3.0 / 100000.0);
+    EXPECT_EQ(tail_probability(1, 3), 1.0 / 3.0);
+}
+
+}  // namespace
+}  // namespace raffle

@@ -1,0 +1,208 @@
+#include "replicate/reference_samples.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "estimate/fit.h"
+#include "simulate/null_draws.h"
+#include "support/data_sets.h"
+#include "support/literal_simulation.h"
+
+namespace raffle {
+namespace {
+
+// The replicate phase as one plain loop: replicate after replicate, each
+// drawing under the zero null and then the inputted null from one random
+// source, each fitted, then the samples sorted.
+ReferenceSamples sequential_samples(const LikelihoodModel& model, int replicates, RandomSource& random) {
+    const DataSet& data = model.data();
+    ReferenceSamples samples;
+    Fitter fitter(model);
+    Counts counts(data.rows.size());
+    for (int m = 0; m < replicates; ++m) {
+        testing::literal_simulate_counts(data, data.r0, 0.0f, random, counts);
+        samples.zero_t_samples.push_back(fitter.fit(counts).t);
+        testing::literal_simulate_counts(data, data.r0, data.t0, random, counts);
+        const Estimates inputted = fitter.fit(counts);
+        samples.inputted_r_samples.push_back(inputted.r);
+        samples.inputted_t_samples.push_back(inputted.t);
+        LogLikelihoodTerms terms;
+        prepare_log_likelihood(model, counts, terms);
+        samples.joint_statistic_samples.push_back(
+            2.0 * (inputted.log_likelihood_ratio - log_likelihood_ratio(terms, data.r0, data.t0)));
+    }
+    std::sort(samples.inputted_r_samples.begin(), samples.inputted_r_samples.end());
+    std::sort(samples.inputted_t_samples.begin(), samples.inputted_t_samples.end());
+    std::sort(samples.zero_t_samples.begin(), samples.zero_t_samples.end());
+    std::sort(samples.joint_statistic_samples.begin(), samples.joint_statistic_samples.end());
+    return samples;
+}
+
+// Blocks side by side on several threads give what the plain loop gives:
+// the same samples, the random source moved on as far, and progress that
+// only ever reports an unbroken run of finished replicates.
+TEST(BuildReferenceSamples, BlocksOnThreadsGiveThePlainLoopsSamples) {
+    const DataSet data = testing::data_set("1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4\n");
+    const LikelihoodModel model(data);
+    RandomSource expected_random;
+    seed_random(expected_random, 2024u);
+    const ReferenceSamples expected = sequential_samples(model, 2050, expected_random);
+
+    struct Plan {
+        int block_size;
+        int threads;
+    };
+    for (const Plan plan : {Plan{100, 1}, Plan{100, 3}, Plan{7, 2}, Plan{5000, 2}}) {
+        RandomSource random;
+        seed_random(random, 2024u);
+        ReferenceSamples samples;
+        std::vector<int> reports;
+        const ReplicateSummary summary = build_reference_samples(
+            model, {2050, plan.block_size, plan.threads}, random, samples,
+            [&](int done) { reports.push_back(done); });
+        EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples) << plan.block_size << " " << plan.threads;
+        EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
+        EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
+        EXPECT_EQ(samples.joint_statistic_samples, expected.joint_statistic_samples);
+        EXPECT_EQ(random.state, expected_random.state);
+        EXPECT_EQ(summary.fits, 4100);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.front(), 0);
+        EXPECT_EQ(reports.back(), 2050);
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+        for (int done : reports) EXPECT_TRUE(done % plan.block_size == 0 || done == 2050) << done;
+    }
+}
+
+// With the precise source too, each replicate draws its own counts, whatever
+// the blocks and threads.
+TEST(BuildReferenceSamples, PreciseSamplesDoNotDependOnBlocksOrThreads) {
+    const DataSet data = testing::data_set("1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4000\n");
+    const LikelihoodModel model(data);
+    const NullDraws zero(data, data.r0, 0.0, GeneratorKind::precise, 2024u, zero_null_stream(data));
+    const NullDraws inputted(data, data.r0, data.t0, GeneratorKind::precise, 2024u, inputted_null_stream(data));
+    ReferenceSamples expected;
+    Fitter fitter(model);
+    Counts counts(data.rows.size());
+    for (std::uint32_t m = 0; m < 1030; ++m) {
+        zero.draw(m, counts);
+        expected.zero_t_samples.push_back(fitter.fit(counts).t);
+        inputted.draw(m, counts);
+        const Estimates estimates = fitter.fit(counts);
+        expected.inputted_r_samples.push_back(estimates.r);
+        expected.inputted_t_samples.push_back(estimates.t);
+    }
+    std::sort(expected.inputted_r_samples.begin(), expected.inputted_r_samples.end());
+    std::sort(expected.inputted_t_samples.begin(), expected.inputted_t_samples.end());
+    std::sort(expected.zero_t_samples.begin(), expected.zero_t_samples.end());
+
+    for (const auto& [block_size, threads] : {std::pair{100, 1}, std::pair{7, 3}, std::pair{5000, 2}}) {
+        RandomSource random;
+        seed_random(random, 2024u);
+        ReferenceSamples samples;
+        build_reference_samples(model, {1030, block_size, threads, GeneratorKind::precise}, random, samples, {});
+        EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples) << block_size << " " << threads;
+        EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
+        EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
+    }
+}
+
+// The third set, under (r~, 0): the first two sets and the joint statistics
+// stay as they are without it, and its own samples are those of a plain loop
+// that goes on drawing where the first two sets' draws end, on any threads.
+TEST(BuildReferenceSamples, TheFreeRSetLeavesTheFirstTwoAsTheyAre) {
+    const DataSet data = testing::data_set("1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4\n");
+    const LikelihoodModel model(data);
+    RandomSource expected_random;
+    seed_random(expected_random, 77u);
+    const ReferenceSamples expected = sequential_samples(model, 300, expected_random);
+    EXPECT_EQ(free_r_at_zero(data), 13.0f / 15.0f);  // sum b / sum a
+    std::vector<double> expected_free;
+    Fitter fitter(model);
+    Counts counts(data.rows.size());
+    for (int m = 0; m < 300; ++m) {
+        testing::literal_simulate_counts(data, free_r_at_zero(data), 0.0f, expected_random, counts);
+        expected_free.push_back(fitter.fit(counts).t);
+    }
+    std::sort(expected_free.begin(), expected_free.end());
+
+    for (const int threads : {1, 3}) {
+        RandomSource random;
+        seed_random(random, 77u);
+        ReferenceSamples samples;
+        SamplingPlan plan{300, 40, threads};
+        plan.free_r_test = true;
+        const ReplicateSummary summary = build_reference_samples(model, plan, random, samples, nullptr);
+        EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples);
+        EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
+        EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
+        EXPECT_EQ(samples.joint_statistic_samples, expected.joint_statistic_samples);
+        EXPECT_EQ(samples.free_r_zero_t_samples, expected_free) << threads;
+        EXPECT_EQ(random.state, expected_random.state);
+        EXPECT_EQ(summary.fits, 900);
+        EXPECT_EQ(summary.free_r_draws, 300u * 28u);
+    }
+}
+
+TEST(BuildReferenceSamples, EntriesAreNeverNegative) {
+    const DataSet data = testing::data_set("1 2 2\n1 3 0 9\n2 1 5 0\n");
+    const LikelihoodModel model(data);
+    RandomSource random;
+    ReferenceSamples samples;
+    build_reference_samples(model, {500, 50, 2}, random, samples, {});
+    EXPECT_GE(samples.inputted_r_samples.front(), 0.0);
+    EXPECT_GE(samples.inputted_t_samples.front(), 0.0);
+    EXPECT_GE(samples.zero_t_samples.front(), 0.0);
+}
+
+// Up to the largest replicate count the command line takes, where
+// replicates + block_size - 1 would pass the largest int.
+TEST(BuildReferenceSamples, BlockCountsUpToTheLargestReplicateCount) {
+    constexpr int LARGEST = std::numeric_limits<int>::max();
+    struct Case {
+        int replicates;
+        int block_size;
+    };
+    const Case cases[] = {{0, 1000},       {1, 1000},          {1000, 1000},       {1001, 1000},
+                          {LARGEST - 1000, 1000}, {LARGEST - 999, 1000}, {LARGEST, 1000}, {LARGEST, 1},
+                          {LARGEST, LARGEST},     {LARGEST - 1, LARGEST}, {7, 0},        {7, -3}};
+    for (const Case c : cases) {
+        const std::int64_t size = std::max(1, c.block_size);
+        const std::int64_t expected = (static_cast<std::int64_t>(c.replicates) + size - 1) / size;
+        EXPECT_EQ(block_count(c.replicates, c.block_size), expected) << c.replicates << " in blocks of " << c.block_size;
+    }
+}
+
+// An exception on a worker thread must not end the process: it reaches the
+// caller. Which thread first reports progress is up to the scheduler, so the
+// build is repeated until a worker other than the caller's thread has thrown.
+TEST(BuildReferenceSamples, AnExceptionOnAWorkerThreadReachesTheCaller) {
+    const DataSet data = testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n");
+    const LikelihoodModel model(data);
+    const std::thread::id caller = std::this_thread::get_id();
+    int thrown_by_workers = 0;
+    for (int attempt = 0; attempt < 50 && thrown_by_workers < 3; ++attempt) {
+        RandomSource random;
+        ReferenceSamples samples;
+        bool thrown_by_worker = false;
+        EXPECT_THROW(build_reference_samples(model, {40, 1, 4}, random, samples,
+                                             [&](int done) {
+                                                 if (done == 0) return;
+                                                 thrown_by_worker = std::this_thread::get_id() != caller;
+                                                 throw std::runtime_error("progress failed");
+                                             }),
+                     std::runtime_error);
+        if (thrown_by_worker) ++thrown_by_workers;
+    }
+    EXPECT_GT(thrown_by_workers, 0);
+}
+
+}  // namespace
+}  // namespace raffle

@@ -1,0 +1,66 @@
+#include "report/warning_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "estimate/fit.h"
+#include "estimate/simplex.h"
+#include "inference/observed_statistics.h"
+#include "support/data_sets.h"
+
+namespace raffle {
+namespace {
+
+std::vector<RunWarning> warnings_for(const DataSet& data, const Estimates& observed,
+                                     const ReplicateSummary& replicates = {200000, 0}) {
+    const LikelihoodModel model(data);
+    return collect_warnings(model, observed, observed_statistics(model, observed), replicates, 100000);
+}
+
+TEST(WarningText, FitsStoppedByTheLimitAreCountedWithTheObservedFit) {
+    const DataSet data = testing::data_set("1 1 3\n1 2 3 7\n2 1 5 5\n3 1 6 4\n");
+    const LikelihoodModel model(data);
+    Estimates observed = Fitter(model).fit(observed_counts(data));
+    ASSERT_FALSE(observed.stopped_by_limit);
+    EXPECT_TRUE(warnings_for(data, observed).empty());
+
+    observed.stopped_by_limit = true;
+    const std::vector<RunWarning> warnings = warnings_for(data, observed, {200000, 41});
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].kind, WarningKind::fits_stopped_by_limit);
+    EXPECT_EQ(warnings[0].count, 42u);
+    EXPECT_EQ(warnings[0].total, 200001u);
+    EXPECT_EQ(warning_text(warnings[0]),
+              "warning: 42 of 200001 fits stopped at the limit of " + std::to_string(MAX_SEARCH_EVALUATIONS) +
+                  " evaluations before meeting the tolerance, the fit of the observed counts among them;"
+                  " their estimates are where the search stood\n");
+}
+
+TEST(WarningText, LinesNameTheRowsAndTheDraws) {
+    std::string rows = "1 1 14\n";
+    for (int i = 0; i < 14; ++i) rows += i % 2 == 0 ? "0 2 1 1\n" : "1 3 1 1\n";
+    const std::vector<RunWarning> zero_warnings = warnings_for(testing::data_set(rows), {});
+    ASSERT_FALSE(zero_warnings.empty());
+    EXPECT_EQ(zero_warnings[0].rows, (std::vector<int>{1, 3, 5, 7, 9, 11, 13}));
+    EXPECT_EQ(warning_text(zero_warnings[0]).rfind("warning: rows 1, 3, 5, 7, 9, 11, 13 have a zero quantity", 0), 0u);
+
+    DataSet longer = testing::data_set("1 1 3\n1 2 3 7\n2 1 5 5\n3 1 6 4\n");
+    longer.fields_after_rows = 5;
+    const std::vector<RunWarning> longer_warnings = warnings_for(longer, Fitter(LikelihoodModel(longer)).fit(observed_counts(longer)));
+    ASSERT_EQ(longer_warnings.size(), 1u);
+    EXPECT_EQ(warning_text(longer_warnings[0]),
+              "warning: the data file holds 5 more fields after the 3 rows its header declares; they are not "
+              "read, so if N is meant to count them, the run has left them out\n");
+
+    const std::vector<RunWarning> wide_warnings =
+        warnings_for(testing::data_set("1 1 2\n1 2 15000 15000\n2 1 1 0\n"), {});
+    ASSERT_EQ(wide_warnings.back().kind, WarningKind::random_stream_wraps);
+    EXPECT_EQ(wide_warnings.back().count, 2ull * 30001ull * 100000ull);
+    EXPECT_NE(warning_text(wide_warnings.back()).find("6000200000 random draws"), std::string::npos);
+    EXPECT_NE(warning_text(wide_warnings.back()).find("4294967296"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace raffle
