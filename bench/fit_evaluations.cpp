@@ -13,8 +13,8 @@
 
 #include "data/data_parser.h"
 #include "data/echo.h"
-#include "run/data_files.h"
 #include "estimate/fit.h"
+#include "run/data_files.h"
 #include "simulate/count_simulation.h"
 
 using namespace raffle;

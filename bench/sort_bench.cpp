@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "analysis/heap_sort.h"
+#include "replicate/heap_sort.h"
 
 namespace raffle::bench {
 namespace {
