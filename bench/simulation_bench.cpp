@@ -6,6 +6,10 @@
 // The classic and the precise source side by side, as a replicate draws
 // under one null (NullDraws::draw, the jump to its place included): 30 rows
 // of 20-60 trials, and 1000 rows of 10^6 trials each.
+//
+// The precise source's draw over the trials per row, 10 to 10^9 (30 rows,
+// p near one half): its time should not grow with the trials, since each
+// row's count takes a bounded number of uniforms whatever n is.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -73,6 +77,28 @@ void BM_ReplicateDraw(benchmark::State& state) {
     state.SetLabel(std::string(generator_name(generator)) + (state.range(0) == 0 ? ", 30 rows" : ", 1000 rows of 1e6"));
 }
 BENCHMARK(BM_ReplicateDraw)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
+
+// Argument: log10 of the trials in each of 30 rows.
+void BM_PreciseDrawOverTrials(benchmark::State& state) {
+    DataSet data = make_bench_data(SIMULATION_ROWS);
+    std::int32_t trials = 1;
+    for (std::int64_t power = 0; power < state.range(0); ++power) trials *= 10;
+    for (DataRow& row : data.rows) {
+        row.a = trials / 2;
+        row.b = trials - trials / 2;
+        row.n = trials;
+    }
+    const NullDraws null(data, data.r0, data.t0, GeneratorKind::precise, 1u, inputted_null_stream(data));
+    Counts counts(data.rows.size());
+    std::uint32_t replicate = 0;
+    for (auto _ : state) {
+        null.draw(replicate++, counts);
+        benchmark::DoNotOptimize(counts.data());
+    }
+    state.SetItemsProcessed(state.iterations() * SIMULATION_ROWS);  // rows per second
+    state.SetLabel(std::to_string(trials) + " trials a row");
+}
+BENCHMARK(BM_PreciseDrawOverTrials)->DenseRange(1, 9)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace raffle::bench
