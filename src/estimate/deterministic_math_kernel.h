@@ -180,6 +180,12 @@ RAFFLE_KERNEL_PIECE typename L::V sum_exp(typename L::V a) {
     return ((1.0 + (r + r2 * q)) * L::scale(shifted)) * SCALE_DOWN;
 }
 
+// Below this x, A(x) = c[0] + c[1] x + ... rounds to c[0]: c[1] x is under
+// 2^-65, about a 2^-11th of half an ulp of c[0] (2^-54), and the higher terms are
+// smaller still. tests/estimate/deviance_log_part_test.cpp holds the clamped
+// sum to the plain formula's bits.
+inline constexpr double A_FLAT_BELOW = 0x1p-64;
+
 // ln(1 + w) for w in [0, 1] (or NaN) for the deviance sum: as
 // log1p_of_pair without the tails, with the minimax polynomial.
 template <class L>
@@ -191,13 +197,17 @@ RAFFLE_KERNEL_PIECE typename L::V sum_log1p(typename L::V w) {
     const V base_low = L::select(halve, L::broadcast(LN2_LOW), L::broadcast(0.0));
     const V s = f / (2.0 + f);
     const V x = s * s;
-    // A(x) in Estrin's grouping.
+    // A(x) in Estrin's grouping, at x no smaller than A_FLAT_BELOW: below
+    // it A(x) is c[0] to the last bit, so the clamp changes no bit, and it
+    // keeps x^4 out of the subnormal range (which it enters past |z| of about
+    // 88), where each operation costs many cycles.
     const double* c = SUM_ATANH_COEFFICIENT;
-    const V x2 = x * x;
-    const V x4 = x2 * x2;
-    const V c0_3 = (c[0] + c[1] * x) + x2 * (c[2] + c[3] * x);
-    const V c4_6 = (c[4] + c[5] * x) + x2 * c[6];
-    const V series = x * (c0_3 + x4 * c4_6);
+    const V y = L::max_first(L::broadcast(A_FLAT_BELOW), x);
+    const V y2 = y * y;
+    const V y4 = y2 * y2;
+    const V c0_3 = (c[0] + c[1] * y) + y2 * (c[2] + c[3] * y);
+    const V c4_6 = (c[4] + c[5] * y) + y2 * c[6];
+    const V series = x * (c0_3 + y4 * c4_6);
     // ln(1 + f) = f - (f^2/2 - s (f^2/2 + R)), R = x A(x), as in the logarithm.
     const V half_f_squared = 0.5 * (f * f);
     const V small_part = half_f_squared - s * (half_f_squared + series);
