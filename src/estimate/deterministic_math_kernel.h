@@ -180,38 +180,42 @@ RAFFLE_KERNEL_PIECE typename L::V sum_exp(typename L::V a) {
     return ((1.0 + (r + r2 * q)) * L::scale(shifted)) * SCALE_DOWN;
 }
 
-// Below this x, A(x) = c[0] + c[1] x + ... rounds to c[0]: c[1] x is under
-// 2^-65, about a 2^-11th of half an ulp of c[0] (2^-54), and the higher terms are
-// smaller still. tests/estimate/deviance_log_part_test.cpp holds the clamped
-// sum to the plain formula's bits.
-inline constexpr double A_FLAT_BELOW = 0x1p-64;
+// Below this w, ln(1 + w) rounds to w itself: the formula's small part is
+// about w^2/2, under 2^-61 w, far below half an ulp of w (at least 2^-54 w).
+inline constexpr double LOG1P_IS_W_BELOW = 0x1p-60;
 
 // ln(1 + w) for w in [0, 1] (or NaN) for the deviance sum: as
 // log1p_of_pair without the tails, with the minimax polynomial.
+//
+// Where w < LOG1P_IS_W_BELOW (|z| past about 41.6) the result is w, which is
+// the formula's value there to the last bit; the formula itself runs on
+// LOG1P_IS_W_BELOW instead, so that its powers of s and its small part stay
+// out of the subnormal range, where each operation costs many cycles (x^4
+// enters it past |z| of about 88, f^2 past 354).
+// tests/estimate/deviance_log_part_test.cpp holds the sum to the formula's
+// bits without this shortcut.
 template <class L>
-RAFFLE_KERNEL_PIECE typename L::V sum_log1p(typename L::V w) {
+RAFFLE_KERNEL_PIECE typename L::V sum_log1p(typename L::V w_in) {
     using V = typename L::V;
+    const typename L::Mask formula = L::greater_equal(w_in, L::broadcast(LOG1P_IS_W_BELOW));
+    const V w = L::max_first(L::broadcast(LOG1P_IS_W_BELOW), w_in);
     const typename L::Mask halve = L::greater_equal(w, L::broadcast(LOG_HALVING_THRESHOLD));
     const V f = L::select(halve, 0.5 * (w - 1.0), w);
     const V base_high = L::select(halve, L::broadcast(LN2_HIGH), L::broadcast(0.0));
     const V base_low = L::select(halve, L::broadcast(LN2_LOW), L::broadcast(0.0));
     const V s = f / (2.0 + f);
     const V x = s * s;
-    // A(x) in Estrin's grouping, at x no smaller than A_FLAT_BELOW: below
-    // it A(x) is c[0] to the last bit, so the clamp changes no bit, and it
-    // keeps x^4 out of the subnormal range (which it enters past |z| of about
-    // 88), where each operation costs many cycles.
+    // A(x) in Estrin's grouping.
     const double* c = SUM_ATANH_COEFFICIENT;
-    const V y = L::max_first(L::broadcast(A_FLAT_BELOW), x);
-    const V y2 = y * y;
-    const V y4 = y2 * y2;
-    const V c0_3 = (c[0] + c[1] * y) + y2 * (c[2] + c[3] * y);
-    const V c4_6 = (c[4] + c[5] * y) + y2 * c[6];
-    const V series = x * (c0_3 + y4 * c4_6);
+    const V x2 = x * x;
+    const V x4 = x2 * x2;
+    const V c0_3 = (c[0] + c[1] * x) + x2 * (c[2] + c[3] * x);
+    const V c4_6 = (c[4] + c[5] * x) + x2 * c[6];
+    const V series = x * (c0_3 + x4 * c4_6);
     // ln(1 + f) = f - (f^2/2 - s (f^2/2 + R)), R = x A(x), as in the logarithm.
     const V half_f_squared = 0.5 * (f * f);
     const V small_part = half_f_squared - s * (half_f_squared + series);
-    return (base_high + f) + (base_low - small_part);
+    return L::select(formula, (base_high + f) + (base_low - small_part), w_in);
 }
 
 // k softplus(-z) + (n - k) softplus(z) - c, row by row.

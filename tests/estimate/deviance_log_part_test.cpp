@@ -1,10 +1,9 @@
 // The deviance kernels' l = ln(1 + e^-|z|) against the formula written out
 // plainly, operation for operation, with no shortcut for large |z|: where
-// the logarithm's polynomial in x = s^2 would underflow, the kernels may
-// keep its powers in the normal range only because its value there is
-// exactly its first coefficient, and so the bits must not change. Every
-// kernel built for this processor is held to it, over a table of edges and a
-// sweep of z.
+// the logarithm's powers of s would be subnormal, the kernels may leave the
+// formula for w = e^-|z| only because its value there is w to the last bit,
+// and so the bits must not change. Every kernel built for this processor is
+// held to it, over a table of edges and a sweep of z.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -78,7 +77,8 @@ double plain_term(double z) {
 
 bool same_bits(double a, double b) { return (std::isnan(a) && std::isnan(b)) || to_bits(a) == to_bits(b); }
 
-// Edges: zeros and tiny z; about 21.5, where x falls below 2^-64; about 88,
+// Edges: zeros and tiny z; about 21.5 and 41.6, where x falls below 2^-64
+// and w below 2^-60; about 88,
 // 177 and 354, where x^4, x^2 and x would be subnormal; about 236-248 and
 // 354-373, where the small part and f^2 are; 708-709, where e^-|z| is; the
 // exponential's lowest argument 746; huge and infinite z; NaN.
@@ -91,7 +91,7 @@ std::vector<double> z_table() {
                                  745.5, 746.0, 746.5, 800.0, 1e10, 1e300, 1.7976931348623157e308, inf,
                                  std::numeric_limits<double>::quiet_NaN()};
     // Every double in a short run around each of the first few thresholds.
-    for (const double middle : {21.487, 88.0, 177.0, 354.0}) {
+    for (const double middle : {21.487, 41.589, 88.0, 177.0, 354.0}) {
         double z = middle;
         for (int step = 0; step < 64; ++step) z = std::nextafter(z, 0.0);
         for (int step = 0; step < 128; ++step, z = std::nextafter(z, inf)) table.push_back(z);
