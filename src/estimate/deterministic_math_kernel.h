@@ -180,11 +180,25 @@ RAFFLE_KERNEL_PIECE typename L::V sum_exp(typename L::V a) {
     return ((1.0 + (r + r2 * q)) * L::scale(shifted)) * SCALE_DOWN;
 }
 
+// Below this w, ln(1 + w) rounds to w itself: the formula's small part is
+// about w^2/2, under 2^-61 w, far below half an ulp of w (at least 2^-54 w).
+inline constexpr double LOG1P_IS_W_BELOW = 0x1p-60;
+
 // ln(1 + w) for w in [0, 1] (or NaN) for the deviance sum: as
 // log1p_of_pair without the tails, with the minimax polynomial.
+//
+// Where w < LOG1P_IS_W_BELOW (|z| past about 41.6) the result is w, which is
+// the formula's value there to the last bit; the formula itself runs on
+// LOG1P_IS_W_BELOW instead, so that its powers of s and its small part stay
+// out of the subnormal range, where each operation costs many cycles (x^4
+// enters it past |z| of about 88, f^2 past 354).
+// tests/estimate/deviance_log_part_test.cpp holds the sum to the formula's
+// bits without this shortcut.
 template <class L>
-RAFFLE_KERNEL_PIECE typename L::V sum_log1p(typename L::V w) {
+RAFFLE_KERNEL_PIECE typename L::V sum_log1p(typename L::V w_in) {
     using V = typename L::V;
+    const typename L::Mask formula = L::greater_equal(w_in, L::broadcast(LOG1P_IS_W_BELOW));
+    const V w = L::max_first(L::broadcast(LOG1P_IS_W_BELOW), w_in);
     const typename L::Mask halve = L::greater_equal(w, L::broadcast(LOG_HALVING_THRESHOLD));
     const V f = L::select(halve, 0.5 * (w - 1.0), w);
     const V base_high = L::select(halve, L::broadcast(LN2_HIGH), L::broadcast(0.0));
@@ -201,8 +215,85 @@ RAFFLE_KERNEL_PIECE typename L::V sum_log1p(typename L::V w) {
     // ln(1 + f) = f - (f^2/2 - s (f^2/2 + R)), R = x A(x), as in the logarithm.
     const V half_f_squared = 0.5 * (f * f);
     const V small_part = half_f_squared - s * (half_f_squared + series);
-    return (base_high + f) + (base_low - small_part);
+    return L::select(formula, (base_high + f) + (base_low - small_part), w_in);
 }
+
+// R vectors of L side by side, each operation applied to every one in turn:
+// the body on Grouped<L, R> works on R independent groups of rows at once,
+// so that the processor has R independent chains of operations to overlap
+// where one row's chain (about 110 cycles of latency) leaves its units idle
+// (doc/kernel_cycles.md). Each part's operations are those of L, so each
+// row's term has the bits it has on L.
+template <class L, int R>
+struct Grouped {
+    using Lane = typename L::V;
+    struct V {
+        Lane part[static_cast<std::size_t>(R)];
+
+        template <class Operation>
+        RAFFLE_KERNEL_PIECE static V each(Operation operation) {
+            V result;
+            for (int i = 0; i < R; ++i) result.part[i] = operation(i);
+            return result;
+        }
+        RAFFLE_KERNEL_PIECE friend V operator+(const V& a, const V& b) {
+            return each([&](int i) { return a.part[i] + b.part[i]; });
+        }
+        RAFFLE_KERNEL_PIECE friend V operator-(const V& a, const V& b) {
+            return each([&](int i) { return a.part[i] - b.part[i]; });
+        }
+        RAFFLE_KERNEL_PIECE friend V operator*(const V& a, const V& b) {
+            return each([&](int i) { return a.part[i] * b.part[i]; });
+        }
+        RAFFLE_KERNEL_PIECE friend V operator/(const V& a, const V& b) {
+            return each([&](int i) { return a.part[i] / b.part[i]; });
+        }
+        RAFFLE_KERNEL_PIECE friend V operator-(const V& a) {
+            return each([&](int i) { return -a.part[i]; });
+        }
+        RAFFLE_KERNEL_PIECE friend V operator+(double a, const V& b) {
+            return each([&](int i) { return a + b.part[i]; });
+        }
+        RAFFLE_KERNEL_PIECE friend V operator+(const V& a, double b) {
+            return each([&](int i) { return a.part[i] + b; });
+        }
+        RAFFLE_KERNEL_PIECE friend V operator-(double a, const V& b) {
+            return each([&](int i) { return a - b.part[i]; });
+        }
+        RAFFLE_KERNEL_PIECE friend V operator-(const V& a, double b) {
+            return each([&](int i) { return a.part[i] - b; });
+        }
+        RAFFLE_KERNEL_PIECE friend V operator*(double a, const V& b) {
+            return each([&](int i) { return a * b.part[i]; });
+        }
+        RAFFLE_KERNEL_PIECE friend V operator*(const V& a, double b) {
+            return each([&](int i) { return a.part[i] * b; });
+        }
+    };
+    struct Mask {
+        typename L::Mask part[static_cast<std::size_t>(R)];
+    };
+    RAFFLE_KERNEL_PIECE static V broadcast(double x) {
+        return V::each([&](int) { return L::broadcast(x); });
+    }
+    RAFFLE_KERNEL_PIECE static V max_first(const V& a, const V& b) {
+        return V::each([&](int i) { return L::max_first(a.part[i], b.part[i]); });
+    }
+    RAFFLE_KERNEL_PIECE static Mask greater_equal(const V& a, const V& b) {
+        Mask mask;
+        for (int i = 0; i < R; ++i) mask.part[i] = L::greater_equal(a.part[i], b.part[i]);
+        return mask;
+    }
+    RAFFLE_KERNEL_PIECE static V select(const Mask& mask, const V& a, const V& b) {
+        return V::each([&](int i) { return L::select(mask.part[i], a.part[i], b.part[i]); });
+    }
+    RAFFLE_KERNEL_PIECE static V negative_abs(const V& a) {
+        return V::each([&](int i) { return L::negative_abs(a.part[i]); });
+    }
+    RAFFLE_KERNEL_PIECE static V scale(const V& shifted) {
+        return V::each([&](int i) { return L::scale(shifted.part[i]); });
+    }
+};
 
 // k softplus(-z) + (n - k) softplus(z) - c, row by row.
 template <class L>
@@ -216,13 +307,50 @@ RAFFLE_KERNEL_PIECE typename L::V deviance_terms(typename L::V z, typename L::V 
     return ((successes * negative_part + failures * positive_part) + trials * log_sum) - saturated;
 }
 
+// The terms of R vectors of rows, first .. first + R L::WIDTH - 1, at once.
+template <class L, int R>
+RAFFLE_KERNEL_PIECE typename Grouped<L, R>::V grouped_terms(const DevianceRows& rows, typename L::V t,
+                                                            typename L::V log_r, int first) {
+    typename Grouped<L, R>::V z, trials, successes, failures, saturated;
+    for (int g = 0; g < R; ++g) {
+        const int at = first + g * L::WIDTH;
+        z.part[g] = t * L::load(rows.log_ratio + at, L::WIDTH) - log_r;
+        trials.part[g] = L::load(rows.trials + at, L::WIDTH);
+        successes.part[g] = L::load(rows.successes + at, L::WIDTH);
+        failures.part[g] = L::load(rows.failures + at, L::WIDTH);
+        saturated.part[g] = L::load(rows.saturated + at, L::WIDTH);
+    }
+    return deviance_terms<Grouped<L, R>>(z, trials, successes, failures, saturated);
+}
+
+// Adds the terms of the R vectors of rows from `first` on to the partial
+// sums, in row order, while R more vectors remain; returns the next row.
+// Kept out of line: inlined, it crowds the registers of the loop of single
+// vectors that short sums run on.
+template <class L, int R>
+[[gnu::noinline]] int add_groups(const DevianceRows& rows, typename L::V t, typename L::V log_r,
+                                   typename L::Partials& partials, int first) {
+    for (; first + R * L::WIDTH <= rows.count; first += R * L::WIDTH) {
+        const typename Grouped<L, R>::V terms = grouped_terms<L, R>(rows, t, log_r, first);
+        for (int g = 0; g < R; ++g) L::accumulate(partials, terms.part[g], first + g * L::WIDTH, L::WIDTH);
+    }
+    return first;
+}
+
+// Eight, then four, then two vectors of rows at a time, so that the
+// processor has independent chains to overlap; the terms are added in row
+// order all the same.
 template <class L>
 double deviance_sum(const DevianceRows& rows, double t, double log_r) {
     using V = typename L::V;
     const V t_lanes = L::broadcast(t);
     const V log_r_lanes = L::broadcast(log_r);
     typename L::Partials partials{};
-    for (int first = 0; first < rows.count; first += L::WIDTH) {
+    int first = 0;
+    if (rows.count >= 8 * L::WIDTH) first = add_groups<L, 8>(rows, t_lanes, log_r_lanes, partials, first);
+    if (rows.count - first >= 4 * L::WIDTH) first = add_groups<L, 4>(rows, t_lanes, log_r_lanes, partials, first);
+    if (rows.count - first >= 2 * L::WIDTH) first = add_groups<L, 2>(rows, t_lanes, log_r_lanes, partials, first);
+    for (; first < rows.count; first += L::WIDTH) {
         const int present = rows.count - first < L::WIDTH ? rows.count - first : L::WIDTH;
         const V z = t_lanes * L::load(rows.log_ratio + first, present) - log_r_lanes;
         const V terms = deviance_terms<L>(z, L::load(rows.trials + first, present),
@@ -234,32 +362,50 @@ double deviance_sum(const DevianceRows& rows, double t, double log_r) {
     return L::total(partials);
 }
 
+// The terms of rows i .. i + R - 1 of fits side by side, at once; with
+// PAST_END, rows past the last stand in for it (their terms are not used).
+template <class L, int R, bool PAST_END>
+RAFFLE_KERNEL_PIECE typename Grouped<L, R>::V side_by_side_terms(const SideBySideRows& rows, typename L::V t,
+                                                                 typename L::V log_r, int i) {
+    typename Grouped<L, R>::V z, trials, successes, failures, saturated;
+    for (int g = 0; g < R; ++g) {
+        const int row = PAST_END && i + g >= rows.count ? rows.count - 1 : i + g;
+        const std::size_t lanes = static_cast<std::size_t>(row) * static_cast<std::size_t>(L::WIDTH);
+        z.part[g] = t * L::broadcast(rows.log_ratio[row]) - log_r;
+        trials.part[g] = L::broadcast(rows.trials[row]);
+        successes.part[g] = L::load(rows.successes + lanes, L::WIDTH);
+        failures.part[g] = L::load(rows.failures + lanes, L::WIDTH);
+        saturated.part[g] = L::load(rows.saturated + lanes, L::WIDTH);
+    }
+    return deviance_terms<Grouped<L, R>>(z, trials, successes, failures, saturated);
+}
+
 // The deviance sums of L::WIDTH fits side by side over the same rows: lane j
 // is fit j, with its own t, ln r and counts. Row i's term of each lane goes to
 // that lane's partial sum i mod 4, so each lane's sum has the bits of the
-// one-fit sum above.
+// one-fit sum above. Eight rows' terms are formed at a time, and the rows
+// left after the last eight in one more group, filled out with copies of the
+// last row, whose terms are left out; all are added in row order.
 template <class L>
 typename L::V deviance_sums_side_by_side(const SideBySideRows& rows, typename L::V t, typename L::V log_r) {
     using V = typename L::V;
-    const auto term = [&](int i) {
-        const std::size_t lanes = static_cast<std::size_t>(i) * static_cast<std::size_t>(L::WIDTH);
-        const V z = t * L::broadcast(rows.log_ratio[i]) - log_r;
-        return deviance_terms<L>(z, L::broadcast(rows.trials[i]), L::load(rows.successes + lanes, L::WIDTH),
-                                 L::load(rows.failures + lanes, L::WIDTH), L::load(rows.saturated + lanes, L::WIDTH));
-    };
-    // Four rows at a time, one into each partial sum, kept in registers.
-    V partial0 = L::broadcast(0.0), partial1 = partial0, partial2 = partial0, partial3 = partial0;
+    V partial[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
     int i = 0;
-    for (; i + 4 <= rows.count; i += 4) {
-        partial0 = partial0 + term(i);
-        partial1 = partial1 + term(i + 1);
-        partial2 = partial2 + term(i + 2);
-        partial3 = partial3 + term(i + 3);
+    for (; i + 8 <= rows.count; i += 8) {
+        const typename Grouped<L, 8>::V terms = side_by_side_terms<L, 8, false>(rows, t, log_r, i);
+        for (int g = 0; g < 8; ++g) partial[g % 4] = partial[g % 4] + terms.part[g];
     }
-    if (i < rows.count) partial0 = partial0 + term(i);
-    if (i + 1 < rows.count) partial1 = partial1 + term(i + 1);
-    if (i + 2 < rows.count) partial2 = partial2 + term(i + 2);
-    return (partial0 + partial1) + (partial2 + partial3);
+    if (i + 4 <= rows.count) {
+        const typename Grouped<L, 4>::V terms = side_by_side_terms<L, 4, false>(rows, t, log_r, i);
+        for (int g = 0; g < 4; ++g) partial[g] = partial[g] + terms.part[g];
+        i += 4;
+    }
+    if (i < rows.count) {
+        const typename Grouped<L, 4>::V terms = side_by_side_terms<L, 4, true>(rows, t, log_r, i);
+        for (int g = 0; g < 4; ++g)
+            if (i + g < rows.count) partial[g] = partial[g] + terms.part[g];
+    }
+    return (partial[0] + partial[1]) + (partial[2] + partial[3]);
 }
 
 }  // namespace deterministic_kernel

@@ -1,0 +1,124 @@
+// The deviance kernels in core cycles per row evaluation (one row of one
+// fit, which is one lane of a vector kernel for one row): of one fit, and of
+// as many fits side by side as a kernel has lanes, as the replicate phase
+// forms them. 30 and 1000 rows, with z = t ln(x/y) - ln r spread evenly over
+// |z| <= 50, 100, 200 and 700: past about |z| = 87 the logarithm's powers of
+// s = w / (2 + w), w = e^-|z|, come near the subnormal range, where a
+// processor may take many cycles an operation. The core clock is measured
+// from dependent integer additions (core_clock.h); the figure is
+// cycles_per_row_lane.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core_clock.h"
+#include "estimate/deterministic_math.h"
+#include "estimate/deterministic_math_constants.h"
+
+namespace raffle::bench {
+namespace {
+
+struct ZRows {
+    std::vector<double> log_ratio, trials, successes, failures, saturated;
+};
+
+// `count` rows with ln(x/y) uniform on [-largest_z, largest_z], so that
+// z = ln(x/y) at t = 1, ln r = 0, and counts of the usual shape.
+ZRows make_z_rows(int count, double largest_z) {
+    std::mt19937_64 engine(11);
+    std::uniform_real_distribution<double> log_ratio(-largest_z, largest_z), trials(1.0, 1000.0), unit(0.0, 1.0);
+    ZRows rows;
+    for (int i = 0; i < count; ++i) {
+        const double n = std::floor(trials(engine));
+        const double k = std::floor(n * unit(engine));
+        rows.log_ratio.push_back(log_ratio(engine));
+        rows.trials.push_back(n);
+        rows.successes.push_back(k);
+        rows.failures.push_back(n - k);
+        rows.saturated.push_back(0.5 * n);
+    }
+    return rows;
+}
+
+void report_cycles(benchmark::State& state, double row_evaluations) {
+    const double hz = core_clock_hz();
+    if (hz <= 0.0) return;
+    state.counters["cycles_per_row_lane"] =
+        benchmark::Counter(row_evaluations / hz, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Arguments: rows, largest |z|.
+void one_fit(benchmark::State& state, const char* name) {
+    DevianceSumKernel kernels[8];
+    const int available = available_deviance_sum_kernels(kernels, 8);
+    BinomialDevianceSum sum = nullptr;
+    for (int i = 0; i < available; ++i)
+        if (std::string(kernels[i].name) == name) sum = kernels[i].sum;
+    if (sum == nullptr) {
+        state.SkipWithError("this kernel is not available here");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    const ZRows rows = make_z_rows(count, static_cast<double>(state.range(1)));
+    const DevianceRows view{rows.log_ratio.data(), rows.trials.data(), rows.successes.data(),
+                            rows.failures.data(), rows.saturated.data(), count};
+    double t = 1.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sum(view, t, 0.0));
+        t -= 1e-12;  // a new point each time, as in a fit
+    }
+    report_cycles(state, static_cast<double>(state.iterations()) * count);
+}
+
+void side_by_side(benchmark::State& state, const char* name) {
+    SideBySideKernel kernels[8];
+    const int available = available_side_by_side_kernels(kernels, 8);
+    const SideBySideKernel* kernel = nullptr;
+    for (int i = 0; i < available; ++i)
+        if (std::string(kernels[i].name) == name) kernel = &kernels[i];
+    if (kernel == nullptr) {
+        state.SkipWithError("this kernel is not available here");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    const auto width = static_cast<std::size_t>(kernel->width);
+    const ZRows rows = make_z_rows(count, static_cast<double>(state.range(1)));
+    std::vector<double> successes, failures, saturated;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        for (std::size_t lane = 0; lane < width; ++lane) {
+            successes.push_back(rows.successes[i]);
+            failures.push_back(rows.failures[i]);
+            saturated.push_back(rows.saturated[i]);
+        }
+    }
+    const SideBySideRows view{rows.log_ratio.data(), rows.trials.data(), successes.data(),
+                              failures.data(), saturated.data(), count};
+    std::vector<double> t(width), log_r(width, 0.0), sums(width);
+    for (std::size_t lane = 0; lane < width; ++lane) t[lane] = 1.0 - 0.001 * static_cast<double>(lane);
+    for (auto _ : state) {
+        kernel->sums(view, t.data(), log_r.data(), sums.data());
+        benchmark::DoNotOptimize(sums.data());
+        t[0] -= 1e-12;
+    }
+    report_cycles(state, static_cast<double>(state.iterations()) * count * static_cast<double>(width));
+}
+
+void z_ranges(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"rows", "z"});
+    for (const int rows : {30, 1000})
+        for (const int largest_z : {50, 100, 200, 700}) benchmark->Args({rows, largest_z});
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(one_fit, scalar, "scalar")->Apply(z_ranges);
+BENCHMARK_CAPTURE(one_fit, avx2, "avx2")->Apply(z_ranges);
+BENCHMARK_CAPTURE(one_fit, avx512, "avx512")->Apply(z_ranges);
+BENCHMARK_CAPTURE(side_by_side, scalar, "scalar")->Apply(z_ranges);
+BENCHMARK_CAPTURE(side_by_side, avx2, "avx2")->Apply(z_ranges);
+BENCHMARK_CAPTURE(side_by_side, avx512, "avx512")->Apply(z_ranges);
+
+}  // namespace raffle::bench
