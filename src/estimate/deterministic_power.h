@@ -1,0 +1,34 @@
+// x^t and e^a from the program's own logarithm and exponential, so that the
+// classic simulation's success probabilities, and with them its thresholds,
+// are the same bits on every platform rather than whatever the C library's
+// pow gives in its last bit.
+//
+// deterministic_pow(x, t) returns what every sound pow returns wherever that
+// is fixed: the special values of IEC 60559 pow (t = 0 gives 1 for any x;
+// x = 1 gives 1; zeros, infinities, NaNs and negative x with a non-integer t
+// as the standard lists them), and the exact value whenever x^t is a double
+// and t an integer with |t| <= 64 (found by exact multiplication: x = m 2^e
+// with m odd has x^t representable exactly when m^t < 2^53, and then every
+// partial power m^k is too, so a product that is inexact proves x^t is not a
+// double), or its reciprocal, rounded once, for a negative integer t. t = 1
+// gives x itself, and t = 1/2 the square root of a positive x, correctly
+// rounded as IEEE 754 requires (and so exact where the root is a double).
+// Everywhere else x^t = e^(t ln |x|) (sign from an odd
+// integer t): the product t ln x rounds once, so the result's relative error
+// is about (|t ln x| + 2) ulps; it is not correctly rounded, and measured in
+// bench/threshold_agreement.cpp against long double powl.
+//
+// deterministic_exp(a) is e^a for every a: a <= 0 directly; a > 0 by
+// a = k ln 2 + s with |s| <= ln 2 / 2 (ln 2 in two parts, the first with
+// trailing zeros so that k times it is exact), e^s from the non-positive
+// exponential (1 / e^-s for s > 0, one more rounding), scaled by 2^k exactly.
+// Within about two ulps.
+#pragma once
+
+namespace raffle {
+
+double deterministic_exp(double a);
+
+double deterministic_pow(double x, double t);
+
+}  // namespace raffle
