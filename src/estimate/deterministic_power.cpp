@@ -97,7 +97,6 @@ double deterministic_pow(double x, double t) {
     if (t == 0.0 || x == 1.0) return 1.0;
     if (std::isnan(x) || std::isnan(t)) return x + t;
     if (x == 0.0 || std::isinf(x) || std::isinf(t)) return special_power(x, t);
-    if (t == 1.0) return x;
     if (t == 0.5 && x > 0.0) return std::sqrt(x);
     const bool integer = is_integer(t);
     if (x < 0.0 && !integer) return std::numeric_limits<double>::quiet_NaN();

@@ -6,17 +6,19 @@
 // deterministic_pow(x, t) returns what every sound pow returns wherever that
 // is fixed: the special values of IEC 60559 pow (t = 0 gives 1 for any x;
 // x = 1 gives 1; zeros, infinities, NaNs and negative x with a non-integer t
-// as the standard lists them), and the exact value whenever x^t is a double
-// and t an integer with |t| <= 64 (found by exact multiplication: x = m 2^e
-// with m odd has x^t representable exactly when m^t < 2^53, and then every
-// partial power m^k is too, so a product that is inexact proves x^t is not a
-// double), or its reciprocal, rounded once, for a negative integer t. t = 1
-// gives x itself, and t = 1/2 the square root of a positive x, correctly
-// rounded as IEEE 754 requires (and so exact where the root is a double).
-// Everywhere else x^t = e^(t ln |x|) (sign from an odd
-// integer t): the product t ln x rounds once, so the result's relative error
-// is about (|t ln x| + 2) ulps; it is not correctly rounded, and measured in
-// bench/threshold_agreement.cpp against long double powl.
+// as the standard lists them); the exact value whenever t is a whole number
+// with |t| <= 64 and x^t is a double (with its partial products inside
+// [2^-900, 2^900]), found by exact multiplication: x = m 2^e with m odd has
+// x^t representable exactly when m^t < 2^53, and then every partial power
+// m^k is too, so a product that is inexact (Dekker's product error nonzero)
+// proves x^t is not a double; for a negative whole t the reciprocal of that,
+// rounded once; and for t = 1/2 the square root, correctly rounded as IEEE
+// 754 requires. t = 1 gives x itself, with no product at all.
+// Everywhere else x^t = e^(t ln |x|), negative for a negative x and an odd t.
+// This is a deliberate deviation from a correctly rounded pow: t ln x rounds
+// once, so the relative error is about 1.5 |t ln x| + 3 ulps (measured
+// against long double powl in bench/threshold_agreement.cpp and the tests);
+// the simulation's thresholds it gives are pow's on every case measured there.
 //
 // deterministic_exp(a) is e^a for every a: a <= 0 directly; a > 0 by
 // a = k ln 2 + s with |s| <= ln 2 / 2 (ln 2 in two parts, the first with

@@ -4,6 +4,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -89,6 +91,39 @@ TEST(DeterministicPow, CloseToTheExtendedReference) {
     EXPECT_EQ(deterministic_exp(709.8), kInf);
     EXPECT_EQ(deterministic_exp(-kInf), 0.0);
     EXPECT_TRUE(std::isnan(deterministic_exp(kNaN)));
+}
+
+// The power and the exponential on a fixed grid, folded into one FNV-1a
+// checksum of their bit patterns: what every platform, compiler and kernel
+// must reproduce (this test runs with the plain kernels, on aarch64 and under
+// Wine). The arguments are formed from integers and exact or correctly
+// rounded operations alone. The value changes only when the functions are
+// changed on purpose.
+TEST(DeterministicPow, SameBitsEverywhere) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    const auto add = [&hash](double value) {
+        std::uint64_t bits = 0x7ff8000000000000ull;  // every NaN alike
+        if (!std::isnan(value)) std::memcpy(&bits, &value, sizeof bits);
+        for (int byte = 0; byte < 8; ++byte) {
+            hash ^= (bits >> (8 * byte)) & 0xffu;
+            hash *= 0x100000001b3ull;
+        }
+    };
+    const double low = 1e-3, high = 1e4;
+    std::uint64_t low_bits = 0, high_bits = 0;
+    std::memcpy(&low_bits, &low, sizeof low_bits);
+    std::memcpy(&high_bits, &high, sizeof high_bits);
+    for (std::uint64_t i = 0; i < 400; ++i) {
+        const std::uint64_t bits = low_bits + (high_bits - low_bits) / 399 * i;
+        double x = 0.0;
+        std::memcpy(&x, &bits, sizeof x);
+        for (int k = -40; k <= 40; ++k) {
+            add(deterministic_pow(x, k / 8.0));
+            add(deterministic_pow(x, k / 7.0));
+        }
+    }
+    for (int i = -2000; i <= 45430; ++i) add(deterministic_exp(i / 64.0));
+    EXPECT_EQ(hash, 0x7cc325d7db661c87ull) << std::hex << hash;
 }
 
 }  // namespace
