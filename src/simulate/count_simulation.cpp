@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "estimate/deterministic_math.h"
+#include "estimate/deterministic_power.h"
 #include "simulate/count_simulation_kernel.h"
 
 #if defined(RAFFLE_HAVE_AVX2_KERNEL) && !defined(RAFFLE_SCALAR_KERNEL_ONLY) && defined(__x86_64__) && \
@@ -48,8 +49,8 @@ double logistic(double z) {
 }
 
 double success_probability(double x, double y, double r, double t) {
-    const double x_power = std::pow(x, t);
-    const double y_term = r * std::pow(y, t);
+    const double x_power = deterministic_pow(x, t);
+    const double y_term = r * deterministic_pow(y, t);
     const double direct = x_power / (x_power + y_term);
     const bool log_form_applies = x > 0.0 && y > 0.0 && r >= 0.0 && t != 0.0 && std::isfinite(t);
     if (!log_form_applies) return direct;

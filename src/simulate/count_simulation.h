@@ -6,8 +6,13 @@
 // trial order; the trial fails only when u = d / 32767.0000000001 >= p, so a
 // NaN p makes every trial a success.
 //
-// p is formed directly, with the C library's pow, wherever that form keeps
-// its precision: both x^t and r y^t normal numbers and their sum finite. Where
+// p is formed directly wherever that form keeps its precision: both x^t and
+// r y^t normal numbers and their sum finite. The powers are the program's own
+// (estimate/deterministic_power.h): exact for t = 0, 1, 1/2 and whole t up
+// to 64 wherever the power is a double, otherwise within about |t ln x| ulps, so that p has the same bits on every
+// platform, where the C library's pow may differ in its last bit. The
+// thresholds are those that pow gives on every case measured (5 million rows
+// of data sets, fits and random values: bench/threshold_agreement.cpp). Where
 // a power overflows or falls below the normal range (large quantities, a
 // large |t|), the direct form gives NaN, 0 or a value with few bits, and p
 // comes instead from the log form the likelihood uses,

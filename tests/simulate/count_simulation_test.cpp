@@ -119,15 +119,58 @@ TEST(SuccessProbability, PowersOutsideTheNormalRangeTakeTheLogForm) {
     }
 }
 
-// Today's direct form, bit for bit, wherever it keeps its precision.
-TEST(SuccessProbability, OrdinaryValuesKeepTheDirectForm) {
+// Where the powers are exact, p is the quotient rounded once, as from any
+// correctly rounded pow: integer data at t = 1 often gives p = k / 32768
+// exactly, where an error of one ulp in either direction would be visible.
+// The expected values are exact fractions written out.
+TEST(SuccessProbability, ExactPowersGiveTheExactQuotient) {
+    struct Case {
+        float x, y, r, t;
+        double p;
+    };
+    const Case cases[] = {
+        {3, 1, 1, 1, 0.75},      {1, 3, 1, 1, 0.25},    {5, 3, 1, 1, 0.625},   {1, 7, 1, 1, 0.125},
+        {1, 1, 3, 1, 0.25},      {7, 1, 1, 1, 0.875},   {2, 1, 2, 1, 0.5},     {1, 1, 1, 2, 0.5},
+        {3, 1, 3, 2, 0.75},      {1, 1, 7, 2, 0.125},   {3, 1, 9, 3, 0.75},    {9, 1, 1, 0.5f, 0.75},
+        {49, 1, 1, 0.5f, 0.875}, {5, 9, 3, 0, 0.25},    {2, 1, 1, -1, 1.0 / 3.0},    {6, 1, 1, 1, 6.0 / 7.0},
+        {2, 3, 1, 2, 4.0 / 13.0}, {0.5f, 1, 0.25f, 3, 0.125 / 0.375},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(success_probability(c.x, c.y, c.r, c.t), c.p) << c.x << " " << c.y << " " << c.r << " " << c.t;
+        DataSet data;
+        data.rows.push_back({c.x, c.y, 0, 1, 1});
+        std::int32_t successes = 0;
+        for (int d = 0; d <= RANDOM_DRAW_MAX; ++d) successes += trial_succeeds(d, c.p) ? 1 : 0;
+        EXPECT_EQ(simulation_rows(data, c.r, c.t).thresholds[0], successes);
+    }
+}
+
+// Ordinary values against long double powl, a different algorithm in more
+// precision than the program's power (which uses neither pow nor long
+// double), and the thresholds against those of the classic formula with the
+// C library's pow, which the goldens hold.
+TEST(SuccessProbability, OrdinaryValuesCloseToTheExtendedReference) {
     std::mt19937 engine(5);
     std::uniform_real_distribution<float> quantity(0.01f, 100.0f);
     std::uniform_real_distribution<float> parameter(0.0f, 5.0f);
+    std::uniform_real_distribution<double> fitted_t(0.0, 8.0);
     for (int i = 0; i < 10000; ++i) {
-        const double x = quantity(engine), y = quantity(engine), r = parameter(engine), t = parameter(engine);
-        const double x_power = std::pow(x, t);
-        ASSERT_EQ(success_probability(x, y, r, t), x_power / (x_power + r * std::pow(y, t)));
+        const double x = quantity(engine), y = quantity(engine), r = parameter(engine);
+        const double t = i % 2 == 0 ? static_cast<double>(parameter(engine)) : fitted_t(engine);
+        const long double x_power = std::pow(static_cast<long double>(x), static_cast<long double>(t));
+        const long double y_power = std::pow(static_cast<long double>(y), static_cast<long double>(t));
+        const double reference = static_cast<double>(x_power / (x_power + static_cast<long double>(r) * y_power));
+        const double p = success_probability(x, y, r, t);
+        // Each power within about (1.5 |t ln v| + 3) ulps, then three roundings.
+        const double ulps = 1.5 * (std::fabs(t * std::log(x)) + std::fabs(t * std::log(y))) + 9.0;
+        ASSERT_NEAR(p, reference, ulps * 0x1p-52 * reference) << x << " " << y << " " << r << " " << t;
+        const double x_pow = std::pow(x, t);
+        const double classic = x_pow / (x_pow + r * std::pow(y, t));
+        DataSet data;
+        data.rows.push_back({static_cast<float>(x), static_cast<float>(y), 0, 1, 1});
+        std::int32_t successes = 0;
+        for (int d = 0; d <= RANDOM_DRAW_MAX; ++d) successes += trial_succeeds(d, classic) ? 1 : 0;
+        ASSERT_EQ(simulation_rows(data, r, t).thresholds[0], successes) << x << " " << y << " " << r << " " << t;
     }
 }
 
