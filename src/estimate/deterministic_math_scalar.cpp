@@ -12,7 +12,6 @@
 #include "estimate/deterministic_math_constants.h"
 #include "estimate/deterministic_math_kernel.h"
 #include "estimate/search_lanes_kernel.h"
-#include "estimate/simplex.h"
 
 // Bit-for-bit agreement needs every double operation rounded to double, as
 // written (no x87 extended precision).
@@ -63,12 +62,12 @@ struct ScalarLanes {
     // The search's comparisons, with their outcomes for NaN.
     static bool equal(double a, double b) { return a == b; }
     static bool less_numbers(double a, double b) { return a < b; }
-    static bool less_or_nan(double a, double b) { return raffle::less_or_nan(a, b); }
-    static bool less_equal_or_nan(double a, double b) { return raffle::less_equal_or_nan(a, b); }
-    static bool greater_or_nan(double a, double b) { return raffle::greater_or_nan(a, b); }
-    static bool less_equal_numbers(double a, double b) { return raffle::less_equal_numbers(a, b); }
-    static bool greater_numbers(double a, double b) { return raffle::greater_numbers(a, b); }
-    static bool greater_equal_numbers(double a, double b) { return raffle::greater_equal_numbers(a, b); }
+    static bool less_or_nan(double a, double b) { return std::isnan(a) || std::isnan(b) || a < b; }
+    static bool less_equal_or_nan(double a, double b) { return std::isnan(a) || std::isnan(b) || a <= b; }
+    static bool greater_or_nan(double a, double b) { return std::isnan(a) || std::isnan(b) || a > b; }
+    static bool less_equal_numbers(double a, double b) { return !std::isnan(a) && !std::isnan(b) && a <= b; }
+    static bool greater_numbers(double a, double b) { return !std::isnan(a) && !std::isnan(b) && a > b; }
+    static bool greater_equal_numbers(double a, double b) { return !std::isnan(a) && !std::isnan(b) && a >= b; }
     static bool is_nan(double a) { return std::isnan(a); }
     static bool both(bool m, bool n) { return m && n; }
     static bool either(bool m, bool n) { return m || n; }

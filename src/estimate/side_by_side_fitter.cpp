@@ -14,27 +14,6 @@ SideBySideKernel widest_kernel() {
 
 }  // namespace
 
-void start_search_lane(SearchLanes& lanes, int lane, double log_reference) {
-    Simplex start;
-    initial_simplex(start);
-    const auto j = static_cast<std::size_t>(lane);
-    for (std::size_t i = 0; i < 3; ++i) {
-        lanes.vertex_r[i][j] = start.vertices[i][0];
-        lanes.vertex_t[i][j] = start.vertices[i][1];
-        lanes.value[i][j] = 0.0;
-    }
-    lanes.sum_r[j] = lanes.sum_t[j] = 0.0;
-    lanes.step[j] = static_cast<double>(LaneStep::start_vertex);
-    lanes.vertex[j] = 0.0;
-    lanes.best[j] = lanes.worst[j] = lanes.next_worst[j] = 0.0;
-    lanes.trial_r[j] = lanes.trial_t[j] = lanes.saved[j] = 0.0;
-    lanes.evaluations[j] = 0.0;
-    lanes.stopped_by_limit[j] = 0.0;
-    lanes.question_r[j] = start.vertices[0][0];
-    lanes.question_t[j] = start.vertices[0][1];
-    lanes.log_reference[j] = log_reference;
-}
-
 SideBySideFitter::SideBySideFitter(const LikelihoodModel& model) : SideBySideFitter(model, widest_kernel()) {}
 
 SideBySideFitter::SideBySideFitter(const LikelihoodModel& model, const SideBySideKernel& kernel)
@@ -87,12 +66,8 @@ void SideBySideFitter::fit_all(const NextCounts& next, const FitDone& done) {
         kernel_.take_answers(searches_, answers, asking);
 
         for (std::size_t lane = 0; lane < lanes; ++lane) {
-            if (((asking >> lane) & 1u) == 0 ||
-                searches_.step[lane] != static_cast<double>(LaneStep::finished))
-                continue;
-            done(lanes_[lane].job, {std::fabs(searches_.vertex_r[0][lane]), std::fabs(searches_.vertex_t[0][lane]),
-                                    static_cast<long>(searches_.evaluations[lane]),
-                                    searches_.stopped_by_limit[lane] != 0.0, -searches_.value[0][lane]});
+            if (((asking >> lane) & 1u) == 0 || !search_lane_finished(searches_, static_cast<int>(lane))) continue;
+            done(lanes_[lane].job, estimates_of(search_lane_simplex(searches_, static_cast<int>(lane))));
             load(static_cast<int>(lane), next);
             if (lanes_[lane].job < 0) asking &= ~(1u << lane);
         }

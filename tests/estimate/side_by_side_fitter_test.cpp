@@ -81,6 +81,42 @@ TEST_P(SideBySide, EachFitIsTheFitAlone) {
     }
 }
 
+// The lanes' stopping rule decides as the formed spread does: three start
+// values best, worst, worst end the search at once exactly when the spread of
+// their likelihoods is below the tolerance. The likelihoods run from 1 down
+// past the normal doubles, through the band where the guard counts.
+TEST_P(SideBySide, StopsAtOnceExactlyWhenTheSpreadIsBelowTheTolerance) {
+    const SideBySideKernel kernel = GetParam();
+    std::mt19937_64 engine(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double gaps[] = {0.0, 1e-13, 1e-10, 0.9e-10, 2e-10, 1e-7, 1e-5, 0x1p-10, 0.99 * 0x1p-10, 0.5, 40.0, INFINITY};
+    const std::size_t gap_count = sizeof gaps / sizeof gaps[0];
+    const int width = kernel.width;
+    SearchLanes lanes = {};
+    double best[MAX_SEARCH_LANES], worst[MAX_SEARCH_LANES], reference[MAX_SEARCH_LANES];
+    for (int i = 0; i < 40000; i += width) {
+        const unsigned all = (1u << width) - 1u;
+        for (int lane = 0; lane < width; ++lane) {
+            const auto j = static_cast<std::size_t>(lane);
+            const int n = i + lane;
+            best[j] = 800.0 * unit(engine);  // minus ln L - ln L_sat
+            worst[j] = best[j] + gaps[static_cast<std::size_t>(n) % gap_count] * (n % 20 < 10 ? 1.0 : unit(engine));
+            reference[j] = -10.0 * unit(engine);
+            if (n == 0) worst[j] = NAN;
+            start_search_lane(lanes, lane, reference[j]);
+        }
+        kernel.take_answers(lanes, best, all);
+        kernel.take_answers(lanes, worst, all);
+        kernel.take_answers(lanes, worst, all);
+        for (int lane = 0; lane < width; ++lane) {
+            const auto j = static_cast<std::size_t>(lane);
+            ASSERT_EQ(search_lane_finished(lanes, lane),
+                      likelihood_spread_formed_below(-worst[j], -best[j], reference[j], FIT_TOLERANCE))
+                << worst[j] << " " << best[j] << " " << reference[j];
+        }
+    }
+}
+
 // The lane logarithm of normal numbers, against the program's own one.
 TEST_P(SideBySide, LogarithmOfNormalNumbersIsTheScalarOne) {
     const SideBySideKernel kernel = GetParam();
