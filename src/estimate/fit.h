@@ -11,7 +11,7 @@
 #include <span>
 
 #include "estimate/log_likelihood.h"
-#include "estimate/search_lanes.h"
+#include "estimate/simplex_search.h"
 #include "estimate/simplex.h"
 #include "estimate/stopping_rule.h"
 

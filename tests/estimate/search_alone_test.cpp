@@ -5,7 +5,7 @@
 // and NaNs among the start values, a NaN trial value, a search that never
 // meets the rule, and likelihoods where the spread's guard counts or is left
 // out.
-#include "estimate/search_lanes.h"
+#include "estimate/simplex_search.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "estimate/search_lanes.h"
+#include "estimate/simplex_search.h"
 
 #include <cstddef>
 
