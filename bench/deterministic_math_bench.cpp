@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "estimate/deterministic_math.h"
-#include "estimate/deterministic_math_constants.h"
+#include "estimate/lane_kernels.h"
+#include "support/kernels_under_test.h"
 
 namespace {
 
@@ -68,9 +69,14 @@ void run(benchmark::State& state, raffle::BinomialDevianceSum path) {
 }
 
 void BM_DevianceSumCLibrary(benchmark::State& state) { run(state, &c_library_sum); }
-void BM_DevianceSumPlain(benchmark::State& state) { run(state, &raffle::binomial_deviance_sum_scalar); }
-void BM_DevianceSumAvx2(benchmark::State& state) { run(state, raffle::binomial_deviance_sum_avx2_kernel()); }
-void BM_DevianceSumAvx512(benchmark::State& state) { run(state, raffle::binomial_deviance_sum_avx512_kernel()); }
+raffle::BinomialDevianceSum sum_of(const char* name) {
+    const raffle::LaneKernels* kernels = raffle::testing::lane_kernels_named(name);
+    return kernels != nullptr ? kernels->deviance_sum : nullptr;
+}
+
+void BM_DevianceSumPlain(benchmark::State& state) { run(state, sum_of("scalar")); }
+void BM_DevianceSumAvx2(benchmark::State& state) { run(state, sum_of("avx2")); }
+void BM_DevianceSumAvx512(benchmark::State& state) { run(state, sum_of("avx512")); }
 void BM_DevianceSumDispatched(benchmark::State& state) { run(state, &raffle::binomial_deviance_sum); }
 
 }  // namespace
@@ -86,11 +92,7 @@ namespace {
 // The deviance sums of as many fits as the kernel has lanes, side by side, as
 // the replicate phase forms them: items are row evaluations (rows x lanes).
 void run_side_by_side(benchmark::State& state, const char* name) {
-    raffle::SideBySideKernel kernels[8];
-    const int count = raffle::available_side_by_side_kernels(kernels, 8);
-    const raffle::SideBySideKernel* kernel = nullptr;
-    for (int i = 0; i < count; ++i)
-        if (std::string(kernels[i].name) == name) kernel = &kernels[i];
+    const raffle::LaneKernels* kernel = raffle::testing::lane_kernels_named(name);
     if (kernel == nullptr) {
         state.SkipWithError("this kernel is not available here");
         return;
@@ -111,7 +113,7 @@ void run_side_by_side(benchmark::State& state, const char* name) {
     std::vector<double> t(width, 1.25), log_r(width, 0.3), sums(width);
     for (std::size_t lane = 0; lane < width; ++lane) t[lane] += 0.01 * static_cast<double>(lane);
     for (auto _ : state) {
-        kernel->sums(view, t.data(), log_r.data(), sums.data());
+        kernel->deviance_sums(view, t.data(), log_r.data(), sums.data());
         benchmark::DoNotOptimize(sums.data());
         t[0] += 1e-9;
     }

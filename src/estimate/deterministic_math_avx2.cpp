@@ -1,15 +1,15 @@
 // The AVX2 lane type of the deterministic functions, four doubles per lane,
-// and the deviance sum on it: the kernel body of every instruction set, four
-// rows at a time, lane j holding partial sum j.
+// and the table of kernels made from it (estimate/lane_kernels_table.h): the
+// deviance sum four rows at a time, lane j holding partial sum j.
 //
 // This file alone is compiled with -mavx2 (never with -mfma: no fused
-// multiply-add anywhere). Everything in it has internal linkage, and it uses
+// multiply-add anywhere). Everything in it but its table has internal linkage
+// (and the table is asked for only where the processor runs AVX2), and it uses
 // no inline function of another header, so no AVX2 code can stand in for a
 // function the rest of the program calls on a processor without AVX2.
 #include <immintrin.h>
 
-#include "estimate/deterministic_math_kernel.h"
-#include "estimate/search_lanes_kernel.h"
+#include "estimate/lane_kernels_table.h"
 
 namespace raffle {
 
@@ -110,28 +110,6 @@ struct Avx2Lanes {
 
 }  // namespace
 
-void deviance_sums_side_by_side_avx2(const SideBySideRows& rows, const double* t, const double* log_r,
-                                     double* sums) {
-    const Avx2 result = deterministic_kernel::deviance_sums_side_by_side<Avx2Lanes>(
-        rows, Avx2Lanes::load(t, Avx2Lanes::WIDTH), Avx2Lanes::load(log_r, Avx2Lanes::WIDTH));
-    _mm256_storeu_pd(sums, result.v);
-}
-
-unsigned answer_questions_avx2(const SideBySideRows& rows, const SearchLanes& lanes, unsigned asking,
-                                bool no_zero_rows, double* answers) {
-    return search_kernel::answer_questions<Avx2Lanes>(rows, lanes, asking, no_zero_rows, answers);
-}
-
-void take_answers_avx2(SearchLanes& lanes, const double* values, unsigned asking) {
-    search_kernel::take_answers<Avx2Lanes>(lanes, values, asking);
-}
-
-void logs_of_normals_avx2(const double* x, double* log_x) {
-    _mm256_storeu_pd(log_x, deterministic_kernel::log_of_normal<Avx2Lanes>(Avx2Lanes::load(x, Avx2Lanes::WIDTH), 0.0).v);
-}
-
-double binomial_deviance_sum_avx2(const DevianceRows& rows, double t, double log_r) {
-    return deterministic_kernel::deviance_sum<Avx2Lanes>(rows, t, log_r);
-}
+LaneKernels avx2_lane_kernels() { return lane_table::make_lane_kernels<Avx2Lanes>("avx2"); }
 
 }  // namespace raffle

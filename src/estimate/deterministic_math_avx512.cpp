@@ -1,18 +1,18 @@
 // The AVX-512 lane type of the deterministic functions, eight doubles per
-// lane, and the deviance sum on it: the kernel body of every instruction set,
-// eight rows at a time. The sum keeps the order of the four-lane kernels: the
-// terms of rows i .. i+3 are added to the four partial sums first, then those
-// of rows i+4 .. i+7.
+// lane, and the table of kernels made from it (estimate/lane_kernels_table.h):
+// the deviance sum eight rows at a time. The sum keeps the order of the
+// four-lane kernels: the terms of rows i .. i+3 are added to the four partial
+// sums first, then those of rows i+4 .. i+7.
 //
 // This file alone is compiled with -mavx512f -mavx512dq; -ffp-contract=off
 // keeps the compiler from fusing a product into a sum, although these
-// processors could. Everything in it has internal linkage, and it uses no
+// processors could. Everything in it but its table has internal linkage (and
+// the table is asked for only where the processor runs AVX-512), and it uses no
 // inline function of another header, so no AVX-512 code can stand in for a
 // function the rest of the program calls on a processor without AVX-512.
 #include <immintrin.h>
 
-#include "estimate/deterministic_math_kernel.h"
-#include "estimate/search_lanes_kernel.h"
+#include "estimate/lane_kernels_table.h"
 
 namespace raffle {
 
@@ -108,28 +108,6 @@ struct Avx512Lanes {
 
 }  // namespace
 
-void deviance_sums_side_by_side_avx512(const SideBySideRows& rows, const double* t, const double* log_r,
-                                     double* sums) {
-    const Avx512 result = deterministic_kernel::deviance_sums_side_by_side<Avx512Lanes>(
-        rows, Avx512Lanes::load(t, Avx512Lanes::WIDTH), Avx512Lanes::load(log_r, Avx512Lanes::WIDTH));
-    _mm512_storeu_pd(sums, result.v);
-}
-
-unsigned answer_questions_avx512(const SideBySideRows& rows, const SearchLanes& lanes, unsigned asking,
-                                bool no_zero_rows, double* answers) {
-    return search_kernel::answer_questions<Avx512Lanes>(rows, lanes, asking, no_zero_rows, answers);
-}
-
-void take_answers_avx512(SearchLanes& lanes, const double* values, unsigned asking) {
-    search_kernel::take_answers<Avx512Lanes>(lanes, values, asking);
-}
-
-void logs_of_normals_avx512(const double* x, double* log_x) {
-    _mm512_storeu_pd(log_x, deterministic_kernel::log_of_normal<Avx512Lanes>(Avx512Lanes::load(x, Avx512Lanes::WIDTH), 0.0).v);
-}
-
-double binomial_deviance_sum_avx512(const DevianceRows& rows, double t, double log_r) {
-    return deterministic_kernel::deviance_sum<Avx512Lanes>(rows, t, log_r);
-}
+LaneKernels avx512_lane_kernels() { return lane_table::make_lane_kernels<Avx512Lanes>("avx512"); }
 
 }  // namespace raffle

@@ -1,8 +1,6 @@
-// The constants of the deterministic functions (doc/deterministic_math.md),
-// and the deviance sum of each instruction set, so that tests and benchmarks
-// can call them one by one; the dispatch point chooses among them.
+// The constants of the deterministic functions (doc/deterministic_math.md).
 //
-// Only constants and declarations live here: an inline function with
+// Only constants live here: an inline function with
 // external linkage included into a kernel compiled for a wider instruction
 // set could be the copy the linker keeps for every caller, and so run on a
 // processor that lacks it.
@@ -78,68 +76,3 @@ inline constexpr double ATANH_COEFFICIENT[10] = {
 };
 
 }  // namespace raffle::deterministic_math_constants
-
-namespace raffle {
-
-struct DevianceRows;
-
-// The signature every kernel of the deviance sum shares.
-using BinomialDevianceSum = double (*)(const DevianceRows& rows, double t, double log_r);
-
-// The scalar sum; always present.
-double binomial_deviance_sum_scalar(const DevianceRows& rows, double t, double log_r);
-
-// The AVX2 kernel when it was built and this processor runs it, else null.
-BinomialDevianceSum binomial_deviance_sum_avx2_kernel();
-
-// The AVX2 kernel itself, built only with GCC or Clang for x86-64
-// (RAFFLE_HAVE_AVX2_KERNEL); call it through the function above.
-double binomial_deviance_sum_avx2(const DevianceRows& rows, double t, double log_r);
-
-// The AVX-512 kernel (AVX-512 F and DQ) when it was built and this processor
-// and its operating system run it, else null; the kernel itself likewise.
-BinomialDevianceSum binomial_deviance_sum_avx512_kernel();
-double binomial_deviance_sum_avx512(const DevianceRows& rows, double t, double log_r);
-
-// Every kernel built for this processor, the scalar one first, with its name.
-struct DevianceSumKernel {
-    const char* name;
-    BinomialDevianceSum sum;
-};
-int available_deviance_sum_kernels(DevianceSumKernel* kernels, int capacity);
-
-struct SideBySideRows;
-struct SearchLanes;
-
-// Fits side by side (estimate/deterministic_math.h): per instruction set, the
-// deviance sums of `width` fits, and ln x of `width` normal positive values.
-struct SideBySideKernel {
-    const char* name;
-    int width;
-    void (*sums)(const SideBySideRows& rows, const double* t, const double* log_r, double* sums);
-    void (*logs)(const double* x, double* log_x);
-    void (*take_answers)(SearchLanes& lanes, const double* values, unsigned asking);
-    // The values of the lanes' questions that come straight from the sums;
-    // returns the asking lanes left to the caller.
-    unsigned (*answer_questions)(const SideBySideRows& rows, const SearchLanes& lanes, unsigned asking,
-                                 bool no_zero_rows, double* answers);
-};
-// Every kernel built for this processor, the scalar one first.
-int available_side_by_side_kernels(SideBySideKernel* kernels, int capacity);
-void deviance_sums_side_by_side_scalar(const SideBySideRows& rows, const double* t, const double* log_r,
-                                       double* sums);
-void logs_of_normals_scalar(const double* x, double* log_x);
-void deviance_sums_side_by_side_avx2(const SideBySideRows& rows, const double* t, const double* log_r,
-                                     double* sums);
-void logs_of_normals_avx2(const double* x, double* log_x);
-void deviance_sums_side_by_side_avx512(const SideBySideRows& rows, const double* t, const double* log_r,
-                                       double* sums);
-void logs_of_normals_avx512(const double* x, double* log_x);
-unsigned answer_questions_scalar(const SideBySideRows& rows, const SearchLanes& lanes, unsigned asking,
-                                 bool no_zero_rows, double* answers);
-unsigned answer_questions_avx2(const SideBySideRows& rows, const SearchLanes& lanes, unsigned asking,
-                               bool no_zero_rows, double* answers);
-unsigned answer_questions_avx512(const SideBySideRows& rows, const SearchLanes& lanes, unsigned asking,
-                                 bool no_zero_rows, double* answers);
-
-}  // namespace raffle

@@ -10,9 +10,7 @@
 
 #include "estimate/deterministic_math.h"
 #include "estimate/deterministic_math_constants.h"
-#include "estimate/deterministic_math_kernel.h"
-#include "estimate/search_lanes_kernel.h"
-#include "estimate/simplex.h"
+#include "estimate/lane_kernels_table.h"
 
 // Bit-for-bit agreement needs every double operation rounded to double, as
 // written (no x87 extended precision).
@@ -63,12 +61,12 @@ struct ScalarLanes {
     // The search's comparisons, with their outcomes for NaN.
     static bool equal(double a, double b) { return a == b; }
     static bool less_numbers(double a, double b) { return a < b; }
-    static bool less_or_nan(double a, double b) { return raffle::less_or_nan(a, b); }
-    static bool less_equal_or_nan(double a, double b) { return raffle::less_equal_or_nan(a, b); }
-    static bool greater_or_nan(double a, double b) { return raffle::greater_or_nan(a, b); }
-    static bool less_equal_numbers(double a, double b) { return raffle::less_equal_numbers(a, b); }
-    static bool greater_numbers(double a, double b) { return raffle::greater_numbers(a, b); }
-    static bool greater_equal_numbers(double a, double b) { return raffle::greater_equal_numbers(a, b); }
+    static bool less_or_nan(double a, double b) { return std::isnan(a) || std::isnan(b) || a < b; }
+    static bool less_equal_or_nan(double a, double b) { return std::isnan(a) || std::isnan(b) || a <= b; }
+    static bool greater_or_nan(double a, double b) { return std::isnan(a) || std::isnan(b) || a > b; }
+    static bool less_equal_numbers(double a, double b) { return !std::isnan(a) && !std::isnan(b) && a <= b; }
+    static bool greater_numbers(double a, double b) { return !std::isnan(a) && !std::isnan(b) && a > b; }
+    static bool greater_equal_numbers(double a, double b) { return !std::isnan(a) && !std::isnan(b) && a >= b; }
     static bool is_nan(double a) { return std::isnan(a); }
     static bool both(bool m, bool n) { return m && n; }
     static bool either(bool m, bool n) { return m || n; }
@@ -120,24 +118,6 @@ double deterministic_log(double x) {
     return kernel::log_of_normal<ScalarLanes>(x, 0.0);
 }
 
-double binomial_deviance_sum_scalar(const DevianceRows& rows, double t, double log_r) {
-    return kernel::deviance_sum<ScalarLanes>(rows, t, log_r);
-}
-
-void deviance_sums_side_by_side_scalar(const SideBySideRows& rows, const double* t, const double* log_r,
-                                       double* sums) {
-    *sums = kernel::deviance_sums_side_by_side<ScalarLanes>(rows, *t, *log_r);
-}
-
-void logs_of_normals_scalar(const double* x, double* log_x) { *log_x = kernel::log_of_normal<ScalarLanes>(*x, 0.0); }
-
-unsigned answer_questions_scalar(const SideBySideRows& rows, const SearchLanes& lanes, unsigned asking,
-                                bool no_zero_rows, double* answers) {
-    return search_kernel::answer_questions<ScalarLanes>(rows, lanes, asking, no_zero_rows, answers);
-}
-
-void take_answers_scalar(SearchLanes& lanes, const double* values, unsigned asking) {
-    search_kernel::take_answers<ScalarLanes>(lanes, values, asking);
-}
+LaneKernels scalar_lane_kernels() { return lane_table::make_lane_kernels<ScalarLanes>("scalar"); }
 
 }  // namespace raffle

@@ -4,14 +4,16 @@
 
 namespace raffle {
 
+Estimates estimates_of(const Simplex& simplex) {
+    return {std::fabs(simplex.vertices[0][0]), std::fabs(simplex.vertices[0][1]), simplex.evaluations,
+            simplex.stopped_by_limit, -simplex.values[0]};
+}
+
 Estimates Fitter::fit(std::span<const std::int32_t> k) {
     prepare_log_likelihood(*model_, k, terms_);
-    SimplexSearch<LikelihoodConverged> search(LikelihoodConverged{&terms_});
-    search.start();
-    while (!search.finished()) search.take(-log_likelihood_ratio(terms_, search.point()[0], search.point()[1]));
-    simplex_ = search.simplex();
-    return {std::fabs(simplex_.vertices[0][0]), std::fabs(simplex_.vertices[0][1]), simplex_.evaluations,
-            simplex_.stopped_by_limit, -simplex_.values[0]};
+    simplex_ = search_alone(search_, terms_.log_reference,
+                            [this](double r, double t) { return -log_likelihood_ratio(terms_, r, t); });
+    return estimates_of(simplex_);
 }
 
 }  // namespace raffle

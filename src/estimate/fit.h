@@ -11,7 +11,9 @@
 #include <span>
 
 #include "estimate/log_likelihood.h"
+#include "estimate/simplex_search.h"
 #include "estimate/simplex.h"
+#include "estimate/stopping_rule.h"
 
 namespace raffle {
 
@@ -23,17 +25,13 @@ struct Estimates {
     double log_likelihood_ratio = NAN;  // ln L - ln L_sat at the estimates: minus the search's best value
 };
 
-// The search's stopping rule for minus the log-likelihood ratio of one fit:
-// the relative spread of the likelihoods themselves below FIT_TOLERANCE.
-struct LikelihoodConverged {
-    const LogLikelihoodTerms* terms = nullptr;
-    bool operator()(double worst, double best) const {
-        return likelihood_spread_below(-worst, -best, terms->log_reference, FIT_TOLERANCE);
-    }
-};
+// The estimates of a finished search's simplex: the absolute values of its
+// best vertex.
+Estimates estimates_of(const Simplex& simplex);
 
 // Fits one set of counts after another over one model, with storage of its
-// own that it keeps from fit to fit. The search sees minus the log-likelihood
+// own that it keeps from fit to fit: the search of the side-by-side fits
+// alone, in one lane. The search sees minus the log-likelihood
 // ratio against the saturated model, which orders points exactly as minus the
 // likelihood does (NaN stays NaN, a zero likelihood becomes +infinity and ties
 // with another).
@@ -53,6 +51,7 @@ public:
 private:
     const LikelihoodModel* model_;
     LogLikelihoodTerms terms_;
+    SearchLanes search_ = {};
     Simplex simplex_;
 };
 

@@ -15,20 +15,6 @@ constexpr int LOG_FACTORIAL_TABLE_SIZE = 1024;
 // 8 MB); larger ones are computed when needed.
 constexpr std::int32_t LOG_TABLE_LIMIT = 1 << 20;
 
-// ln of the smallest normal double, 2^-1022.
-constexpr double LOG_SMALLEST_NORMAL = -708.39641853226410622;
-
-// Above this log-likelihood the spread's guard, 1e-300 / L, is below 4e-17,
-// less than half a unit in the last place of 1 + rho >= 1, so it cannot change
-// the spread: ln(1e-300) - ln(2^-53) = -654.0. (likelihood_spread_below in
-// the header relies on it too.)
-constexpr double LOG_LIKELIHOOD_GUARD_UNSEEN = -650.0;
-
-// Below this distance of two log-likelihoods their relative spread comes from
-// the series of 2 tanh(d / 2), whose first omitted term is then below 1e-20
-// of the value.
-constexpr double SPREAD_SERIES_LIMIT = 0x1p-10;
-
 // ln m! for m below the table size, summed with a compensation term so that
 // the table is accurate to the last bit or so.
 const std::array<double, LOG_FACTORIAL_TABLE_SIZE>& log_factorial_table() {
@@ -210,38 +196,6 @@ double log_likelihood(const LikelihoodModel& model, std::span<const std::int32_t
     LogLikelihoodTerms terms;
     prepare_log_likelihood(model, k, terms);
     return log_likelihood_ratio(terms, r, t) + terms.log_reference;
-}
-
-double likelihood_relative_spread(double log_worst, double log_best, double log_reference) {
-    if (std::isnan(log_worst) || std::isnan(log_best)) return NAN;
-    if (log_worst == log_best) return 0.0;  // also two zero likelihoods
-    const double larger = log_worst > log_best ? log_worst : log_best;
-    const double distance = std::fabs(log_worst - log_best);
-    // Without the guard the spread is 2 (1 - rho) / (1 + rho) = 2 tanh(d / 2),
-    // rho = e^-d the ratio of the likelihoods: a short series for small d,
-    // where 1 - rho would cancel, the ratio itself beyond.
-    double ratio = NAN;  // formed only where it is needed
-    double spread;
-    if (distance < SPREAD_SERIES_LIMIT) {
-        const double x = 0.5 * distance;
-        const double x2 = x * x;
-        spread = 2.0 * (x - x * x2 * (1.0 / 3.0 - x2 * (2.0 / 15.0 - x2 * (17.0 / 315.0))));
-    } else {
-        ratio = deterministic_exp_nonpositive(-distance);
-        spread = (2.0 * (1.0 - ratio)) / (1.0 + ratio);
-    }
-    // 1e-300 relative to the larger likelihood, where that is a normal double.
-    double log_larger = larger + log_reference;
-    if (log_larger > 0.0) log_larger = 0.0;  // L <= 1; only rounding puts it above
-    if (!(log_larger >= LOG_SMALLEST_NORMAL) || log_larger > LOG_LIKELIHOOD_GUARD_UNSEEN) return spread;
-    const double guard = 1e-300 / deterministic_exp_nonpositive(log_larger);
-    if (std::isnan(ratio)) ratio = deterministic_exp_nonpositive(-distance);
-    return spread * ((1.0 + ratio) / ((1.0 + ratio) + guard));
-}
-
-bool likelihood_spread_formed_below(double log_worst, double log_best, double log_reference, double tolerance) {
-    const double spread = likelihood_relative_spread(log_worst, log_best, log_reference);
-    return std::isnan(spread) || spread < tolerance;
 }
 
 }  // namespace raffle

@@ -113,26 +113,4 @@ double log_likelihood_ratio_from_sum(const LogLikelihoodTerms& terms, double r, 
 // included: the ratio above plus ln L_sat.
 double log_likelihood(const LikelihoodModel& model, std::span<const std::int32_t> k, double r, double t);
 
-// The relative spread 2 |Lw - Lb| / (|Lw| + |Lb| + 1e-300) of two likelihoods
-// given by their log-likelihood ratios, computed from their difference so
-// that it holds for likelihoods of any size; the 1e-300 guard enters where
-// the larger likelihood, exp(ratio + log_reference), is a normal double, as
-// it would in a direct product.
-double likelihood_relative_spread(double log_worst, double log_best, double log_reference);
-
-// Whether that spread is below the tolerance (or NaN), as the search's
-// stopping rule asks; where the spread is plainly larger, without forming it:
-// two log-likelihoods at least 2^-10 apart have a spread of at least
-// 2 tanh(2^-11) > 9.7e-4, unless the guard counts, below ln L = -650.
-bool likelihood_spread_formed_below(double log_worst, double log_best, double log_reference, double tolerance);
-inline bool likelihood_spread_below(double log_worst, double log_best, double log_reference, double tolerance) {
-    const double distance = std::fabs(log_worst - log_best);
-    if (tolerance < 9.7e-4 && distance >= 0x1p-10) {
-        double log_larger = (log_worst > log_best ? log_worst : log_best) + log_reference;
-        if (log_larger > 0.0) log_larger = 0.0;
-        if (log_larger > -650.0 || !(log_larger >= -708.39641853226410622)) return false;
-    }
-    return likelihood_spread_formed_below(log_worst, log_best, log_reference, tolerance);
-}
-
 }  // namespace raffle

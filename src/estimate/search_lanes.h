@@ -1,10 +1,9 @@
-// The state of several simplex searches side by side, one per lane of a
-// vector, laid out lane by lane (up to eight): the same search as
-// SimplexSearch (estimate/simplex.h), each lane asking for one value at a
-// time, but every lane's answer taken in one pass of vector operations, with
-// no branch on any lane's state (estimate/search_lanes_kernel.h). Small
-// whole numbers (a step, a vertex, the evaluations) are held as doubles,
-// exactly.
+// The state of several downhill simplex searches side by side
+// (estimate/simplex_search.h), one per lane of a vector (up to eight), laid
+// out lane by lane, as the search's lane kernels (estimate/search_lanes_kernel.h)
+// load and store it. Small whole numbers (a step, a vertex, the evaluations)
+// are held as doubles, exactly. Only types and constants live here, so that
+// the kernels of every instruction set can include it.
 #pragma once
 
 namespace raffle {
@@ -30,15 +29,4 @@ struct SearchLanes {
     Lanes log_reference;                   // each lane's ln L_sat, for the stopping rule
 };
 
-// Starts lane `lane` afresh, at the start vertices; its first question is
-// vertex 0's value.
-void start_search_lane(SearchLanes& lanes, int lane, double log_reference);
-
-// The answers to every asking lane's question (lanes whose bit is set in
-// `asking`), each run on to its next question or its end: per instruction
-// set, over `width` lanes.
-using TakeAnswers = void (*)(SearchLanes& lanes, const double* values, unsigned asking);
-void take_answers_scalar(SearchLanes& lanes, const double* values, unsigned asking);
-void take_answers_avx2(SearchLanes& lanes, const double* values, unsigned asking);
-void take_answers_avx512(SearchLanes& lanes, const double* values, unsigned asking);
 }  // namespace raffle

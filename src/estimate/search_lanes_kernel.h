@@ -2,10 +2,9 @@
 // written over a lane type L as the deterministic functions are
 // (estimate/deterministic_math_kernel.h): each instruction set's file
 // includes it. One call takes an answer in every asking lane and runs each
-// lane's search on to its next question, exactly as SimplexSearch::take does
-// for one search: every step a lane can be at is worked out for all lanes
-// under a mask, in the order the one-search code takes them, so that no
-// branch depends on a lane's state.
+// lane's search on to its next question: every step a lane can be at is
+// worked out for all lanes under a mask, in the order a plain loop over the
+// search would take them, so that no branch depends on a lane's state.
 //
 // Besides the operations of the deterministic functions, L provides masks
 // and the comparisons of the search, each with the search's outcome for NaN:
@@ -21,12 +20,9 @@
 #include "estimate/deterministic_math_kernel.h"
 #include "estimate/search_lanes.h"
 #include "estimate/simplex_constants.h"
+#include "estimate/stopping_rule.h"
 
 namespace raffle {
-
-// The stopping rule where the spread must be formed (estimate/log_likelihood.h).
-bool likelihood_spread_formed_below(double log_worst, double log_best, double log_reference, double tolerance);
-
 namespace {
 
 namespace search_kernel {
@@ -146,9 +142,9 @@ RAFFLE_KERNEL_PIECE void accept_trial(State<L>& s, typename L::V answer, typenam
     put<L>(s.vertex_t, s.worst, s.trial_t, taken);
 }
 
-// The stopping rule of each lane: likelihood_spread_below for minus the
-// values, FIT_TOLERANCE, worked out in the lanes where it needs no
-// exponential, and by the scalar rule in the rare others.
+// The stopping rule of each lane (estimate/stopping_rule.h) for minus the
+// values, worked out in the lanes where it needs no exponential, and by
+// likelihood_spread_formed_below in the rare others.
 template <class L>
 RAFFLE_KERNEL_PIECE typename L::Mask converged(const State<L>& s, typename L::V worst_value,
                                                typename L::V best_value, typename L::Mask where) {
@@ -159,20 +155,17 @@ RAFFLE_KERNEL_PIECE typename L::Mask converged(const State<L>& s, typename L::V 
     const V distance = L::absolute(log_worst - log_best);
     V log_larger = L::select(L::greater_numbers(log_worst, log_best), log_worst, log_best) + s.log_reference;
     log_larger = L::select(L::greater_numbers(log_larger, L::broadcast(0.0)), L::broadcast(0.0), log_larger);
-    const M guard_unseen = L::greater_numbers(log_larger, L::broadcast(-650.0));
+    const M guard_unseen = L::greater_numbers(log_larger, L::broadcast(LOG_LIKELIHOOD_GUARD_UNSEEN));
     // The guard does not count: it is too small to change the spread, or
     // the likelihood is below the normal doubles, where it is left out.
     const M plain =
-        L::either(guard_unseen, L::negated(L::greater_equal_numbers(log_larger, L::broadcast(-708.39641853226410622))));
-    // At least 2^-10 apart, the spread is at least 9.7e-4.
-    const M far = L::both(L::greater_equal_numbers(distance, L::broadcast(0x1p-10)), plain);
+        L::either(guard_unseen, L::negated(L::greater_equal_numbers(log_larger, L::broadcast(LOG_SMALLEST_NORMAL))));
+    const M series_too_short = L::greater_equal_numbers(distance, L::broadcast(SPREAD_SERIES_LIMIT));
+    const M far = L::both(series_too_short, plain);
     const M nan = L::either(L::is_nan(log_worst), L::is_nan(log_best));
     const M same = L::equal(log_worst, log_best);
-    // Nearer, a short series of 2 tanh(d / 2).
-    const M near = L::negated(L::either(L::greater_equal_numbers(distance, L::broadcast(0x1p-10)), nan));
-    const V x = 0.5 * distance;
-    const V x2 = x * x;
-    const V spread = 2.0 * (x - x * x2 * (1.0 / 3.0 - x2 * (2.0 / 15.0 - x2 * (17.0 / 315.0))));
+    const M near = L::negated(L::either(series_too_short, nan));
+    const V spread = spread_series(distance);
     M result = L::either(nan, same);
     result = L::either(result, L::both(L::both(near, plain), L::less_numbers(spread, L::broadcast(FIT_TOLERANCE))));
     // The lanes left: the guard counts, or the likelihoods are far apart

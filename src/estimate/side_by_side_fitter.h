@@ -2,7 +2,7 @@
 // per lane of the widest kernel the processor runs (eight on AVX-512), each
 // asking for one value at a time, all lanes' values formed in one pass over
 // the rows and all lanes' answers taken in one pass of vector operations
-// (estimate/search_lanes.h). A lane whose fit ends takes the next count set
+// (estimate/simplex_search.h). A lane whose fit ends takes the next count set
 // at once, so the lanes stay full until the count sets run out.
 //
 // Every value is the one a Fitter forms for the same counts and point, to the
@@ -16,9 +16,9 @@
 #include <span>
 #include <vector>
 
-#include "estimate/deterministic_math_constants.h"
 #include "estimate/fit.h"
-#include "estimate/search_lanes.h"
+#include "estimate/lane_kernels.h"
+#include "estimate/simplex_search.h"
 
 namespace raffle {
 
@@ -30,13 +30,13 @@ public:
     using FitDone = std::function<void(long job, const Estimates& estimates)>;
 
     explicit SideBySideFitter(const LikelihoodModel& model);
-    SideBySideFitter(const LikelihoodModel& model, const SideBySideKernel& kernel);
+    SideBySideFitter(const LikelihoodModel& model, const LaneKernels& kernels);
 
     // Fits count sets until `next` has no more, telling each result to `done`
     // as its fit ends (not in the order the sets came).
     void fit_all(const NextCounts& next, const FitDone& done);
 
-    int width() const { return kernel_.width; }
+    int width() const { return kernels_.width; }
 
 private:
     struct Lane {
@@ -48,7 +48,7 @@ private:
     void load(int lane, const NextCounts& next);
 
     const LikelihoodModel* model_;
-    SideBySideKernel kernel_;
+    LaneKernels kernels_;
     std::vector<Lane> lanes_;
     SearchLanes searches_ = {};
     std::vector<std::int32_t> counts_;

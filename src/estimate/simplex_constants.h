@@ -1,14 +1,13 @@
-// The fixed values of the downhill simplex search (estimate/simplex.h): its
-// size, its tolerance and evaluation limit, and the factors of its moves. Only
-// constants live here, so that the lane kernels can include them.
+// The fixed values of the downhill simplex search (estimate/search_lanes.h):
+// its size, its evaluation limit, and the factors of its moves; the stopping
+// rule's are in estimate/stopping_rule.h. Only constants live here, so that
+// the lane kernels can include them.
 #pragma once
 
 namespace raffle {
 
 inline constexpr int SIMPLEX_DIMENSION = 2;
 inline constexpr int SIMPLEX_VERTICES = SIMPLEX_DIMENSION + 1;
-inline constexpr double FIT_TOLERANCE = 1e-10;
-inline constexpr double SPREAD_GUARD = 1e-300;
 inline constexpr long MAX_SEARCH_EVALUATIONS = 2500;
 
 inline constexpr double REFLECTION_FACTOR = -1.0;

@@ -6,13 +6,6 @@
 #include "estimate/deterministic_power.h"
 #include "simulate/count_simulation_kernel.h"
 
-#if defined(RAFFLE_HAVE_AVX2_KERNEL) && !defined(RAFFLE_SCALAR_KERNEL_ONLY) && defined(__x86_64__) && \
-    (defined(__GNUC__) || defined(__clang__))
-#define RAFFLE_SIMULATION_VECTOR_KERNELS 1
-#else
-#define RAFFLE_SIMULATION_VECTOR_KERNELS 0
-#endif
-
 namespace raffle {
 
 namespace {
@@ -33,9 +26,10 @@ struct ScalarLanes {
 
 CountSimulation chosen_simulation() {
     static const CountSimulation chosen = [] {
-        CountSimulationKernel kernels[4];
-        const int count = available_count_simulations(kernels, 4);
-        return kernels[count - 1].simulate;  // the widest
+        CountSimulation widest = nullptr;
+        for (const InstructionSet set : INSTRUCTION_SETS)
+            if (const CountSimulationKernel* kernel = count_simulation_for(set)) widest = kernel->simulate;
+        return widest;
     }();
     return chosen;
 }
@@ -97,21 +91,31 @@ SimulationRows simulation_rows(const DataSet& data, double r, double t) {
     return rows;
 }
 
-std::uint64_t simulate_counts_scalar(const std::int32_t* totals, const std::int32_t* thresholds,
-                                     std::size_t rows, std::uint32_t state, std::int32_t* counts) {
-    return simulation_kernel::simulate<ScalarLanes>(totals, thresholds, rows, state, counts);
+CountSimulationKernel scalar_count_simulation() {
+    return simulation_kernel::make_count_simulation<ScalarLanes>("scalar");
 }
 
-int available_count_simulations(CountSimulationKernel* kernels, int capacity) {
-    int count = 0;
-    if (count < capacity) kernels[count++] = {"scalar", &simulate_counts_scalar};
-#if RAFFLE_SIMULATION_VECTOR_KERNELS
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") != 0 && count < capacity) kernels[count++] = {"avx2", &simulate_counts_avx2};
-    if (__builtin_cpu_supports("avx512f") != 0 && count < capacity)
-        kernels[count++] = {"avx512", &simulate_counts_avx512};
-#endif
-    return count;
+const CountSimulationKernel* count_simulation_for(InstructionSet set) {
+    if (!processor_runs(set)) return nullptr;
+    switch (set) {
+        case InstructionSet::scalar: {
+            static const CountSimulationKernel scalar = scalar_count_simulation();
+            return &scalar;
+        }
+        case InstructionSet::avx2:
+            if constexpr (VECTOR_KERNELS_BUILT) {
+                static const CountSimulationKernel avx2 = avx2_count_simulation();
+                return &avx2;
+            }
+            break;
+        case InstructionSet::avx512:
+            if constexpr (VECTOR_KERNELS_BUILT) {
+                static const CountSimulationKernel avx512 = avx512_count_simulation();
+                return &avx512;
+            }
+            break;
+    }
+    return nullptr;
 }
 
 void simulate_counts(const SimulationRows& rows, RandomSource& random, std::span<std::int32_t> counts) {

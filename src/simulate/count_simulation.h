@@ -27,7 +27,8 @@
 // tested against it; the result is the same, draw for draw, as the test of u
 // against p. The draws are consecutive states of the generator, so vector
 // kernels take eight or sixteen of them at a time
-// (simulate/count_simulation_kernel.h).
+// (simulate/count_simulation_kernel.h); the widest the processor runs is
+// chosen once (estimate/instruction_set.h).
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,7 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "estimate/instruction_set.h"
 #include "simulate/random_source.h"
 
 namespace raffle {
@@ -73,22 +75,17 @@ SimulationRows simulation_rows(const DataSet& data, double r, double t);
 // on the widest kernel the processor runs; every kernel takes the same draws.
 void simulate_counts(const SimulationRows& rows, RandomSource& random, std::span<std::int32_t> counts);
 
-// The kernels, for tests and benchmarks: each draws the counts from the state
-// before the first draw and returns the number of draws taken.
+// One instruction set's kernel (simulate/count_simulation_kernel.h): draws
+// the counts from the state before the first draw and returns the number of
+// draws taken.
 using CountSimulation = std::uint64_t (*)(const std::int32_t* totals, const std::int32_t* thresholds,
                                           std::size_t rows, std::uint32_t state, std::int32_t* counts);
 struct CountSimulationKernel {
     const char* name;
     CountSimulation simulate;
 };
-// Every kernel built for this processor, the scalar one first.
-int available_count_simulations(CountSimulationKernel* kernels, int capacity);
-std::uint64_t simulate_counts_scalar(const std::int32_t* totals, const std::int32_t* thresholds,
-                                     std::size_t rows, std::uint32_t state, std::int32_t* counts);
-std::uint64_t simulate_counts_avx2(const std::int32_t* totals, const std::int32_t* thresholds,
-                                   std::size_t rows, std::uint32_t state, std::int32_t* counts);
-std::uint64_t simulate_counts_avx512(const std::int32_t* totals, const std::int32_t* thresholds,
-                                     std::size_t rows, std::uint32_t state, std::int32_t* counts);
+// The set's kernel when it was built and this processor runs it, else null.
+const CountSimulationKernel* count_simulation_for(InstructionSet set);
 
 // The draws one simulation takes: one per trial, none for a row whose total
 // is zero or less.

@@ -1,10 +1,10 @@
 // The AVX2 lane type of the count simulation: eight consecutive generator
 // states in the 32-bit lanes of one register, so a row's trials are counted
 // eight at a time (simulate/count_simulation_kernel.h). This file alone is
-// compiled with -mavx2; everything in it has internal linkage.
+// compiled with -mavx2; everything in it but its kernel has internal
+// linkage.
 #include <immintrin.h>
 
-#include "simulate/count_simulation.h"
 #include "simulate/count_simulation_kernel.h"
 
 namespace raffle {
@@ -41,9 +41,6 @@ struct Avx2Lanes {
 
 }  // namespace
 
-std::uint64_t simulate_counts_avx2(const std::int32_t* totals, const std::int32_t* thresholds, std::size_t rows,
-                                   std::uint32_t state, std::int32_t* counts) {
-    return simulation_kernel::simulate<Avx2Lanes>(totals, thresholds, rows, state, counts);
-}
+CountSimulationKernel avx2_count_simulation() { return simulation_kernel::make_count_simulation<Avx2Lanes>("avx2"); }
 
 }  // namespace raffle

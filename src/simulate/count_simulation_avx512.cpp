@@ -1,10 +1,10 @@
 // The AVX-512 lane type of the count simulation: sixteen consecutive
 // generator states in the 32-bit lanes of one register, so a row's trials are
 // counted sixteen at a time (simulate/count_simulation_kernel.h). This file
-// alone is compiled with -mavx512f; everything in it has internal linkage.
+// alone is compiled with -mavx512f; everything in it but its kernel has
+// internal linkage.
 #include <immintrin.h>
 
-#include "simulate/count_simulation.h"
 #include "simulate/count_simulation_kernel.h"
 
 namespace raffle {
@@ -40,9 +40,6 @@ struct Avx512Lanes {
 
 }  // namespace
 
-std::uint64_t simulate_counts_avx512(const std::int32_t* totals, const std::int32_t* thresholds,
-                                     std::size_t rows, std::uint32_t state, std::int32_t* counts) {
-    return simulation_kernel::simulate<Avx512Lanes>(totals, thresholds, rows, state, counts);
-}
+CountSimulationKernel avx512_count_simulation() { return simulation_kernel::make_count_simulation<Avx512Lanes>("avx512"); }
 
 }  // namespace raffle

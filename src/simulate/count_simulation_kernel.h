@@ -20,16 +20,26 @@
 //                            how many of the first k lanes' draws are below
 //                            the threshold
 //
-// Everything here has internal linkage: a file compiled for a wider
-// instruction set keeps its own copy, which no other caller can reach.
+// Each set's file returns its kernel as make_count_simulation<L>(name).
+// Everything here but those functions' declarations has internal linkage: a
+// file compiled for a wider instruction set keeps its own copy, which no
+// other caller can reach.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "simulate/count_simulation.h"
 #include "simulate/random_source.h"
 
 namespace raffle {
+
+// Each set's kernel, from its own file; a vector set's may be called only
+// where the processor runs it.
+CountSimulationKernel scalar_count_simulation();
+CountSimulationKernel avx2_count_simulation();
+CountSimulationKernel avx512_count_simulation();
+
 namespace {
 
 namespace simulation_kernel {
@@ -76,6 +86,11 @@ std::uint64_t simulate(const std::int32_t* totals, const std::int32_t* threshold
         counts[row] = successes;
     }
     return taken;
+}
+
+template <class L>
+CountSimulationKernel make_count_simulation(const char* name) {
+    return {name, &simulate<L>};
 }
 
 }  // namespace simulation_kernel

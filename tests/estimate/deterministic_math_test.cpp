@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "estimate/deterministic_math_constants.h"
+#include "support/kernels_under_test.h"
 
 namespace raffle {
 namespace {
+
+// The scalar table's deviance sum, the reference of every other.
+const BinomialDevianceSum scalar_sum = lane_kernels_for(InstructionSet::scalar)->deviance_sum;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -235,8 +239,8 @@ TEST(BinomialDevianceSum, AddsTheRowsInTheDocumentedOrder) {
     for (int rows = 0; rows <= 13; ++rows) {
         for (int shape = 0; shape < 4; ++shape) {
             const SumCase c = random_case(engine, rows, shape);
-            EXPECT_TRUE(same_bits(sum_of(&binomial_deviance_sum_scalar, c),
-                                  sum_in_documented_order(&binomial_deviance_sum_scalar, c)))
+            EXPECT_TRUE(same_bits(sum_of(scalar_sum, c),
+                                  sum_in_documented_order(scalar_sum, c)))
                 << rows << " " << shape;
             EXPECT_TRUE(same_bits(sum_of(&binomial_deviance_sum, c),
                                   sum_in_documented_order(&binomial_deviance_sum, c)))
@@ -262,7 +266,7 @@ TEST(BinomialDevianceSum, EachTermIsTheRowsDevianceShare) {
         const double c = static_cast<double>(reference_saturated(n, k));
         SumCase one;
         one.add(z, n, k, c);
-        const double term = binomial_deviance_sum_scalar(one.rows(0, 1), 1.0, 0.0);
+        const double term = scalar_sum(one.rows(0, 1), 1.0, 0.0);
         const long double expected =
             k * reference_softplus(-z) + (n - k) * reference_softplus(z) - static_cast<long double>(c);
         const long double largest = n * (std::fabs(z) + 1.0L);
@@ -275,24 +279,24 @@ TEST(BinomialDevianceSum, EachTermIsTheRowsDevianceShare) {
             const double z = k == 0.0 ? -800.0 : k == n ? 800.0 : std::log(k / (n - k));
             SumCase one;
             one.add(z, n, k, static_cast<double>(reference_saturated(n, k)));
-            EXPECT_NEAR(binomial_deviance_sum_scalar(one.rows(0, 1), 1.0, 0.0), 0.0, 1e-12 * n) << n << " " << k;
+            EXPECT_NEAR(scalar_sum(one.rows(0, 1), 1.0, 0.0), 0.0, 1e-12 * n) << n << " " << k;
         }
     }
 }
 
 // The vector kernels built for this processor.
-std::vector<DevianceSumKernel> vector_kernels() {
-    DevianceSumKernel kernels[8];
-    const int count = available_deviance_sum_kernels(kernels, 8);
-    return std::vector<DevianceSumKernel>(kernels + 1, kernels + count);  // the first is the scalar sum
+std::vector<LaneKernels> vector_kernels() {
+    std::vector<LaneKernels> tables = testing::runnable_lane_kernels();
+    tables.erase(tables.begin());  // the first is the scalar one
+    return tables;
 }
 
-class VectorKernel : public ::testing::TestWithParam<DevianceSumKernel> {};
+class VectorKernel : public ::testing::TestWithParam<LaneKernels> {};
 
 // Each kernel against the scalar sum, to the bit, on every length up to 50
 // and two long ones, each shape, and rows that start at an odd address.
 TEST_P(VectorKernel, MatchesTheScalarSumBitForBit) {
-    const BinomialDevianceSum kernel = GetParam().sum;
+    const BinomialDevianceSum kernel = GetParam().deviance_sum;
     std::mt19937_64 engine(42);
     std::vector<int> lengths;
     for (int rows = 0; rows <= 50; ++rows) lengths.push_back(rows);
@@ -303,11 +307,11 @@ TEST_P(VectorKernel, MatchesTheScalarSumBitForBit) {
             for (int repeat = 0; repeat < 5; ++repeat) {
                 const SumCase c = random_case(engine, rows + 1, shape);
                 ASSERT_TRUE(same_bits(kernel(c.rows(0, rows), c.t, c.log_r),
-                                      binomial_deviance_sum_scalar(c.rows(0, rows), c.t, c.log_r)))
+                                      scalar_sum(c.rows(0, rows), c.t, c.log_r)))
                     << rows << " rows, shape " << shape;
                 // The same count of rows one double further on in memory.
                 ASSERT_TRUE(same_bits(kernel(c.rows(1, rows), c.t, c.log_r),
-                                      binomial_deviance_sum_scalar(c.rows(1, rows), c.t, c.log_r)))
+                                      scalar_sum(c.rows(1, rows), c.t, c.log_r)))
                     << rows << " rows, shape " << shape << ", offset";
             }
         }
@@ -320,7 +324,7 @@ TEST_P(VectorKernel, MatchesTheScalarSumBitForBit) {
         SumCase one;
         one.add(z, 7.0, static_cast<double>(i % 8), 1.5);
         ASSERT_TRUE(same_bits(kernel(one.rows(0, 1), 1.0, 0.0),
-                              binomial_deviance_sum_scalar(one.rows(0, 1), 1.0, 0.0)))
+                              scalar_sum(one.rows(0, 1), 1.0, 0.0)))
             << z;
     }
     // Parameters the likelihood does not send here still agree.
@@ -330,7 +334,7 @@ TEST_P(VectorKernel, MatchesTheScalarSumBitForBit) {
         for (double t : {0.0, 1.0, kInf, kNaN}) {
             for (double log_r : {0.0, -kInf, kInf, kNaN, 1e308}) {
                 EXPECT_TRUE(same_bits(kernel(odd.rows(0, rows), t, log_r),
-                                      binomial_deviance_sum_scalar(odd.rows(0, rows), t, log_r)))
+                                      scalar_sum(odd.rows(0, rows), t, log_r)))
                     << rows << " " << t << " " << log_r;
             }
         }
@@ -338,7 +342,7 @@ TEST_P(VectorKernel, MatchesTheScalarSumBitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltForThisProcessor, VectorKernel, ::testing::ValuesIn(vector_kernels()),
-                         [](const ::testing::TestParamInfo<DevianceSumKernel>& kernel) {
+                         [](const ::testing::TestParamInfo<LaneKernels>& kernel) {
                              return std::string(kernel.param.name);
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VectorKernel);

@@ -1,4 +1,5 @@
 #include "estimate/log_likelihood.h"
+#include "estimate/stopping_rule.h"
 
 #include <gtest/gtest.h>
 
@@ -132,26 +133,6 @@ TEST(LogLikelihood, RelativeSpreadMatchesTheDirectFormulaAndExtendsIt) {
     EXPECT_EQ(likelihood_relative_spread(-kInf, -kInf, 0.0), 0.0);
     EXPECT_TRUE(std::isnan(likelihood_relative_spread(NAN, -1.0, 0.0)));
     EXPECT_EQ(likelihood_relative_spread(-kInf, -1.0, 0.0), 2.0);
-}
-
-// The stopping rule's shortcut decides as the spread itself would.
-TEST(LogLikelihood, SpreadBelowTheToleranceDecidesAsTheSpreadDoes) {
-    std::mt19937_64 engine(5);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const double gaps[] = {0.0, 1e-13, 1e-10, 0.9e-10, 2e-10, 0x1p-10, 0.99 * 0x1p-10, 0.5, 40.0, kInf};
-    for (int i = 0; i < 20000; ++i) {
-        const double best = -800.0 * unit(engine);
-        const double worst = best - gaps[static_cast<std::size_t>(i) % 10] * (i % 20 < 10 ? 1.0 : unit(engine));
-        const double reference = -10.0 * unit(engine);
-        for (double tolerance : {1e-10, 1e-3}) {
-            const double spread = likelihood_relative_spread(worst, best, reference);
-            ASSERT_EQ(likelihood_spread_below(worst, best, reference, tolerance),
-                      std::isnan(spread) || spread < tolerance)
-                << worst << " " << best << " " << reference;
-        }
-    }
-    EXPECT_TRUE(likelihood_spread_below(NAN, -1.0, 0.0, 1e-10));
-    EXPECT_TRUE(likelihood_spread_below(-kInf, -kInf, 0.0, 1e-10));
 }
 
 }  // namespace

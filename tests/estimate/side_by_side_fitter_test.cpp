@@ -15,6 +15,7 @@
 
 #include "simulate/count_simulation.h"
 #include "support/data_sets.h"
+#include "support/kernels_under_test.h"
 #include "support/temporary_directory.h"
 
 namespace raffle {
@@ -22,12 +23,8 @@ namespace {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-std::vector<SideBySideKernel> all_kernels() {
-    SideBySideKernel kernels[8];
-    return std::vector<SideBySideKernel>(kernels, kernels + available_side_by_side_kernels(kernels, 8));
-}
 
-class SideBySide : public ::testing::TestWithParam<SideBySideKernel> {};
+class SideBySide : public ::testing::TestWithParam<LaneKernels> {};
 
 TEST_P(SideBySide, EachFitIsTheFitAlone) {
     const char* data_sets[] = {
@@ -40,7 +37,7 @@ TEST_P(SideBySide, EachFitIsTheFitAlone) {
         "0.5 2 4\n1 3 1 0\n2 1 0 2\n5 1 1 1\n1 4 0 1\n",
         "1.3 0.6 11\n1 2 3 4\n2 1 5 1\n3 3 2 2\n1 5 0 9\n4 1 8 1\n2 7 1 6\n6 1 9 0\n1 1 4 4\n2 3 3 3\n5 2 7 2\n1 9 1 8\n",
     };
-    const SideBySideKernel kernel = GetParam();
+    const LaneKernels kernel = GetParam();
     for (const char* text : data_sets) {
         const DataSet data = testing::data_set(text);
         const LikelihoodModel model(data);
@@ -81,23 +78,59 @@ TEST_P(SideBySide, EachFitIsTheFitAlone) {
     }
 }
 
+// The lanes' stopping rule decides as the formed spread does: three start
+// values best, worst, worst end the search at once exactly when the spread of
+// their likelihoods is below the tolerance. The likelihoods run from 1 down
+// past the normal doubles, through the band where the guard counts.
+TEST_P(SideBySide, StopsAtOnceExactlyWhenTheSpreadIsBelowTheTolerance) {
+    const LaneKernels kernel = GetParam();
+    std::mt19937_64 engine(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double gaps[] = {0.0, 1e-13, 1e-10, 0.9e-10, 2e-10, 1e-7, 1e-5, 0x1p-10, 0.99 * 0x1p-10, 0.5, 40.0, INFINITY};
+    const std::size_t gap_count = sizeof gaps / sizeof gaps[0];
+    const int width = kernel.width;
+    SearchLanes lanes = {};
+    double best[MAX_SEARCH_LANES], worst[MAX_SEARCH_LANES], reference[MAX_SEARCH_LANES];
+    for (int i = 0; i < 40000; i += width) {
+        const unsigned all = (1u << width) - 1u;
+        for (int lane = 0; lane < width; ++lane) {
+            const auto j = static_cast<std::size_t>(lane);
+            const int n = i + lane;
+            best[j] = 800.0 * unit(engine);  // minus ln L - ln L_sat
+            worst[j] = best[j] + gaps[static_cast<std::size_t>(n) % gap_count] * (n % 20 < 10 ? 1.0 : unit(engine));
+            reference[j] = -10.0 * unit(engine);
+            if (n == 0) worst[j] = NAN;
+            start_search_lane(lanes, lane, reference[j]);
+        }
+        kernel.take_answers(lanes, best, all);
+        kernel.take_answers(lanes, worst, all);
+        kernel.take_answers(lanes, worst, all);
+        for (int lane = 0; lane < width; ++lane) {
+            const auto j = static_cast<std::size_t>(lane);
+            ASSERT_EQ(search_lane_finished(lanes, lane),
+                      likelihood_spread_formed_below(-worst[j], -best[j], reference[j], FIT_TOLERANCE))
+                << worst[j] << " " << best[j] << " " << reference[j];
+        }
+    }
+}
+
 // The lane logarithm of normal numbers, against the program's own one.
 TEST_P(SideBySide, LogarithmOfNormalNumbersIsTheScalarOne) {
-    const SideBySideKernel kernel = GetParam();
+    const LaneKernels kernel = GetParam();
     std::mt19937_64 engine(3);
     std::uniform_real_distribution<double> exponent(-1022.0, 1023.9);
     std::vector<double> x(static_cast<std::size_t>(kernel.width)), log_x(x.size());
     for (int i = 0; i < 20000; ++i) {
         for (double& value : x) value = i % 3 == 0 ? std::exp2(exponent(engine)) : 0.5 + static_cast<double>(engine() % 1000) / 999.0;
         if (i == 0) x[0] = DBL_MIN;
-        kernel.logs(x.data(), log_x.data());
+        kernel.logs_of_normals(x.data(), log_x.data());
         for (std::size_t lane = 0; lane < x.size(); ++lane)
             ASSERT_TRUE(same_bits(log_x[lane], deterministic_log(x[lane]))) << x[lane];
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BuiltForThisProcessor, SideBySide, ::testing::ValuesIn(all_kernels()),
-                         [](const ::testing::TestParamInfo<SideBySideKernel>& kernel) {
+INSTANTIATE_TEST_SUITE_P(BuiltForThisProcessor, SideBySide, ::testing::ValuesIn(testing::runnable_lane_kernels()),
+                         [](const ::testing::TestParamInfo<LaneKernels>& kernel) {
                              return std::string(kernel.param.name);
                          });
 

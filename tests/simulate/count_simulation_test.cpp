@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/kernels_under_test.h"
 #include "support/literal_simulation.h"
 
 namespace raffle {
@@ -175,9 +176,9 @@ TEST(SuccessProbability, OrdinaryValuesCloseToTheExtendedReference) {
 }
 
 std::vector<CountSimulationKernel> vector_simulations() {
-    CountSimulationKernel kernels[4];
-    const int count = available_count_simulations(kernels, 4);
-    return std::vector<CountSimulationKernel>(kernels + 1, kernels + count);  // the first is the scalar one
+    std::vector<CountSimulationKernel> kernels = testing::runnable_count_simulations();
+    kernels.erase(kernels.begin());  // the first is the scalar one
+    return kernels;
 }
 
 class VectorSimulation : public ::testing::TestWithParam<CountSimulationKernel> {};
@@ -197,7 +198,7 @@ TEST_P(VectorSimulation, DrawsWhatTheScalarLoopDraws) {
         const auto state = static_cast<std::uint32_t>(engine());
         std::vector<std::int32_t> expected(rows), counts(rows);
         const std::uint64_t expected_draws =
-            simulate_counts_scalar(totals.data(), thresholds.data(), rows, state, expected.data());
+            count_simulation_for(InstructionSet::scalar)->simulate(totals.data(), thresholds.data(), rows, state, expected.data());
         const std::uint64_t draws = GetParam().simulate(totals.data(), thresholds.data(), rows, state, counts.data());
         ASSERT_EQ(counts, expected) << "set " << set;
         ASSERT_EQ(draws, expected_draws) << "set " << set;
