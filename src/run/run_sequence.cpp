@@ -65,6 +65,7 @@ struct RunFindings {
     const JointTest& joint;
     const std::vector<RunWarning>& warnings;
     const GeneratorChoice& generator;
+    const ReplicateSummary& replicates;
     std::chrono::steady_clock::time_point started;
 };
 
@@ -75,7 +76,8 @@ std::string json_text(const RunRequest& request, const RunFindings& found) {
     return json_report_text({.version = PROGRAM_VERSION,
                              .seed = request.seed,
                              .replicates = request.plan.replicates,
-                             .threads = threads_asked_for(request.plan),
+                             .threads = found.replicates.threads,
+                             .blocks = found.replicates.blocks,
                              .wall_seconds = wall_seconds,
                              .data = data,
                              .tests = found.tests,
@@ -180,7 +182,7 @@ int run_program(const RunRequest& request, Console& console) {
     for (const RunWarning& warning : warnings) console.write_warning(warning_text(warning));
 
     const bool requested_written =
-        write_requested_files(request, {model, tests, samples, statistics, joint, warnings, generator, started},
+        write_requested_files(request, {model, tests, samples, statistics, joint, warnings, generator, replicates, started},
                               console);
     if (request.summary)
         console.write(run_summary_text(
