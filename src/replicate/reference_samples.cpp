@@ -202,7 +202,7 @@ int block_count(int replicates, int block_size) {
 }
 
 ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
-                                         RandomSource& random, ReferenceSamples& samples,
+                                         const RandomSource& random, ReferenceSamples& samples,
                                          const ReplicateProgress& progress) {
     const DataSet& data = model.data();
     const int replicates = std::max(0, plan.replicates);
@@ -245,9 +245,6 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
         summary.free_r_draws = static_cast<std::uint64_t>(replicates) * simulation_draws;
         heap_sort(static_cast<std::uint32_t>(replicates), samples.free_r_zero_t_samples.data());
     }
-
-    random = job.start;
-    advance_random(random, first_sets_draws + summary.free_r_draws);
 
     heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_r_samples.data());
     heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_t_samples.data());

@@ -24,12 +24,11 @@
 
 #include "data/data_set.h"
 #include "estimate/log_likelihood.h"
+#include "replicate/replicate_count.h"
 #include "simulate/generator_kind.h"
 #include "simulate/random_source.h"
 
 namespace raffle {
-
-inline constexpr int REPLICATES = 100000;
 
 // Blocks sized from the work: at least PROGRESS_BLOCKS of them, so that the
 // countdown moves by each per cent, and at least BLOCKS_PER_THREAD for each
@@ -89,12 +88,12 @@ int block_count(int replicates, int block_size);
 int block_size_for(int replicates, int threads);
 
 // Fills and sorts the three samples (each sized to the plan's replicates).
-// random stands at the run's seed; it ends moved on by the classic draws of
-// every replicate, whichever source the plan names. An exception on any
+// random stands at the run's seed; every replicate's draws are found from
+// there. An exception on any
 // thread (no memory for a fitter, say) stops every thread after its block and
 // is thrown again here.
 ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
-                                         RandomSource& random, ReferenceSamples& samples,
+                                         const RandomSource& random, ReferenceSamples& samples,
                                          const ReplicateProgress& progress);
 
 // r~, the maximum-likelihood r at t = 0, where every row has p = 1 / (1 + r):

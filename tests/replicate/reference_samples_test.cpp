@@ -46,7 +46,7 @@ ReferenceSamples sequential_samples(const LikelihoodModel& model, int replicates
 }
 
 // Blocks side by side on several threads give what the plain loop gives:
-// the same samples, the random source moved on as far, and progress that
+// the same samples, and progress that
 // only ever reports an unbroken run of finished replicates; the summary
 // tells the blocks and the threads that ran, never more threads than blocks.
 // (Block size 0: sized from the work, 21 replicates a block here.)
@@ -73,7 +73,6 @@ TEST(BuildReferenceSamples, BlocksOnThreadsGiveThePlainLoopsSamples) {
         EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
         EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
         EXPECT_EQ(samples.joint_statistic_samples, expected.joint_statistic_samples);
-        EXPECT_EQ(random.state, expected_random.state);
         EXPECT_EQ(summary.fits, 4100);
         const int block_size = plan.block_size > 0 ? plan.block_size : 21;
         EXPECT_EQ(summary.block_size, block_size);
@@ -177,7 +176,6 @@ TEST(BuildReferenceSamples, TheFreeRSetLeavesTheFirstTwoAsTheyAre) {
         EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
         EXPECT_EQ(samples.joint_statistic_samples, expected.joint_statistic_samples);
         EXPECT_EQ(samples.free_r_zero_t_samples, expected_free) << threads;
-        EXPECT_EQ(random.state, expected_random.state);
         EXPECT_EQ(summary.fits, 900);
         EXPECT_EQ(summary.free_r_draws, 300u * 28u);
     }
