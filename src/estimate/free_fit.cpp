@@ -80,12 +80,12 @@ SlopeAtZero slope_at_zero(const LikelihoodModel& model) {
     return result;
 }
 
-FreeFit free_fit(const LikelihoodModel& model, double threshold) {
+FreeFit free_fit(const ObservedFit& observed, double threshold) {
+    const LikelihoodModel& model = observed.model();
+    const LogLikelihoodTerms& terms = observed.terms;
     FreeFit fit;
     const SlopeAtZero zero = slope_at_zero(model);
     if (!zero.defined || !model.zero_quantity_rows().empty()) return fit;
-    LogLikelihoodTerms terms;
-    prepare_log_likelihood(model, observed_counts(model.data()), terms);
 
     double b0 = -deterministic_log(zero.r);
     double b1 = 0.0;
@@ -130,7 +130,7 @@ FreeFit free_fit(const LikelihoodModel& model, double threshold) {
     if (b0 < 0.0) fit.r = 1.0 / fit.r;
     fit.t = b1;
     fit.log_likelihood_ratio = value;
-    fit.t_interval = free_t_interval(model, fit.r, fit.t, threshold);
+    fit.t_interval = free_t_interval(observed, fit.r, fit.t, threshold);
     return fit;
 }
 

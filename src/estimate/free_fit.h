@@ -57,7 +57,7 @@ struct FreeFit {
 };
 
 // The free maximum of the observed counts and its interval for t.
-FreeFit free_fit(const LikelihoodModel& model, double threshold = CHI_SQUARE_ONE_95);
+FreeFit free_fit(const ObservedFit& observed, double threshold = CHI_SQUARE_ONE_95);
 
 // p and 1 - p at z = logit p, each without cancellation.
 struct LogisticProbabilities {

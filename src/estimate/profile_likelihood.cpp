@@ -27,13 +27,10 @@ struct ProfileValue {
 // search starting where the last one ended.
 class Profiles {
 public:
-    explicit Profiles(const LikelihoodModel& model) {
-        prepare_log_likelihood(model, observed_counts(model.data()), terms_);
-        rows_ = terms_.deviance_rows();
-    }
+    explicit Profiles(const LogLikelihoodTerms& terms) : terms_(&terms), rows_(terms.deviance_rows()) {}
 
     double at(double u, double t) const { return -binomial_deviance_sum(rows_, t, u); }
-    double log_reference() const { return terms_.log_reference; }
+    double log_reference() const { return terms_->log_reference; }
 
     // max over t in [0, PROFILE_T_LIMIT]; t = 0 is the parameter's own edge.
     ProfileValue of_r(double u) {
@@ -59,7 +56,7 @@ public:
     }
 
 private:
-    LogLikelihoodTerms terms_;
+    const LogLikelihoodTerms* terms_;
     DevianceRows rows_;
     double last_u_ = 0.0;
     double last_t_ = 1.0;
@@ -100,14 +97,16 @@ double finite_or(double value, double otherwise) { return std::isfinite(value) ?
 
 }  // namespace
 
-ProfileIntervals profile_intervals(const LikelihoodModel& model, const Estimates& observed, double threshold) {
+ProfileIntervals profile_intervals(const ObservedFit& observed_fit, double threshold) {
+    const LikelihoodModel& model = observed_fit.model();
+    const Estimates& observed = observed_fit.estimates;
     ProfileIntervals result;
     result.threshold = threshold;
     if (!model.zero_quantity_rows().empty()) {
         result.outcome = ProfileOutcome::zero_quantity_rows;
         return result;
     }
-    Profiles profiles(model);
+    Profiles profiles(observed_fit.terms);
 
     // The maximum: l_t maximised over t, from the fitted estimate (or the
     // estimate itself, where the fit stands higher).
@@ -154,8 +153,8 @@ ProfileIntervals profile_intervals(const LikelihoodModel& model, const Estimates
     return result;
 }
 
-ProfileInterval free_t_interval(const LikelihoodModel& model, double r, double t, double threshold) {
-    Profiles profiles(model);
+ProfileInterval free_t_interval(const ObservedFit& observed, double r, double t, double threshold) {
+    Profiles profiles(observed.terms);
     const double u = deterministic_log(std::fabs(r));
     profiles.start_at(u, t);
     const double maximum = std::max(profiles.at(u, t), profiles.of_t(t).value);

@@ -28,8 +28,8 @@
 // concavity, so no intervals are computed for such data sets.
 #pragma once
 
-#include "estimate/fit.h"
 #include "estimate/log_likelihood.h"
+#include "estimate/observed_fit.h"
 
 namespace raffle {
 
@@ -61,14 +61,13 @@ struct ProfileIntervals {
     ProfileInterval t;
 };
 
-// The intervals for the data set's observed counts; `observed` is their fit.
-ProfileIntervals profile_intervals(const LikelihoodModel& model, const Estimates& observed,
-                                   double threshold = CHI_SQUARE_ONE_95);
+// The intervals for the data set's observed counts, from their fit.
+ProfileIntervals profile_intervals(const ObservedFit& observed, double threshold = CHI_SQUARE_ONE_95);
 
 // The interval of t with its sign free, around the free maximum (r, t) of the
 // observed counts (free_fit.h): the same profile of t, followed over
 // [-PROFILE_T_LIMIT, PROFILE_T_LIMIT].
-ProfileInterval free_t_interval(const LikelihoodModel& model, double r, double t,
+ProfileInterval free_t_interval(const ObservedFit& observed, double r, double t,
                                 double threshold = CHI_SQUARE_ONE_95);
 
 }  // namespace raffle

@@ -9,7 +9,9 @@
 
 namespace raffle {
 
-GoodnessOfFit goodness_of_fit(const LikelihoodModel& model, double r, double t) {
+GoodnessOfFit goodness_of_fit(const ObservedFit& observed, double r, double t) {
+    const LikelihoodModel& model = observed.model();
+    const LogLikelihoodTerms& terms = observed.terms;
     GoodnessOfFit fit;
     fit.r = r;
     fit.t = t;
@@ -23,8 +25,6 @@ GoodnessOfFit goodness_of_fit(const LikelihoodModel& model, double r, double t) 
         fit.reason = "the likelihood has no maximum at finite r and t";
         return fit;
     }
-    LogLikelihoodTerms terms;
-    prepare_log_likelihood(model, observed_counts(model.data()), terms);
     const double log_r = deterministic_log(r);
     // A sum of terms of zero or more, which rounding can leave just below 0.
     fit.deviance = std::max(0.0, 2.0 * binomial_deviance_sum(terms.deviance_rows(), t, log_r));

@@ -21,7 +21,7 @@
 // freedom.
 #pragma once
 
-#include "estimate/log_likelihood.h"
+#include "estimate/observed_fit.h"
 
 namespace raffle {
 
@@ -45,7 +45,7 @@ struct GoodnessOfFit {
     }
 };
 
-// At the maximum (r, t) of the observed counts of the model's data set.
-GoodnessOfFit goodness_of_fit(const LikelihoodModel& model, double r, double t);
+// Of the observed counts, at their maximum (r, t).
+GoodnessOfFit goodness_of_fit(const ObservedFit& observed, double r, double t);
 
 }  // namespace raffle

@@ -7,12 +7,11 @@
 
 namespace raffle {
 
-JointTest joint_test(const LikelihoodModel& model, const Estimates& observed, const ReferenceSamples& samples) {
-    LogLikelihoodTerms terms;
-    prepare_log_likelihood(model, observed_counts(model.data()), terms);
+JointTest joint_test(const ObservedFit& observed, const ReferenceSamples& samples) {
+    const DataSet& data = observed.model().data();
     JointTest result;
-    result.statistic =
-        2.0 * (observed.log_likelihood_ratio - log_likelihood_ratio(terms, model.data().r0, model.data().t0));
+    result.statistic = 2.0 * (observed.estimates.log_likelihood_ratio -
+                              log_likelihood_ratio(observed.terms, data.r0, data.t0));
     result.replicates = static_cast<int>(samples.joint_statistic_samples.size());
     const int count = tail_count(samples.joint_statistic_samples, result.statistic, Tail::upper);
     result.test = {Tail::upper, count, tail_probability(count, result.replicates)};

@@ -9,8 +9,7 @@
 // just below 0, from rounding or a search that stops short, counts as 0).
 #pragma once
 
-#include "estimate/fit.h"
-#include "estimate/log_likelihood.h"
+#include "estimate/observed_fit.h"
 #include "inference/tail_tests.h"
 #include "replicate/reference_samples.h"
 
@@ -23,6 +22,6 @@ struct JointTest {
     double chi_square_p = 0.0;
 };
 
-JointTest joint_test(const LikelihoodModel& model, const Estimates& observed, const ReferenceSamples& samples);
+JointTest joint_test(const ObservedFit& observed, const ReferenceSamples& samples);
 
 }  // namespace raffle

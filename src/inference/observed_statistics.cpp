@@ -4,21 +4,20 @@
 
 namespace raffle {
 
-ObservedStatistics observed_statistics(const LikelihoodModel& model, const Estimates& observed) {
+ObservedStatistics observed_statistics(const ObservedFit& observed) {
     ObservedStatistics statistics;
-    LogLikelihoodTerms terms;
-    prepare_log_likelihood(model, observed_counts(model.data()), terms);
-    statistics.log_likelihood_ratio = log_likelihood_ratio(terms, observed.r, observed.t);
-    statistics.log_likelihood = statistics.log_likelihood_ratio + terms.log_reference;
-    statistics.intervals = profile_intervals(model, observed);
-    statistics.slope = slope_at_zero(model);
-    statistics.free = free_fit(model);
+    const Estimates& fit = observed.estimates;
+    statistics.log_likelihood_ratio = log_likelihood_ratio(observed.terms, fit.r, fit.t);
+    statistics.log_likelihood = statistics.log_likelihood_ratio + observed.terms.log_reference;
+    statistics.intervals = profile_intervals(observed);
+    statistics.slope = slope_at_zero(observed.model());
+    statistics.free = free_fit(observed);
     if (statistics.free.converged) {
-        statistics.goodness = goodness_of_fit(model, statistics.free.r, statistics.free.t);
+        statistics.goodness = goodness_of_fit(observed, statistics.free.r, statistics.free.t);
     } else if (statistics.slope.at_zero()) {
-        statistics.goodness = goodness_of_fit(model, statistics.slope.r, 0.0);
+        statistics.goodness = goodness_of_fit(observed, statistics.slope.r, 0.0);
     } else {
-        statistics.goodness = goodness_of_fit(model, NAN, NAN);
+        statistics.goodness = goodness_of_fit(observed, NAN, NAN);
     }
     return statistics;
 }

@@ -14,7 +14,7 @@
 // judged at (r~, 0).
 #pragma once
 
-#include "estimate/fit.h"
+#include "estimate/observed_fit.h"
 #include "estimate/free_fit.h"
 #include "estimate/profile_likelihood.h"
 #include "inference/goodness_of_fit.h"
@@ -30,6 +30,6 @@ struct ObservedStatistics {
     GoodnessOfFit goodness;
 };
 
-ObservedStatistics observed_statistics(const LikelihoodModel& model, const Estimates& observed);
+ObservedStatistics observed_statistics(const ObservedFit& observed);
 
 }  // namespace raffle

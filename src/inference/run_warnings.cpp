@@ -57,9 +57,10 @@ bool fit_below_maximum(const Estimates& observed, const ObservedStatistics& stat
 
 }  // namespace
 
-std::vector<RunWarning> collect_warnings(const LikelihoodModel& model, const Estimates& observed,
-                                         const ObservedStatistics& statistics,
+std::vector<RunWarning> collect_warnings(const ObservedFit& observed_fit, const ObservedStatistics& statistics,
                                          const ReplicateSummary& replicates, int replicate_count) {
+    const LikelihoodModel& model = observed_fit.model();
+    const Estimates& observed = observed_fit.estimates;
     const DataSet& data = model.data();
     std::vector<RunWarning> warnings;
 

@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "data/data_set.h"
-#include "estimate/fit.h"
+#include "estimate/observed_fit.h"
 #include "inference/observed_statistics.h"
 #include "replicate/reference_samples.h"
 
@@ -89,8 +89,7 @@ inline constexpr std::uint64_t RANDOM_PERIOD = 1ull << 32;
 // The warnings of a run on the data set's observed counts a, with the
 // observed fit, what was computed about it, and the summary of
 // `replicate_count` replicates.
-std::vector<RunWarning> collect_warnings(const LikelihoodModel& model, const Estimates& observed,
-                                         const ObservedStatistics& statistics,
+std::vector<RunWarning> collect_warnings(const ObservedFit& observed_fit, const ObservedStatistics& statistics,
                                          const ReplicateSummary& replicates, int replicate_count);
 
 // A short fixed name of the kind, such as "fits_stopped_by_limit".

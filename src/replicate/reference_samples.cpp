@@ -143,17 +143,25 @@ void work_or_stop(const Job& job, Schedule& schedule, ReferenceSamples& samples,
     }
 }
 
-// Runs the job's blocks on the plan's threads; an exception on any of them
-// is thrown again here once all have stopped. Returns the fits that the
-// evaluation limit stopped.
-std::int64_t run_phase(const Job& job, const SamplingPlan& plan, ReferenceSamples& samples,
-                       const ReplicateProgress& progress) {
+// The threads a plan asks for: its own count, or one per processor.
+int threads_asked_for(const SamplingPlan& plan) {
+    return plan.threads > 0 ? plan.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+struct PhaseOutcome {
+    std::int64_t fits_stopped_by_limit = 0;
+    int threads = 0;  // that ran, the caller's own among them
+};
+
+// Runs the job's blocks on up to `threads` threads; an exception on any of
+// them is thrown again here once all have stopped.
+PhaseOutcome run_phase(const Job& job, int threads, ReferenceSamples& samples, const ReplicateProgress& progress) {
     Schedule schedule;
     schedule.done.assign(static_cast<std::size_t>(job.blocks), false);
-    const int threads = std::min(threads_asked_for(plan), std::max(1, job.blocks));
+    int started = 1;
     {
         std::vector<std::jthread> helpers;
-        for (int w = 1; w < threads; ++w) {
+        for (; started < threads; ++started) {
             try {
                 helpers.emplace_back([&] { work_or_stop(job, schedule, samples, progress); });
             } catch (const std::system_error&) {
@@ -163,7 +171,7 @@ std::int64_t run_phase(const Job& job, const SamplingPlan& plan, ReferenceSample
         work_or_stop(job, schedule, samples, progress);
     }  // the helpers join here
     if (schedule.failure) std::rethrow_exception(schedule.failure);
-    return schedule.fits_stopped_by_limit;
+    return {schedule.fits_stopped_by_limit, started};
 }
 
 }  // namespace
@@ -178,11 +186,14 @@ float free_r_at_zero(const DataSet& data) {
     return static_cast<float>(failures / successes);
 }
 
-int threads_asked_for(const SamplingPlan& plan) {
-    return plan.threads > 0 ? plan.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 std::uint64_t draws_per_replicate(const DataSet& data) { return 2 * draws_per_simulation(data); }
+
+int block_size_for(int replicates, int threads) {
+    const std::int64_t blocks =
+        std::max<std::int64_t>(PROGRESS_BLOCKS, static_cast<std::int64_t>(BLOCKS_PER_THREAD) * std::max(1, threads));
+    const std::int64_t size = (std::max<std::int64_t>(0, replicates) + blocks - 1) / blocks;
+    return static_cast<int>(std::clamp<std::int64_t>(size, 1, LARGEST_BLOCK));
+}
 
 int block_count(int replicates, int block_size) {
     if (replicates <= 0) return 0;
@@ -191,11 +202,13 @@ int block_count(int replicates, int block_size) {
 }
 
 ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
-                                         RandomSource& random, ReferenceSamples& samples,
+                                         const RandomSource& random, ReferenceSamples& samples,
                                          const ReplicateProgress& progress) {
     const DataSet& data = model.data();
-    const int block_size = std::clamp(plan.block_size, 1, MAX_BLOCK_SIZE);
     const int replicates = std::max(0, plan.replicates);
+    const int asked_threads = threads_asked_for(plan);
+    const int block_size =
+        std::clamp(plan.block_size > 0 ? plan.block_size : block_size_for(replicates, asked_threads), 1, MAX_BLOCK_SIZE);
     Job job{model,
             NullDraws(data, data.r0, 0.0, plan.generator, random.state, zero_null_stream(data)),
             NullDraws(data, data.r0, data.t0, plan.generator, random.state, inputted_null_stream(data)),
@@ -210,9 +223,15 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
     samples.zero_t_samples.assign(static_cast<std::size_t>(replicates), 0.0);
     samples.joint_statistic_samples.assign(static_cast<std::size_t>(replicates), 0.0);
 
+    // Threads beyond the blocks would find nothing to do.
+    const int threads = std::min(asked_threads, std::max(1, job.blocks));
     if (progress) progress(0);
-    ReplicateSummary summary{2 * static_cast<std::int64_t>(replicates), run_phase(job, plan, samples, progress),
+    const PhaseOutcome first_sets = run_phase(job, threads, samples, progress);
+    ReplicateSummary summary{2 * static_cast<std::int64_t>(replicates), first_sets.fits_stopped_by_limit,
                              plan.generator};
+    summary.threads = first_sets.threads;
+    summary.blocks = job.blocks;
+    summary.block_size = block_size;
     const std::uint64_t first_sets_draws = static_cast<std::uint64_t>(replicates) * job.replicate_draws;
 
     samples.free_r_zero_t_samples.clear();
@@ -222,13 +241,10 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
                                 NullStream{2, first_sets_draws, simulation_draws});
         samples.free_r_zero_t_samples.assign(static_cast<std::size_t>(replicates), 0.0);
         summary.fits += replicates;
-        summary.fits_stopped_by_limit += run_phase(job, plan, samples, nullptr);
+        summary.fits_stopped_by_limit += run_phase(job, summary.threads, samples, nullptr).fits_stopped_by_limit;
         summary.free_r_draws = static_cast<std::uint64_t>(replicates) * simulation_draws;
         heap_sort(static_cast<std::uint32_t>(replicates), samples.free_r_zero_t_samples.data());
     }
-
-    random = job.start;
-    advance_random(random, first_sets_draws + summary.free_r_draws);
 
     heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_r_samples.data());
     heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_t_samples.data());

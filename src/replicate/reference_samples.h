@@ -24,26 +24,31 @@
 
 #include "data/data_set.h"
 #include "estimate/log_likelihood.h"
+#include "replicate/replicate_count.h"
 #include "simulate/generator_kind.h"
 #include "simulate/random_source.h"
 
 namespace raffle {
 
-inline constexpr int REPLICATES = 100000;
-inline constexpr int PROGRESS_STEP = 1000;
+// Blocks sized from the work: at least PROGRESS_BLOCKS of them, so that the
+// countdown moves by each per cent, and at least BLOCKS_PER_THREAD for each
+// thread, so that every thread has work and they finish close together; but
+// no block larger than LARGEST_BLOCK (then the progress is told at least
+// every LARGEST_BLOCK replicates) and none smaller than one replicate.
+inline constexpr int PROGRESS_BLOCKS = 100;
+inline constexpr int BLOCKS_PER_THREAD = 4;
+inline constexpr int LARGEST_BLOCK = 1000;
 
-// How the replicate phase runs: how many replicates, in blocks of how many,
-// on how many threads (0: one per processor), from which random source.
+// How the replicate phase runs: how many replicates, in blocks of how many
+// (0: sized from the work, as above), on how many threads (0: one per
+// processor), from which random source.
 struct SamplingPlan {
     int replicates = REPLICATES;
-    int block_size = PROGRESS_STEP;
+    int block_size = 0;
     int threads = 0;
     GeneratorKind generator = GeneratorKind::classic;
     bool free_r_test = false;  // a third set of replicates, under (r~, 0)
 };
-
-// The threads a plan asks for: its own count, or one per processor.
-int threads_asked_for(const SamplingPlan& plan);
 
 struct ReferenceSamples {
     std::vector<double> inputted_r_samples;
@@ -58,12 +63,15 @@ struct ReferenceSamples {
     std::vector<double> free_r_zero_t_samples = {};
 };
 
-// What the replicate phase tells besides the samples.
+// What the replicate phase tells besides the samples, as it ran.
 struct ReplicateSummary {
     std::int64_t fits = 0;                   // 2 per replicate
     std::int64_t fits_stopped_by_limit = 0;  // fits that ended at the evaluation limit
     GeneratorKind generator = GeneratorKind::classic;  // the source the counts came from
     std::uint64_t free_r_draws = 0;  // classic draws of the third set, when there is one
+    int threads = 0;     // the threads that ran: no more than the blocks, nor than the system would start
+    int blocks = 0;      // of the first two sets (the third, when asked for, has as many)
+    int block_size = 0;  // replicates in each block but perhaps the last
 };
 
 // Told how many replicates are done, counting only the unbroken run of
@@ -76,13 +84,16 @@ using ReplicateProgress = std::function<void(int replicates_done)>;
 // without a sum that could pass the largest int.
 int block_count(int replicates, int block_size);
 
+// The block size of a plan that leaves it to the work (see PROGRESS_BLOCKS).
+int block_size_for(int replicates, int threads);
+
 // Fills and sorts the three samples (each sized to the plan's replicates).
-// random stands at the run's seed; it ends moved on by the classic draws of
-// every replicate, whichever source the plan names. An exception on any
+// random stands at the run's seed; every replicate's draws are found from
+// there. An exception on any
 // thread (no memory for a fitter, say) stops every thread after its block and
 // is thrown again here.
 ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
-                                         RandomSource& random, ReferenceSamples& samples,
+                                         const RandomSource& random, ReferenceSamples& samples,
                                          const ReplicateProgress& progress);
 
 // r~, the maximum-likelihood r at t = 0, where every row has p = 1 / (1 + r):

@@ -185,7 +185,7 @@ std::string json_report_text(const RunReport& report) {
     const Json document = {
         {"program", {{"name", "raffletest"}, {"version", report.version}}},
         {"seed", report.seed},
-        {"plan", {{"replicates", report.replicates}, {"threads", report.threads}}},
+        {"plan", {{"replicates", report.replicates}, {"threads", report.threads}, {"blocks", report.blocks}}},
         {"generator",
          {{"name", generator_name(report.generator.kind)},
           {"reason", generator_reason_name(report.generator.reason)},

@@ -25,7 +25,8 @@ struct RunReport {
     std::string_view version;
     std::uint32_t seed = 0;
     int replicates = 0;
-    int threads = 0;  // the threads the replicates were spread over
+    int threads = 0;  // the threads the replicates ran on
+    int blocks = 0;   // and the blocks they ran in
     double wall_seconds = 0.0;
     const DataSet& data;
     const TailTests& tests;

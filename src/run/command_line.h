@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "replicate/reference_samples.h"
+#include "replicate/replicate_count.h"
 #include "simulate/generator_kind.h"
 
 namespace raffle {

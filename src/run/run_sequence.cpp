@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "data/data_set.h"
-#include "estimate/fit.h"
 #include "estimate/log_likelihood.h"
+#include "estimate/observed_fit.h"
 #include "estimate/profile_likelihood.h"
 #include "inference/joint_test.h"
 #include "inference/observed_statistics.h"
@@ -65,6 +65,7 @@ struct RunFindings {
     const JointTest& joint;
     const std::vector<RunWarning>& warnings;
     const GeneratorChoice& generator;
+    const ReplicateSummary& replicates;
     std::chrono::steady_clock::time_point started;
 };
 
@@ -75,7 +76,8 @@ std::string json_text(const RunRequest& request, const RunFindings& found) {
     return json_report_text({.version = PROGRAM_VERSION,
                              .seed = request.seed,
                              .replicates = request.plan.replicates,
-                             .threads = threads_asked_for(request.plan),
+                             .threads = found.replicates.threads,
+                             .blocks = found.replicates.blocks,
                              .wall_seconds = wall_seconds,
                              .data = data,
                              .tests = found.tests,
@@ -165,22 +167,22 @@ int run_program(const RunRequest& request, Console& console) {
         return 1;
     }
 
-    const Estimates observed = Fitter(model).fit(observed_counts(data));
-    const TailTests tests = tail_tests(data, observed, samples);
+    const ObservedFit observed = fit_observed(model);
+    const TailTests tests = tail_tests(data, observed.estimates, samples);
     const ReportText report = report_text(data, tests);
     console.write(report.console);
     const WriteOutcome results = replace_file(request.directory / RESULTS_FILE_NAME, report.results);
     if (!results.written)
         console.write(std::string("\nCannot write ") + RESULTS_FILE_NAME + ": " + results.reason);
 
-    const ObservedStatistics statistics = observed_statistics(model, observed);
-    const JointTest joint = joint_test(model, observed, samples);
+    const ObservedStatistics statistics = observed_statistics(observed);
+    const JointTest joint = joint_test(observed, samples);
     const std::vector<RunWarning> warnings =
-        collect_warnings(model, observed, statistics, replicates, request.plan.replicates);
+        collect_warnings(observed, statistics, replicates, request.plan.replicates);
     for (const RunWarning& warning : warnings) console.write_warning(warning_text(warning));
 
     const bool requested_written =
-        write_requested_files(request, {model, tests, samples, statistics, joint, warnings, generator, started},
+        write_requested_files(request, {model, tests, samples, statistics, joint, warnings, generator, replicates, started},
                               console);
     if (request.summary)
         console.write(run_summary_text(

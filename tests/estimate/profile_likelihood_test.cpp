@@ -61,8 +61,8 @@ TEST(ProfileIntervals, EndsAgreeWithAnIndependentComputation) {
         SCOPED_TRACE(c.name);
         const DataSet data = testing::data_set(c.data);
         const LikelihoodModel model(data);
-        const Estimates observed = Fitter(model).fit(observed_counts(data));
-        const ProfileIntervals intervals = profile_intervals(model, observed);
+        const ObservedFit observed = fit_observed(model);
+        const ProfileIntervals intervals = profile_intervals(observed);
         ASSERT_EQ(intervals.outcome, ProfileOutcome::computed);
 
         const double maximum = testing::reference_maximum(data);
@@ -101,7 +101,7 @@ TEST(ProfileIntervals, EndsAgreeWithAnIndependentComputation) {
 TEST(ProfileIntervals, NotComputedWhereARowHasAZeroQuantity) {
     const DataSet data = testing::data_set("1 1 3\n0 5 0 3\n2 3 4 5\n1 4 2 6\n");
     const LikelihoodModel model(data);
-    const ProfileIntervals intervals = profile_intervals(model, Fitter(model).fit(observed_counts(data)));
+    const ProfileIntervals intervals = profile_intervals(fit_observed(model));
     EXPECT_EQ(intervals.outcome, ProfileOutcome::zero_quantity_rows);
 }
 

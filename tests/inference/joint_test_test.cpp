@@ -23,7 +23,7 @@ TEST(JointTest, TheStatisticAgreesWithAnIndependentComputation) {
         data.t0 = trial % 2 == 0 ? 0.6f : 1.0f;
         const LikelihoodModel model(data);
         const Counts k = observed_counts(data);
-        const Estimates observed = Fitter(model).fit(k);
+        const ObservedFit observed = fit_observed(model);
         const testing::NewtonFit reference = testing::newton_fit(data, k);
         ASSERT_TRUE(reference.converged && reference.t > 0.0) << trial;
         const double expected =
@@ -32,7 +32,7 @@ TEST(JointTest, TheStatisticAgreesWithAnIndependentComputation) {
 
         ReferenceSamples samples;
         samples.joint_statistic_samples = {0.5, 1.0, 2.0, expected, 1e3};
-        const JointTest joint = joint_test(model, observed, samples);
+        const JointTest joint = joint_test(observed, samples);
         EXPECT_NEAR(joint.statistic, expected, 1e-8 * expected) << trial;
         EXPECT_NEAR(joint.chi_square_p, std::exp(-0.5 * joint.statistic), 1e-14);
         EXPECT_EQ(joint.replicates, 5);

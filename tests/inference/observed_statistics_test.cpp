@@ -23,7 +23,7 @@ TEST(ObservedStatistics, AgreeWithAnIndependentComputation) {
         const DataSet data = testing::draw_synthetic_data(engine, 3 + trial % 20, 1.3, t, 0.5, 6.0, 5, 200);
         const LikelihoodModel model(data);
         const Counts k = observed_counts(data);
-        const ObservedStatistics statistics = observed_statistics(model, Fitter(model).fit(k));
+        const ObservedStatistics statistics = observed_statistics(fit_observed(model));
         const testing::NewtonFit reference = testing::newton_fit(data, k);
         ASSERT_TRUE(reference.converged) << trial;
         ASSERT_TRUE(statistics.free.converged) << trial;
@@ -50,7 +50,7 @@ TEST(ObservedStatistics, AgreeWithAnIndependentComputation) {
 TEST(ObservedStatistics, TheFreeIntervalOfTReachesBelowZero) {
     const DataSet data = testing::data_set("1 1 6\n1 2 40 10\n2 1 10 40\n1 3 45 5\n3 1 6 44\n1 1 25 25\n2 3 28 22\n");
     const LikelihoodModel model(data);
-    const FreeFit free = free_fit(model);
+    const FreeFit free = free_fit(fit_observed(model));
     ASSERT_TRUE(free.converged);
     const testing::NewtonFit reference = testing::newton_fit(data, observed_counts(data));
     const double maximum = testing::reference_log_likelihood(data, -std::log(reference.r), reference.t);

@@ -14,10 +14,9 @@ namespace {
 
 std::vector<WarningKind> kinds_for(const DataSet& data) {
     const LikelihoodModel model(data);
-    const Estimates observed = Fitter(model).fit(observed_counts(data));
+    const ObservedFit observed = fit_observed(model);
     std::vector<WarningKind> kinds;
-    for (const RunWarning& warning :
-         collect_warnings(model, observed, observed_statistics(model, observed), {200000, 0}, 100000))
+    for (const RunWarning& warning : collect_warnings(observed, observed_statistics(observed), {200000, 0}, 100000))
         kinds.push_back(warning.kind);
     return kinds;
 }
@@ -75,9 +74,8 @@ TEST(RunWarnings, DrawsBeyondSixtyFourBitsAreCountedAsTheMost) {
         "1 1 4\n1 2 1073741823 1073741824\n2 1 1073741824 1073741823\n1 1 1073741823 1073741824\n"
         "3 1 1073741824 1073741823\n");
     const LikelihoodModel model(data);
-    const Estimates observed = Fitter(model).fit(observed_counts(data));
-    const std::vector<RunWarning> warnings =
-        collect_warnings(model, observed, observed_statistics(model, observed), {}, 2147483647);
+    const ObservedFit observed = fit_observed(model);
+    const std::vector<RunWarning> warnings = collect_warnings(observed, observed_statistics(observed), {}, 2147483647);
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.back().kind, WarningKind::random_stream_wraps);
     EXPECT_EQ(warnings.back().count, std::numeric_limits<std::uint64_t>::max());

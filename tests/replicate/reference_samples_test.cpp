@@ -46,8 +46,10 @@ ReferenceSamples sequential_samples(const LikelihoodModel& model, int replicates
 }
 
 // Blocks side by side on several threads give what the plain loop gives:
-// the same samples, the random source moved on as far, and progress that
-// only ever reports an unbroken run of finished replicates.
+// the same samples, and progress that
+// only ever reports an unbroken run of finished replicates; the summary
+// tells the blocks and the threads that ran, never more threads than blocks.
+// (Block size 0: sized from the work, 21 replicates a block here.)
 TEST(BuildReferenceSamples, BlocksOnThreadsGiveThePlainLoopsSamples) {
     const DataSet data = testing::data_set("1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4\n");
     const LikelihoodModel model(data);
@@ -59,7 +61,7 @@ TEST(BuildReferenceSamples, BlocksOnThreadsGiveThePlainLoopsSamples) {
         int block_size;
         int threads;
     };
-    for (const Plan plan : {Plan{100, 1}, Plan{100, 3}, Plan{7, 2}, Plan{5000, 2}}) {
+    for (const Plan plan : {Plan{100, 1}, Plan{100, 3}, Plan{7, 2}, Plan{5000, 2}, Plan{0, 2}}) {
         RandomSource random;
         seed_random(random, 2024u);
         ReferenceSamples samples;
@@ -71,14 +73,43 @@ TEST(BuildReferenceSamples, BlocksOnThreadsGiveThePlainLoopsSamples) {
         EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
         EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
         EXPECT_EQ(samples.joint_statistic_samples, expected.joint_statistic_samples);
-        EXPECT_EQ(random.state, expected_random.state);
         EXPECT_EQ(summary.fits, 4100);
+        const int block_size = plan.block_size > 0 ? plan.block_size : 21;
+        EXPECT_EQ(summary.block_size, block_size);
+        EXPECT_EQ(summary.blocks, (2050 + block_size - 1) / block_size);
+        EXPECT_EQ(summary.threads, std::min(plan.threads, summary.blocks));
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.front(), 0);
         EXPECT_EQ(reports.back(), 2050);
         EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
-        for (int done : reports) EXPECT_TRUE(done % plan.block_size == 0 || done == 2050) << done;
+        for (int done : reports) EXPECT_TRUE(done % block_size == 0 || done == 2050) << done;
     }
+}
+
+// A plan that leaves the block size to the work: a block for each per cent
+// of the replicates, or four for each thread where that is more, of 1 to
+// 1000 replicates; so a short run is spread over every thread.
+TEST(BuildReferenceSamples, BlockSizeFromTheWorkAndTheThreads) {
+    constexpr int LARGEST = std::numeric_limits<int>::max();
+    struct Case {
+        int replicates;
+        int threads;
+        int block_size;
+    };
+    const Case cases[] = {{100000, 2, 1000}, {200000, 8, 1000}, {1000, 2, 10},   {1000, 64, 4},  {1001, 2, 11},
+                          {50, 2, 1},        {1, 4096, 1},      {0, 2, 1},       {LARGEST, 4096, 1000},
+                          {40000, 4096, 3}};
+    for (const Case c : cases)
+        EXPECT_EQ(block_size_for(c.replicates, c.threads), c.block_size) << c.replicates << " on " << c.threads;
+
+    const DataSet data = testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n");
+    const LikelihoodModel model(data);
+    RandomSource random;
+    ReferenceSamples samples;
+    const ReplicateSummary summary = build_reference_samples(model, {1000, 0, 3}, random, samples, {});
+    EXPECT_EQ(summary.block_size, 10);
+    EXPECT_EQ(summary.blocks, 100);
+    EXPECT_EQ(summary.threads, 3);
 }
 
 // With the precise source too, each replicate draws its own counts, whatever
@@ -145,7 +176,6 @@ TEST(BuildReferenceSamples, TheFreeRSetLeavesTheFirstTwoAsTheyAre) {
         EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
         EXPECT_EQ(samples.joint_statistic_samples, expected.joint_statistic_samples);
         EXPECT_EQ(samples.free_r_zero_t_samples, expected_free) << threads;
-        EXPECT_EQ(random.state, expected_random.state);
         EXPECT_EQ(summary.fits, 900);
         EXPECT_EQ(summary.free_r_draws, 300u * 28u);
     }

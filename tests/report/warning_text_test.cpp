@@ -16,7 +16,9 @@ namespace {
 std::vector<RunWarning> warnings_for(const DataSet& data, const Estimates& observed,
                                      const ReplicateSummary& replicates = {200000, 0}) {
     const LikelihoodModel model(data);
-    return collect_warnings(model, observed, observed_statistics(model, observed), replicates, 100000);
+    ObservedFit fit = fit_observed(model);
+    fit.estimates = observed;
+    return collect_warnings(fit, observed_statistics(fit), replicates, 100000);
 }
 
 TEST(WarningText, FitsStoppedByTheLimitAreCountedWithTheObservedFit) {

@@ -69,6 +69,7 @@ TEST(RunOutputs, TheJsonReportHoldsThePrintedResults) {
     EXPECT_EQ(report["seed"], 20240607u);
     EXPECT_EQ(report["plan"]["replicates"], 400);
     EXPECT_EQ(report["plan"]["threads"], 2);
+    EXPECT_EQ(report["plan"]["blocks"], 8);
     EXPECT_EQ(report["generator"]["name"], "classic");
     EXPECT_EQ(report["generator"]["reason"], "classic_sound");
     EXPECT_EQ(report["data"]["rows"], 4);
@@ -107,6 +108,15 @@ TEST(RunOutputs, TheJsonReportHoldsThePrintedResults) {
 
 // Each degenerate data set: the JSON lists exactly the warnings that
 // standard error shows, in the same order, with their data.
+// Fewer blocks than threads asked for: the report gives the threads that ran.
+TEST(RunOutputs, TheJsonReportsTheThreadsThatRan) {
+    const InProcessRun run("1 1 4\n1 2 3 7\n2 1 6 4\n3 1 7 2\n1 3 2 9\n", 30);
+    ASSERT_EQ(run.status, 0) << run.console.text();
+    const json report = run.report();
+    EXPECT_EQ(report["plan"]["blocks"], 1);
+    EXPECT_EQ(report["plan"]["threads"], 1);
+}
+
 TEST(RunOutputs, TheJsonListsTheWarningsOfStandardError) {
     struct Case {
         const char* name;
