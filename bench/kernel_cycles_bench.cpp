@@ -17,6 +17,8 @@
 #include "core_clock.h"
 #include "estimate/deterministic_math.h"
 #include "estimate/deterministic_math_constants.h"
+#include "estimate/lane_kernels.h"
+#include "support/kernels_under_test.h"
 
 namespace raffle::bench {
 namespace {
@@ -52,11 +54,8 @@ void report_cycles(benchmark::State& state, double row_evaluations) {
 
 // Arguments: rows, largest |z|.
 void one_fit(benchmark::State& state, const char* name) {
-    DevianceSumKernel kernels[8];
-    const int available = available_deviance_sum_kernels(kernels, 8);
-    BinomialDevianceSum sum = nullptr;
-    for (int i = 0; i < available; ++i)
-        if (std::string(kernels[i].name) == name) sum = kernels[i].sum;
+    const LaneKernels* kernels = testing::lane_kernels_named(name);
+    const BinomialDevianceSum sum = kernels != nullptr ? kernels->deviance_sum : nullptr;
     if (sum == nullptr) {
         state.SkipWithError("this kernel is not available here");
         return;
@@ -74,11 +73,7 @@ void one_fit(benchmark::State& state, const char* name) {
 }
 
 void side_by_side(benchmark::State& state, const char* name) {
-    SideBySideKernel kernels[8];
-    const int available = available_side_by_side_kernels(kernels, 8);
-    const SideBySideKernel* kernel = nullptr;
-    for (int i = 0; i < available; ++i)
-        if (std::string(kernels[i].name) == name) kernel = &kernels[i];
+    const LaneKernels* kernel = testing::lane_kernels_named(name);
     if (kernel == nullptr) {
         state.SkipWithError("this kernel is not available here");
         return;
@@ -99,7 +94,7 @@ void side_by_side(benchmark::State& state, const char* name) {
     std::vector<double> t(width), log_r(width, 0.0), sums(width);
     for (std::size_t lane = 0; lane < width; ++lane) t[lane] = 1.0 - 0.001 * static_cast<double>(lane);
     for (auto _ : state) {
-        kernel->sums(view, t.data(), log_r.data(), sums.data());
+        kernel->deviance_sums(view, t.data(), log_r.data(), sums.data());
         benchmark::DoNotOptimize(sums.data());
         t[0] -= 1e-12;
     }

@@ -15,6 +15,8 @@
 
 #include "estimate/deterministic_math.h"
 #include "estimate/deterministic_math_constants.h"
+#include "estimate/lane_kernels.h"
+#include "support/kernels_under_test.h"
 
 namespace raffle {
 namespace {
@@ -109,14 +111,13 @@ std::vector<double> z_sweep() {
 
 // Each kernel on one row per call: ln(x/y) = z at t = 1, ln r = 0.
 void expect_one_fit_kernels_plain(const std::vector<double>& zs) {
-    DevianceSumKernel kernels[8];
-    const int available = available_deviance_sum_kernels(kernels, 8);
-    for (int k = 0; k < available; ++k) {
+    const std::vector<LaneKernels> kernels = testing::runnable_lane_kernels();
+    for (std::size_t k = 0; k < kernels.size(); ++k) {
         int mismatches = 0;
         for (const double z : zs) {
             const double trials = 1.0, nothing = 0.0;
             const DevianceRows row{&z, &trials, &nothing, &nothing, &nothing, 1};
-            const double got = kernels[k].sum(row, 1.0, 0.0);
+            const double got = kernels[k].deviance_sum(row, 1.0, 0.0);
             if (!same_bits(got, plain_term(z)) && ++mismatches <= 5)
                 ADD_FAILURE() << kernels[k].name << " at z = " << z << ": " << got << " against " << plain_term(z);
         }
@@ -127,9 +128,8 @@ void expect_one_fit_kernels_plain(const std::vector<double>& zs) {
 // Each side-by-side kernel on one row with ln(x/y) = 1, lane j at t = z_j,
 // ln r = 0.
 void expect_side_by_side_kernels_plain(const std::vector<double>& zs) {
-    SideBySideKernel kernels[8];
-    const int available = available_side_by_side_kernels(kernels, 8);
-    for (int k = 0; k < available; ++k) {
+    const std::vector<LaneKernels> kernels = testing::runnable_lane_kernels();
+    for (std::size_t k = 0; k < kernels.size(); ++k) {
         const auto width = static_cast<std::size_t>(kernels[k].width);
         const double log_ratio = 1.0, trials = 1.0;
         const std::vector<double> nothing(width, 0.0), log_r(width, 0.0);
@@ -138,7 +138,7 @@ void expect_side_by_side_kernels_plain(const std::vector<double>& zs) {
         for (std::size_t first = 0; first < zs.size(); first += width) {
             std::vector<double> t(width, 1.0), sums(width);
             for (std::size_t j = 0; j < width && first + j < zs.size(); ++j) t[j] = zs[first + j];
-            kernels[k].sums(row, t.data(), log_r.data(), sums.data());
+            kernels[k].deviance_sums(row, t.data(), log_r.data(), sums.data());
             for (std::size_t j = 0; j < width && first + j < zs.size(); ++j) {
                 if (!same_bits(sums[j], plain_term(t[j])) && ++mismatches <= 5)
                     ADD_FAILURE() << kernels[k].name << " side by side at z = " << t[j] << ": " << sums[j]
