@@ -31,6 +31,9 @@
 #   REPEATS defaults to 1; the fastest of the repeats is shown.
 #   The base build skips fair1000, wide1000 and ridge when it is f82e979 or
 #   older: those took from half an hour to hours there.
+#   A base that has only the classic random source (no --generator option)
+#   is compared with the new build run with --generator classic, since the
+#   new build takes the precise source where the classic stream would wrap.
 set -euo pipefail
 
 repeats=1
@@ -86,6 +89,10 @@ if [[ -n $base ]]; then
     cmake --build "$scratch/base-build" -j2 --target raffletest >/dev/null
     base_executable=$scratch/base-build/raffletest
 fi
+new_options=()
+if [[ -n $base_executable ]] && ! "$base_executable" --help 2>/dev/null | grep -q -- --generator; then
+    new_options=(--generator classic)
+fi
 
 make_set() {  # make_set NAME DIRECTORY
     local generate=$source_dir/bench/generate_data.sh
@@ -102,7 +109,7 @@ make_set() {  # make_set NAME DIRECTORY
     esac
 }
 
-# time_run EXECUTABLE DIRECTORY: the fastest wall time of the repeats in
+# time_run EXECUTABLE DIRECTORY [OPTION...]: the fastest wall time of the repeats in
 # seconds, with the peak memory in MB of the last run; leaves console.txt and
 # results.txt in the directory.
 time_run() {
@@ -111,7 +118,7 @@ time_run() {
         rm -f "$2/results.txt"
         local start end status=0
         start=$(date +%s%N)
-        (cd "$2" && setsid -w /usr/bin/time -f %M -o memory.txt faketime -f "@2026-01-01 00:00:00" "$1" \
+        (cd "$2" && setsid -w /usr/bin/time -f %M -o memory.txt faketime -f "@2026-01-01 00:00:00" "$1" "${@:3}" \
             </dev/null >console.txt 2>warnings.txt) ||
             status=$?
         end=$(date +%s%N)
@@ -142,7 +149,7 @@ for name in "${sets[@]}"; do
                   END { print s + 0 }' "$directory/raffledata.txt")
     row_evaluations=$(awk -v m="$mean" -v s="$summed" 'BEGIN { printf "%.3g", 200001 * m * s }')
 
-    read -r new_seconds peak < <(time_run "$executable" "$directory")
+    read -r new_seconds peak < <(time_run "$executable" "$directory" "${new_options[@]}")
     cp "$directory/console.txt" "$directory/new-console.txt"
     cp "$directory/warnings.txt" "$directory/new-warnings.txt"
     base_seconds="-" ratio="-" same="-"
