@@ -52,37 +52,29 @@ struct Schedule {
 // under the zero null, then the inputted null, in replicate order, as the
 // fitter's lanes ask for new count sets; the fits run side by side. The
 // inputted null's counts are also evaluated at (r0, t0) for their
-// likelihood-ratio statistic. Returns the number of fits that the evaluation
-// limit stopped.
+// likelihood-ratio statistic, from the terms their fit used. Returns the
+// number of fits that the evaluation limit stopped.
 long run_block(const Job& job, int first, int count, SideBySideFitter& fitter, ReferenceSamples& samples) {
     const long fits = 2L * count;
     long handed_out = 0;
     long stopped_by_limit = 0;
-    // ln L - ln L_sat at (r0, t0) of each inputted null's counts, for its statistic.
-    std::vector<double> null_ratios(static_cast<std::size_t>(count));
-    LogLikelihoodTerms null_terms;
     fitter.fit_all(
         [&](std::span<std::int32_t> counts) -> long {
             if (handed_out == fits) return -1;
             const auto replicate = static_cast<std::uint32_t>(first + handed_out / 2);
-            const bool inputted = handed_out % 2 == 1;
-            (inputted ? job.inputted_null : job.zero_null).draw(replicate, counts);
-            if (inputted) {
-                prepare_log_likelihood(job.model, counts, null_terms);
-                null_ratios[static_cast<std::size_t>(handed_out / 2)] =
-                    log_likelihood_ratio(null_terms, job.model.data().r0, job.model.data().t0);
-            }
+            (handed_out % 2 == 1 ? job.inputted_null : job.zero_null).draw(replicate, counts);
             return handed_out++;
         },
-        [&](long fit, const Estimates& estimates) {
+        [&](long fit, const Estimates& estimates, const LogLikelihoodTerms& terms) {
             const auto entry = static_cast<std::size_t>(first + fit / 2);
             if (fit % 2 == 0) {
                 samples.zero_t_samples[entry] = estimates.t;
             } else {
                 samples.inputted_r_samples[entry] = estimates.r;
                 samples.inputted_t_samples[entry] = estimates.t;
-                samples.joint_statistic_samples[entry] =
-                    2.0 * (estimates.log_likelihood_ratio - null_ratios[static_cast<std::size_t>(fit / 2)]);
+                // ln L - ln L_sat at (r0, t0) of the same counts.
+                const double null_ratio = log_likelihood_ratio(terms, job.model.data().r0, job.model.data().t0);
+                samples.joint_statistic_samples[entry] = 2.0 * (estimates.log_likelihood_ratio - null_ratio);
             }
             if (estimates.stopped_by_limit) ++stopped_by_limit;
         });
@@ -100,7 +92,7 @@ long run_free_r_block(const Job& job, int first, int count, SideBySideFitter& fi
             job.free_r_null->draw(static_cast<std::uint32_t>(first + handed_out), counts);
             return handed_out++;
         },
-        [&](long fit, const Estimates& estimates) {
+        [&](long fit, const Estimates& estimates, const LogLikelihoodTerms&) {
             samples.free_r_zero_t_samples[static_cast<std::size_t>(first + fit)] = estimates.t;
             if (estimates.stopped_by_limit) ++stopped_by_limit;
         });
