@@ -166,6 +166,30 @@ PhaseOutcome run_phase(const Job& job, int threads, ReferenceSamples& samples, c
     return {schedule.fits_stopped_by_limit, started};
 }
 
+// Sorts each sample with heap_sort on up to `threads` threads, sample i on
+// thread i mod threads, the caller's own among them: each sample is sorted
+// exactly as alone, so the order of equal values and NaNs is unchanged.
+void sort_samples(const std::vector<std::vector<double>*>& sorted, int threads) {
+    const auto sort_share = [&sorted](std::size_t first, std::size_t step) {
+        for (std::size_t i = first; i < sorted.size(); i += step)
+            heap_sort(static_cast<std::uint32_t>(sorted[i]->size()), sorted[i]->data());
+    };
+    const std::size_t step = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1, threads)), 1, sorted.size());
+    std::size_t started = 1;
+    {
+        std::vector<std::jthread> helpers;
+        for (; started < step; ++started) {
+            try {
+                helpers.emplace_back(sort_share, started, step);
+            } catch (const std::system_error&) {
+                break;  // the caller sorts the rest
+            }
+        }
+        sort_share(0, step);
+    }  // the helpers join here
+    for (std::size_t first = started; first < step; ++first) sort_share(first, step);
+}
+
 }  // namespace
 
 float free_r_at_zero(const DataSet& data) {
@@ -235,13 +259,12 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
         summary.fits += replicates;
         summary.fits_stopped_by_limit += run_phase(job, summary.threads, samples, nullptr).fits_stopped_by_limit;
         summary.free_r_draws = static_cast<std::uint64_t>(replicates) * simulation_draws;
-        heap_sort(static_cast<std::uint32_t>(replicates), samples.free_r_zero_t_samples.data());
     }
 
-    heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_r_samples.data());
-    heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_t_samples.data());
-    heap_sort(static_cast<std::uint32_t>(replicates), samples.zero_t_samples.data());
-    heap_sort(static_cast<std::uint32_t>(replicates), samples.joint_statistic_samples.data());
+    std::vector<std::vector<double>*> sorted{&samples.inputted_r_samples, &samples.inputted_t_samples,
+                                             &samples.zero_t_samples, &samples.joint_statistic_samples};
+    if (plan.free_r_test) sorted.push_back(&samples.free_r_zero_t_samples);
+    sort_samples(sorted, summary.threads);
     return summary;
 }
 
