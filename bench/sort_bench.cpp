@@ -1,5 +1,6 @@
 // Heapsort of 100000 pseudo-random doubles, the size of one reference sample:
-// the run sorts three of them once, after the replicate loop.
+// the run sorts four of them (five with the free-r test) after the replicate
+// loop, on the replicate phase's threads at once.
 #include <benchmark/benchmark.h>
 
 #include <random>

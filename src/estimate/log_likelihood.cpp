@@ -142,8 +142,24 @@ DevianceRows LogLikelihoodTerms::deviance_rows() const {
             saturated.data(), static_cast<int>(model->summed_rows().size())};
 }
 
+namespace {
+
+// log_binomial_coefficient, reading the table it would read without a call
+// for each factorial where n is in it.
+double log_binomial_coefficient_from(const std::array<double, LOG_FACTORIAL_TABLE_SIZE>& table, std::int32_t n,
+                                     std::int32_t k) {
+    if (k <= 0 || k >= n) return 0.0;
+    if (n < LOG_FACTORIAL_TABLE_SIZE)
+        return table[static_cast<std::size_t>(n)] - table[static_cast<std::size_t>(k)] -
+               table[static_cast<std::size_t>(n - k)];
+    return log_binomial_coefficient(n, k);
+}
+
+}  // namespace
+
 void prepare_log_likelihood(const LikelihoodModel& model, std::span<const std::int32_t> k,
                             LogLikelihoodTerms& terms) {
+    const std::array<double, LOG_FACTORIAL_TABLE_SIZE>& factorials = log_factorial_table();
     const DataSet& data = model.data();
     terms.model = &model;
     terms.successes.resize(model.summed_rows().size());
@@ -160,7 +176,7 @@ void prepare_log_likelihood(const LikelihoodModel& model, std::span<const std::i
         const auto row = static_cast<std::size_t>(i);
         const std::int32_t n = data.rows[row].n;
         const double saturated = saturated_term(model, n, k[row]);
-        log_coefficients += log_binomial_coefficient(n, k[row]);
+        log_coefficients += log_binomial_coefficient_from(factorials, n, k[row]);
         saturated_total += saturated;
         if (zero < model.zero_quantity_rows().size() && model.zero_quantity_rows()[zero] == i) {
             terms.zero_successes[zero] = k[row];

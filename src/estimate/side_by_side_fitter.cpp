@@ -57,7 +57,7 @@ void SideBySideFitter::fit_all(const NextCounts& next, const FitDone& done) {
 
         for (std::size_t lane = 0; lane < lanes; ++lane) {
             if (((asking >> lane) & 1u) == 0 || !search_lane_finished(searches_, static_cast<int>(lane))) continue;
-            done(lanes_[lane].job, estimates_of(search_lane_simplex(searches_, static_cast<int>(lane))));
+            done(lanes_[lane].job, estimates_of(search_lane_simplex(searches_, static_cast<int>(lane))), lanes_[lane].terms);
             load(static_cast<int>(lane), next);
             if (lanes_[lane].job < 0) asking &= ~(1u << lane);
         }

@@ -27,7 +27,9 @@ public:
     // The next count set to fit: fills `counts` (one per row) and returns its
     // number, or a negative number when there are no more.
     using NextCounts = std::function<long(std::span<std::int32_t> counts)>;
-    using FitDone = std::function<void(long job, const Estimates& estimates)>;
+    // Told with the estimates the fit's own terms, so that a caller can
+    // evaluate the same counts elsewhere without preparing them again.
+    using FitDone = std::function<void(long job, const Estimates& estimates, const LogLikelihoodTerms& terms)>;
 
     explicit SideBySideFitter(const LikelihoodModel& model);
     SideBySideFitter(const LikelihoodModel& model, const LaneKernels& kernels);

@@ -52,37 +52,29 @@ struct Schedule {
 // under the zero null, then the inputted null, in replicate order, as the
 // fitter's lanes ask for new count sets; the fits run side by side. The
 // inputted null's counts are also evaluated at (r0, t0) for their
-// likelihood-ratio statistic. Returns the number of fits that the evaluation
-// limit stopped.
+// likelihood-ratio statistic, from the terms their fit used. Returns the
+// number of fits that the evaluation limit stopped.
 long run_block(const Job& job, int first, int count, SideBySideFitter& fitter, ReferenceSamples& samples) {
     const long fits = 2L * count;
     long handed_out = 0;
     long stopped_by_limit = 0;
-    // ln L - ln L_sat at (r0, t0) of each inputted null's counts, for its statistic.
-    std::vector<double> null_ratios(static_cast<std::size_t>(count));
-    LogLikelihoodTerms null_terms;
     fitter.fit_all(
         [&](std::span<std::int32_t> counts) -> long {
             if (handed_out == fits) return -1;
             const auto replicate = static_cast<std::uint32_t>(first + handed_out / 2);
-            const bool inputted = handed_out % 2 == 1;
-            (inputted ? job.inputted_null : job.zero_null).draw(replicate, counts);
-            if (inputted) {
-                prepare_log_likelihood(job.model, counts, null_terms);
-                null_ratios[static_cast<std::size_t>(handed_out / 2)] =
-                    log_likelihood_ratio(null_terms, job.model.data().r0, job.model.data().t0);
-            }
+            (handed_out % 2 == 1 ? job.inputted_null : job.zero_null).draw(replicate, counts);
             return handed_out++;
         },
-        [&](long fit, const Estimates& estimates) {
+        [&](long fit, const Estimates& estimates, const LogLikelihoodTerms& terms) {
             const auto entry = static_cast<std::size_t>(first + fit / 2);
             if (fit % 2 == 0) {
                 samples.zero_t_samples[entry] = estimates.t;
             } else {
                 samples.inputted_r_samples[entry] = estimates.r;
                 samples.inputted_t_samples[entry] = estimates.t;
-                samples.joint_statistic_samples[entry] =
-                    2.0 * (estimates.log_likelihood_ratio - null_ratios[static_cast<std::size_t>(fit / 2)]);
+                // ln L - ln L_sat at (r0, t0) of the same counts.
+                const double null_ratio = log_likelihood_ratio(terms, job.model.data().r0, job.model.data().t0);
+                samples.joint_statistic_samples[entry] = 2.0 * (estimates.log_likelihood_ratio - null_ratio);
             }
             if (estimates.stopped_by_limit) ++stopped_by_limit;
         });
@@ -100,7 +92,7 @@ long run_free_r_block(const Job& job, int first, int count, SideBySideFitter& fi
             job.free_r_null->draw(static_cast<std::uint32_t>(first + handed_out), counts);
             return handed_out++;
         },
-        [&](long fit, const Estimates& estimates) {
+        [&](long fit, const Estimates& estimates, const LogLikelihoodTerms&) {
             samples.free_r_zero_t_samples[static_cast<std::size_t>(first + fit)] = estimates.t;
             if (estimates.stopped_by_limit) ++stopped_by_limit;
         });
@@ -174,6 +166,30 @@ PhaseOutcome run_phase(const Job& job, int threads, ReferenceSamples& samples, c
     return {schedule.fits_stopped_by_limit, started};
 }
 
+// Sorts each sample with heap_sort on up to `threads` threads, sample i on
+// thread i mod threads, the caller's own among them: each sample is sorted
+// exactly as alone, so the order of equal values and NaNs is unchanged.
+void sort_samples(const std::vector<std::vector<double>*>& sorted, int threads) {
+    const auto sort_share = [&sorted](std::size_t first, std::size_t step) {
+        for (std::size_t i = first; i < sorted.size(); i += step)
+            heap_sort(static_cast<std::uint32_t>(sorted[i]->size()), sorted[i]->data());
+    };
+    const std::size_t step = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1, threads)), 1, sorted.size());
+    std::size_t started = 1;
+    {
+        std::vector<std::jthread> helpers;
+        for (; started < step; ++started) {
+            try {
+                helpers.emplace_back(sort_share, started, step);
+            } catch (const std::system_error&) {
+                break;  // the caller sorts the rest
+            }
+        }
+        sort_share(0, step);
+    }  // the helpers join here
+    for (std::size_t first = started; first < step; ++first) sort_share(first, step);
+}
+
 }  // namespace
 
 float free_r_at_zero(const DataSet& data) {
@@ -243,13 +259,12 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
         summary.fits += replicates;
         summary.fits_stopped_by_limit += run_phase(job, summary.threads, samples, nullptr).fits_stopped_by_limit;
         summary.free_r_draws = static_cast<std::uint64_t>(replicates) * simulation_draws;
-        heap_sort(static_cast<std::uint32_t>(replicates), samples.free_r_zero_t_samples.data());
     }
 
-    heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_r_samples.data());
-    heap_sort(static_cast<std::uint32_t>(replicates), samples.inputted_t_samples.data());
-    heap_sort(static_cast<std::uint32_t>(replicates), samples.zero_t_samples.data());
-    heap_sort(static_cast<std::uint32_t>(replicates), samples.joint_statistic_samples.data());
+    std::vector<std::vector<double>*> sorted{&samples.inputted_r_samples, &samples.inputted_t_samples,
+                                             &samples.zero_t_samples, &samples.joint_statistic_samples};
+    if (plan.free_r_test) sorted.push_back(&samples.free_r_zero_t_samples);
+    sort_samples(sorted, summary.threads);
     return summary;
 }
 

@@ -62,7 +62,15 @@ TEST_P(SideBySide, EachFitIsTheFitAlone) {
                           count_sets[static_cast<std::size_t>(handed_out)].end(), counts.begin());
                 return handed_out++;
             },
-            [&](long job, const Estimates& estimates) { side_by_side[job] = estimates; });
+            [&](long job, const Estimates& estimates, const LogLikelihoodTerms& terms) {
+                side_by_side[job] = estimates;
+                // The terms handed back are those of this job's counts.
+                LogLikelihoodTerms expected;
+                prepare_log_likelihood(model, count_sets[static_cast<std::size_t>(job)], expected);
+                EXPECT_TRUE(same_bits(terms.log_reference, expected.log_reference) &&
+                            terms.successes == expected.successes)
+                    << text << "fit " << job;
+            });
 
         ASSERT_EQ(side_by_side.size(), count_sets.size()) << text;
         Fitter alone(model);
