@@ -128,7 +128,10 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         if (argument == "--") {
-            if (i + 1 < arguments.size()) return refusal("unexpected argument " + quoted(arguments[i + 1]));
+            for (++i; i < arguments.size(); ++i) {
+                if (arguments[i].empty()) return refusal("empty data file name");
+                line.settings.data_files.emplace_back(arguments[i]);
+            }
             break;
         }
         OptionKind kind{};
@@ -158,7 +161,9 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
         } else if (argument.starts_with("-") && argument.size() > 1) {
             return refusal("unknown option " + quoted(argument.substr(0, 2)));
         } else {
-            return refusal("unexpected argument " + quoted(argument));
+            if (argument.empty()) return refusal("empty data file name");
+            line.settings.data_files.emplace_back(argument);
+            continue;
         }
 
         if (kind == OptionKind::help) {
@@ -180,10 +185,16 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
 }
 
 std::string help_text() {
-    return "Usage: raffletest [OPTION]...\n"
+    return "Usage: raffletest [OPTION]... [DATAFILE]...\n"
            "Monte Carlo likelihood test of the fair raffle model on raffledata.txt in the\n"
            "working directory; writes checkdata.txt and results.txt beside it, then waits\n"
            "for one key, whose code is the exit status.\n"
+           "\n"
+           "With DATAFILEs named ('-': standard input), each is tested in turn with the\n"
+           "same options and seed, and one line per file is printed: its name, r, t and\n"
+           "the three p-values, or why it was refused. No files are written for them and\n"
+           "no key is waited for; the exit status is 1 when a file was refused. '--'\n"
+           "ends the options.\n"
            "\n"
            "  --seed N             random seed, 0 to 4294967295 (default: the clock's)\n"
            "  --replicates N       data sets simulated per null, 1 to 2147483647\n"
@@ -207,9 +218,10 @@ std::string help_text() {
            "  --help               show this help and end\n"
            "  --version            show the version and end\n"
            "\n"
-           "Relative FILE names are taken in the run's directory. Exit status: the key's\n"
-           "code after a complete run (0 with --no-wait or without a terminal), 1 when a\n"
-           "file cannot be read or written, 2 when the command line is refused.\n";
+           "Relative FILE and DATAFILE names are taken in the run's directory. Exit\n"
+           "status: the key's code after a complete run (0 with --no-wait, without a\n"
+           "terminal or with DATAFILEs), 1 when a file cannot be read or written, 2 when\n"
+           "the command line is refused.\n";
 }
 
 std::string version_text(std::string_view version) {

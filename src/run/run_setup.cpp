@@ -44,8 +44,18 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
     request.plan.replicates = settings.replicates;
     request.plan.threads = settings.threads > 0 ? settings.threads : std::max(1, processors);
     request.generator = settings.generator;
-    request.wait_for_key = settings.wait_for_key;
+    request.wait_for_key = settings.wait_for_key && settings.data_files.empty();
     request.directory = working_directory;
+    request.data_files = settings.data_files;
+    if (!settings.data_files.empty()) {
+        // Options whose one file or one summary belongs to a single data set.
+        const std::pair<const char*, bool> single[] = {{"--json", settings.json.has_value()},
+                                                       {"--samples", settings.samples.has_value()},
+                                                       {"--plot", settings.plot.has_value()},
+                                                       {"--summary", settings.summary}};
+        for (const auto& [option, given] : single)
+            if (given) return refusal(std::string(option) + " is for a run on one data set, not with data files named");
+    }
 
     std::error_code error;
     if (settings.directory) {
