@@ -9,6 +9,7 @@
 #include "estimate/log_likelihood.h"
 #include "platform/files.h"
 #include "report/batch_line.h"
+#include "report/batch_table.h"
 #include "report/warning_text.h"
 #include "run/data_files.h"
 #include "simulate/generator_choice.h"
@@ -29,8 +30,15 @@ private:
     std::optional<FileText> text_;
 };
 
-// One file's line and notes; false when it was refused.
-bool run_one(const RunRequest& request, const std::string& name, StandardInput& standard_input, Console& console) {
+bool with_table(const RunRequest& request) { return request.table || request.table_to_standard_output; }
+
+// One file's line (or table row) and notes; false when it was refused.
+bool run_one(const RunRequest& request, const std::string& name, StandardInput& standard_input, Console& console,
+             std::string& table) {
+    BatchTableEntry entry;
+    entry.file = name;
+    entry.seed = request.seed;
+    entry.replicates = request.plan.replicates;
     const std::string shown = data_file_shown(name);
     DataSet data;
     LoadOutcome load;
@@ -43,6 +51,9 @@ bool run_one(const RunRequest& request, const std::string& name, StandardInput& 
     }
     if (!load.loaded) {
         console.write_warning(load.message);
+        const std::string error = load.message.substr(0, load.message.find_last_not_of('\n') + 1);
+        entry.error = error;
+        table += batch_table_row(entry, request.plan.free_r_test);
         return false;
     }
 
@@ -50,10 +61,23 @@ bool run_one(const RunRequest& request, const std::string& name, StandardInput& 
     const LikelihoodModel model(data);
     const std::optional<DataSetAnalysis> found = analyse_data_set(request, model, generator, [](int) {});
     if (!found) {
-        console.write_warning(shown + ": " + samples_failure_text(request.plan.replicates) + "\n");
+        const std::string error = shown + ": " + samples_failure_text(request.plan.replicates);
+        console.write_warning(error + "\n");
+        entry.error = error;
+        table += batch_table_row(entry, request.plan.free_r_test);
         return false;
     }
-    console.write(batch_result_line(name, found->tests));
+    if (with_table(request)) {
+        entry.data = &data;
+        entry.tests = &found->tests;
+        entry.statistics = &found->statistics;
+        entry.joint = &found->joint;
+        entry.warnings = &found->warnings;
+        entry.generator = generator;
+        table += batch_table_row(entry, request.plan.free_r_test);
+    } else {
+        console.write(batch_result_line(name, found->tests));
+    }
     if (generator_needs_note(generator))
         console.write_warning(shown + ": note: " + generator_reason_text(generator) + "\n");
     for (const RunWarning& warning : found->warnings) console.write_warning(shown + ": " + warning_text(warning));
@@ -65,10 +89,21 @@ bool run_one(const RunRequest& request, const std::string& name, StandardInput& 
 int run_batch(const RunRequest& request, Console& console) {
     StandardInput standard_input;
     bool all_tested = true;
+    std::string table = batch_table_header(request.plan.free_r_test);
     for (const std::string& name : request.data_files)
-        all_tested &= run_one(request, name, standard_input, console);
+        all_tested &= run_one(request, name, standard_input, console, table);
+
+    bool table_written = true;
+    if (request.table_to_standard_output) {
+        console.write_document(table);
+    } else if (request.table) {
+        const WriteOutcome outcome = replace_file(request.directory / *request.table, table);
+        if (!outcome.written)
+            console.write_warning("Cannot write " + request.table->string() + ": " + outcome.reason + "\n");
+        table_written = outcome.written;
+    }
     if (request.seed_from_clock) console.write_warning(seed_line(request.seed));
-    return all_tested && !console.output_failed() ? 0 : 1;
+    return all_tested && table_written && !console.output_failed() ? 0 : 1;
 }
 
 }  // namespace raffle

@@ -7,7 +7,9 @@
 // on standard output (report/batch_line.h); a refused file's line goes to
 // standard error and the batch goes on. A note on the random source and the
 // warnings follow a file's line on standard error, each led by the file's
-// name; a seed taken from the clock is told once at the end.
+// name; a seed taken from the clock is told once at the end. With --table the
+// files' rows (report/batch_table.h) take the place of their lines, and the
+// table is written once every file is done, a refused file's row with it.
 //
 // The status is 0 when every file was tested and everything written got
 // through, else 1.

@@ -10,7 +10,7 @@ namespace raffle {
 namespace {
 
 enum class OptionKind {
-    seed, replicates, threads, generator, no_wait, directory, json, samples, plot, summary, free_r_test, help, version
+    seed, replicates, threads, generator, no_wait, directory, json, samples, plot, summary, free_r_test, table, help, version
 };
 
 struct OptionName {
@@ -27,6 +27,7 @@ constexpr OptionName LONG_OPTIONS[] = {
     {"samples", OptionKind::samples, true},   {"plot", OptionKind::plot, true},
     {"help", OptionKind::help, false},        {"version", OptionKind::version, false},
     {"summary", OptionKind::summary, false},  {"free-r-test", OptionKind::free_r_test, false},
+    {"table", OptionKind::table, true},
 };
 
 // An argument as a refusal shows it: quoted, escaped and cut short.
@@ -103,13 +104,16 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
         case OptionKind::directory:
         case OptionKind::json:
         case OptionKind::samples:
-        case OptionKind::plot: {
+        case OptionKind::plot:
+        case OptionKind::table: {
             if (value.empty()) return "empty name for " + std::string(shown);
-            if (value == "-" && kind != OptionKind::json)
-                return std::string("standard output ('-') is only for --json, not for ") + std::string(shown);
+            if (value == "-" && kind != OptionKind::json && kind != OptionKind::table)
+                return std::string("standard output ('-') is only for --json and --table, not for ") +
+                       std::string(shown);
             std::optional<std::string>& target = kind == OptionKind::directory ? settings.directory
                                                  : kind == OptionKind::json    ? settings.json
                                                  : kind == OptionKind::samples ? settings.samples
+                                                 : kind == OptionKind::table   ? settings.table
                                                                                : settings.plot;
             target = std::string(value);
             return std::nullopt;
@@ -215,6 +219,8 @@ std::string help_text() {
            "                       test, the goodness of fit, the warnings\n"
            "  --free-r-test        also test t = 0 with r left free: a third set of\n"
            "                       replicates under (r~, 0), r~ the best r at t = 0\n"
+           "  --table FILE         with DATAFILEs: one CSV row per file, in place of\n"
+           "                       the lines ('-': standard output)\n"
            "  --help               show this help and end\n"
            "  --version            show the version and end\n"
            "\n"

@@ -15,6 +15,7 @@
 //     --summary           a readable summary on the console after the results
 //     --free-r-test       a third set of replicates, under (r~, 0), for the test
 //                         of t = 0 with r left free
+//     --table FILE        with data files: one CSV row per file ("-": standard output)
 //     --help, --version
 #pragma once
 
@@ -47,6 +48,7 @@ struct RunSettings {
     bool summary = false;
     bool free_r_test = false;
     std::vector<std::string> data_files;  // as given, in order
+    std::optional<std::string> table;     // "-": standard output
 };
 
 enum class CommandAction { run, help, version, refuse };

@@ -70,7 +70,7 @@ int run(int argc, char** argv) {
         print(stderr, setup.message);
         return REFUSED_STATUS;
     }
-    raffle::SystemConsole console(setup.request->json_to_standard_output);
+    raffle::SystemConsole console(setup.request->json_to_standard_output || setup.request->table_to_standard_output);
     if (!setup.request->data_files.empty()) return raffle::run_batch(*setup.request, console);
     return raffle::run_program(*setup.request, console);
 }

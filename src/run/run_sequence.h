@@ -58,6 +58,8 @@ struct RunRequest {
     // Data files named on the command line, as given ("-": standard input);
     // none: the run's own raffledata.txt (run/batch_run.h runs the others).
     std::vector<std::string> data_files;
+    std::optional<std::filesystem::path> table;  // with data files: their table
+    bool table_to_standard_output = false;       // --table -
 };
 
 int run_program(const RunRequest& request, Console& console);

@@ -55,6 +55,8 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
                                                        {"--summary", settings.summary}};
         for (const auto& [option, given] : single)
             if (given) return refusal(std::string(option) + " is for a run on one data set, not with data files named");
+    } else if (settings.table) {
+        return refusal("--table is for a run on data files named");
     }
 
     std::error_code error;
@@ -71,10 +73,16 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
     std::vector<std::pair<fs::path, std::string>> taken;
     for (const char* own : {DATA_FILE_NAME, ECHO_FILE_NAME, RESULTS_FILE_NAME})
         taken.emplace_back(resolved(request.directory / own), std::string("the run's ") + own);
+    for (const std::string& name : settings.data_files)
+        if (name != "-") taken.emplace_back(resolved(request.directory / name), "a data file named");
 
-    const RequestedFile files[] = {{"--json", settings.json}, {"--samples", settings.samples}, {"--plot", settings.plot}};
+    const RequestedFile files[] = {{"--json", settings.json},
+                                   {"--samples", settings.samples},
+                                   {"--plot", settings.plot},
+                                   {"--table", settings.table}};
     for (const RequestedFile& file : files) {
-        if (!file.name || (*file.name == "-" && std::string_view(file.option) == "--json")) continue;
+        const std::string_view option = file.option;
+        if (!file.name || (*file.name == "-" && (option == "--json" || option == "--table"))) continue;
         const fs::path path = request.directory / *file.name;
         const std::string shown = "cannot write " + quoted_name(*file.name) + " (" + file.option + "): ";
         fs::path parent = path.parent_path();
@@ -99,6 +107,10 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
     if (settings.json) {
         request.json_to_standard_output = *settings.json == "-";
         if (!request.json_to_standard_output) request.json = *settings.json;
+    }
+    if (settings.table) {
+        request.table_to_standard_output = *settings.table == "-";
+        if (!request.table_to_standard_output) request.table = *settings.table;
     }
     if (settings.samples) request.samples = *settings.samples;
     if (settings.plot) request.plot = *settings.plot;

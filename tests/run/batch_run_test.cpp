@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -123,6 +125,136 @@ TEST(BatchRun, StandardInputIsReadOnceAndTheClocksSeedIsToldOnce) {
     EXPECT_GT(seed, second);
     EXPECT_EQ(result.output.find("(repeat with --seed"), result.output.rfind("(repeat with --seed"));
     EXPECT_TRUE(directory.entries().empty());
+}
+
+// The table as Python's csv module reads it: its header, and its rows, each
+// a map from column to field.
+struct ReadTable {
+    std::vector<std::string> columns;
+    std::vector<json> rows;
+};
+
+ReadTable table_read_by_python(const fs::path& table) {
+    const fs::path read = table.parent_path() / "read.json";
+    const std::string command = "python3 -c 'import csv, json, sys; "
+                                "json.dump(list(csv.reader(open(sys.argv[1], newline=\"\"))), open(sys.argv[2], \"w\"))' '" +
+                                table.string() + "' '" + read.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const json lines = json::parse(testing::read_bytes(read));
+    ReadTable found;
+    if (lines.empty()) return found;
+    found.columns = lines[0].get<std::vector<std::string>>();
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].size(), found.columns.size()) << "line " << i;
+        json row = json::object();
+        for (std::size_t column = 0; column < found.columns.size() && column < lines[i].size(); ++column)
+            row[found.columns[column]] = lines[i][column];
+        found.rows.push_back(row);
+    }
+    return found;
+}
+
+const std::vector<std::string> TABLE_COLUMNS = {
+    "file", "seed", "replicates", "generator", "r0", "t0", "rows", "r", "t", "r_lower", "r_upper", "t_lower",
+    "t_upper", "r_tail", "r_count", "r_p", "t_tail", "t_count", "t_p", "t_zero_tail", "t_zero_count", "t_zero_p",
+    "joint_statistic", "joint_count", "joint_p", "joint_chi_square_p", "deviance", "deviance_p",
+    "pearson_chi_square", "pearson_p", "degrees_of_freedom", "dispersion", "warnings", "error"};
+
+// A field of the table against the report's number: the same double, or
+// empty where the report has none.
+void expect_same_number(const json& row, const std::string& column, const json& value) {
+    ASSERT_TRUE(row.contains(column)) << column;
+    if (value.is_null()) {
+        EXPECT_EQ(row[column], "") << column;
+        return;
+    }
+    EXPECT_EQ(std::strtod(row[column].get<std::string>().c_str(), nullptr), value.get<double>())
+        << column << ": " << row[column];
+}
+
+void expect_row_matches(const json& row, const json& run) {
+    EXPECT_EQ(row["seed"], std::to_string(run["seed"].get<std::uint32_t>()));
+    EXPECT_EQ(row["replicates"], std::to_string(run["plan"]["replicates"].get<int>()));
+    EXPECT_EQ(row["generator"], run["generator"]["name"]);
+    expect_same_number(row, "r0", run["data"]["r0"]);
+    expect_same_number(row, "t0", run["data"]["t0"]);
+    EXPECT_EQ(row["rows"], std::to_string(run["data"]["rows"].get<int>()));
+    expect_same_number(row, "r", run["observed"]["r"]);
+    expect_same_number(row, "t", run["observed"]["t"]);
+    const json& intervals = run["profile_intervals"];
+    expect_same_number(row, "r_lower", intervals["r"]["lower"]["value"]);
+    expect_same_number(row, "r_upper", intervals["r"]["upper"]["value"]);
+    expect_same_number(row, "t_lower", intervals["t"]["lower"]["value"]);
+    expect_same_number(row, "t_upper", intervals["t"]["upper"]["value"]);
+    for (const json& test : run["tests"]) {
+        const std::string name = test["name"];
+        EXPECT_EQ(row[name + "_tail"], test["tail"]);
+        EXPECT_EQ(row[name + "_count"], std::to_string(test["count"].get<int>()));
+        expect_same_number(row, name + "_p", test["p"]);
+    }
+    expect_same_number(row, "joint_statistic", run["joint_test"]["statistic"]);
+    expect_same_number(row, "joint_p", run["joint_test"]["p"]);
+    expect_same_number(row, "joint_chi_square_p", run["joint_test"]["chi_square_p"]);
+    const json& fit = run["goodness_of_fit"];
+    expect_same_number(row, "deviance", fit["deviance"]);
+    expect_same_number(row, "pearson_p", fit["pearson_p"]);
+    expect_same_number(row, "dispersion", fit["dispersion"]);
+    std::string kinds;
+    for (const json& warning : run["warnings"]) {
+        if (!kinds.empty()) kinds += ';';
+        kinds += warning["kind"].get<std::string>();
+    }
+    EXPECT_EQ(row["warnings"], kinds);
+    EXPECT_EQ(row["error"], "");
+}
+
+// The table holds a row per file named, in order, its numbers those of the
+// file's own JSON report; a refused file has its row with the error.
+TEST(BatchRun, TheTableHasARowPerFileWithTheNumbersOfItsOwnRun) {
+    testing::TemporaryDirectory directory;
+    fs::create_directory(directory.path() / "my data");
+    fs::copy_file(golden_data("fair_raffle"), directory.path() / "my data" / "fair, one.txt");
+    fs::copy_file(golden_data("zero_exponent"), directory.path() / "zero.txt");
+    testing::write_bytes(directory.path() / "broken.txt", "1.0 1.0 3\n1 1 2 2\n");
+
+    const RunResult result = run_raffletest(
+        {.directory = directory.path(),
+         .on_terminal = false,
+         .arguments = with_quick({"--table", "table.csv", "my data/fair, one.txt", "broken.txt", "-", "zero.txt",
+                                  "my data/fair, one.txt"}),
+         .standard_input = golden_data("weighted_raffle")});
+    EXPECT_EQ(result.exit_status, 1) << result.output;
+    // The table takes the place of the lines; the refusal is still told.
+    EXPECT_EQ(result.output, "broken.txt: the header declares 3 rows; the file ends after 1 row\n");
+
+    const ReadTable table = table_read_by_python(directory.path() / "table.csv");
+    EXPECT_EQ(table.columns, TABLE_COLUMNS);
+    const std::vector<json>& rows = table.rows;
+    ASSERT_EQ(rows.size(), 5u);
+    const char* const files[] = {"my data/fair, one.txt", "broken.txt", "-", "zero.txt", "my data/fair, one.txt"};
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i]["file"], files[i]);
+
+    const json fair = single_run(golden_data("fair_raffle"));
+    expect_row_matches(rows[0], fair);
+    expect_row_matches(rows[2], single_run(golden_data("weighted_raffle")));
+    expect_row_matches(rows[3], single_run(golden_data("zero_exponent")));
+    expect_row_matches(rows[4], fair);
+
+    EXPECT_EQ(rows[1]["seed"], "7");
+    EXPECT_EQ(rows[1]["error"], "broken.txt: the header declares 3 rows; the file ends after 1 row");
+    for (const char* column : {"generator", "r", "t_p", "warnings"}) EXPECT_EQ(rows[1][column], "") << column;
+}
+
+// "--table -" puts the table alone on standard output.
+TEST(BatchRun, TheTableCanTakeStandardOutput) {
+    testing::TemporaryDirectory directory;
+    fs::copy_file(golden_data("fair_raffle"), directory.path() / "fair.txt");
+    const RunResult result = run_raffletest(
+        {.directory = directory.path(), .on_terminal = false, .arguments = with_quick({"--table", "-", "fair.txt"})});
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_TRUE(result.output.starts_with("file,seed,replicates,generator,")) << result.output;
+    EXPECT_TRUE(result.output.find("\nfair.txt,7,300,") != std::string::npos) << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 2) << result.output;
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ TEST(CommandLine, OtherArgumentsNameDataFiles) {
     EXPECT_EQ(line.settings.seed, 3u);
     EXPECT_EQ(line.settings.data_files,
               (std::vector<std::string>{"a.txt", "my data.txt", "-", "a.txt", "--seed", "-", "-C"}));
+    EXPECT_EQ(parse({"--table", "-", "a.txt"}).settings.table, "-");
     EXPECT_TRUE(parse({"--no-wait", "--"}).settings.data_files.empty());
     EXPECT_TRUE(parse({}).settings.data_files.empty());
 }
@@ -134,7 +135,7 @@ TEST(CommandLine, RefusalsNameTheOptionInOneLine) {
         {{"--generator", "Precise"}, "invalid value 'Precise' for --generator: expected classic or precise"},
         {{"--generator"}, "option '--generator' needs a value"},
         {{"--json="}, "empty name for --json"},
-        {{"--samples", "-"}, "standard output ('-') is only for --json, not for --samples"},
+        {{"--samples", "-"}, "standard output ('-') is only for --json and --table, not for --samples"},
         // Arguments are shown escaped and cut short, as the data file's fields are.
         {{"--\x1b[2Jclear"}, "unknown option '--\\x1B[2Jclear'"},
         {{"-\x07"}, "unknown option '-\\x07'"},

@@ -71,6 +71,8 @@ TEST(ProgramOptions, RefusedCommandLinesWriteNothingAndEndWithStatusTwo) {
         {{"--plot", "raffledata.txt"}, "cannot write 'raffledata.txt' (--plot)"},
         {{"--json", "/proc/version"}, "cannot write '/proc/version' (--json): cannot create a file in its directory"},
         {{"--no-wait", "--plot", "p.svg", "a.txt"}, "--plot is for a run on one data set, not with data files named"},
+        {{"--table", "t.csv"}, "--table is for a run on data files named"},
+        {{"--table", "a.txt", "b.txt", "./a.txt"}, "cannot write 'a.txt' (--table): it is a data file named"},
     };
     for (const Case& c : cases) {
         DataDirectory run;
