@@ -6,10 +6,12 @@
 #include <string>
 
 #include "data/data_set.h"
+#include "data/echo.h"
 #include "estimate/log_likelihood.h"
 #include "platform/files.h"
 #include "report/batch_line.h"
 #include "report/batch_table.h"
+#include "report/report.h"
 #include "report/warning_text.h"
 #include "run/data_files.h"
 #include "simulate/generator_choice.h"
@@ -29,6 +31,13 @@ public:
 private:
     std::optional<FileText> text_;
 };
+
+// Writes one output of a file; false, told on standard error, when it cannot.
+bool write_output(const std::filesystem::path& path, const std::string& text, Console& console) {
+    const WriteOutcome outcome = replace_file(path, text);
+    if (!outcome.written) console.write_warning("Cannot write " + path.string() + ": " + outcome.reason + "\n");
+    return outcome.written;
+}
 
 bool with_table(const RunRequest& request) { return request.table || request.table_to_standard_output; }
 
@@ -57,6 +66,13 @@ bool run_one(const RunRequest& request, const std::string& name, StandardInput& 
         return false;
     }
 
+    bool written = true;
+    std::optional<BatchOutputNames> outputs;
+    if (request.output_directory) {
+        outputs = batch_output_names(name);
+        written &= write_output(*request.output_directory / outputs->check, echo_text(data), console);
+    }
+
     const GeneratorChoice generator = choose_run_generator(request, data);
     const LikelihoodModel model(data);
     const std::optional<DataSetAnalysis> found = analyse_data_set(request, model, generator, [](int) {});
@@ -81,10 +97,18 @@ bool run_one(const RunRequest& request, const std::string& name, StandardInput& 
     if (generator_needs_note(generator))
         console.write_warning(shown + ": note: " + generator_reason_text(generator) + "\n");
     for (const RunWarning& warning : found->warnings) console.write_warning(shown + ": " + warning_text(warning));
-    return true;
+    if (outputs)
+        written &= write_output(*request.output_directory / outputs->results, report_text(data, found->tests).results,
+                                console);
+    return written;
 }
 
 }  // namespace
+
+BatchOutputNames batch_output_names(std::string_view data_file) {
+    const std::string stem = data_file == "-" ? std::string("stdin") : std::filesystem::path(data_file).stem().string();
+    return {stem + ".check.txt", stem + ".results.txt"};
+}
 
 int run_batch(const RunRequest& request, Console& console) {
     StandardInput standard_input;

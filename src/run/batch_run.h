@@ -10,10 +10,17 @@
 // name; a seed taken from the clock is told once at the end. With --table the
 // files' rows (report/batch_table.h) take the place of their lines, and the
 // table is written once every file is done, a refused file's row with it.
+// With --output-dir each file tested also gets its echo and results file
+// there (batch_output_names); a file that cannot be written counts as a
+// failure of the batch.
 //
 // The status is 0 when every file was tested and everything written got
 // through, else 1.
 #pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "run/console.h"
 #include "run/run_sequence.h"
@@ -21,5 +28,15 @@
 namespace raffle {
 
 int run_batch(const RunRequest& request, Console& console);
+
+// The names of a data file's echo and results under --output-dir: its name
+// without directory and last extension, then ".check.txt" and
+// ".results.txt"; standard input's are "stdin.check.txt" and
+// "stdin.results.txt".
+struct BatchOutputNames {
+    std::filesystem::path check;
+    std::filesystem::path results;
+};
+BatchOutputNames batch_output_names(std::string_view data_file);
 
 }  // namespace raffle

@@ -10,7 +10,7 @@ namespace raffle {
 namespace {
 
 enum class OptionKind {
-    seed, replicates, threads, generator, no_wait, directory, json, samples, plot, summary, free_r_test, table, help, version
+    seed, replicates, threads, generator, no_wait, directory, json, samples, plot, summary, free_r_test, table, output_dir, help, version
 };
 
 struct OptionName {
@@ -27,7 +27,7 @@ constexpr OptionName LONG_OPTIONS[] = {
     {"samples", OptionKind::samples, true},   {"plot", OptionKind::plot, true},
     {"help", OptionKind::help, false},        {"version", OptionKind::version, false},
     {"summary", OptionKind::summary, false},  {"free-r-test", OptionKind::free_r_test, false},
-    {"table", OptionKind::table, true},
+    {"table", OptionKind::table, true},       {"output-dir", OptionKind::output_dir, true},
 };
 
 // An argument as a refusal shows it: quoted, escaped and cut short.
@@ -105,7 +105,8 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
         case OptionKind::json:
         case OptionKind::samples:
         case OptionKind::plot:
-        case OptionKind::table: {
+        case OptionKind::table:
+        case OptionKind::output_dir: {
             if (value.empty()) return "empty name for " + std::string(shown);
             if (value == "-" && kind != OptionKind::json && kind != OptionKind::table)
                 return std::string("standard output ('-') is only for --json and --table, not for ") +
@@ -114,7 +115,8 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
                                                  : kind == OptionKind::json    ? settings.json
                                                  : kind == OptionKind::samples ? settings.samples
                                                  : kind == OptionKind::table   ? settings.table
-                                                                               : settings.plot;
+                                                 : kind == OptionKind::output_dir ? settings.output_directory
+                                                                                  : settings.plot;
             target = std::string(value);
             return std::nullopt;
         }
@@ -221,6 +223,9 @@ std::string help_text() {
            "                       replicates under (r~, 0), r~ the best r at t = 0\n"
            "  --table FILE         with DATAFILEs: one CSV row per file, in place of\n"
            "                       the lines ('-': standard output)\n"
+           "  --output-dir DIR     with DATAFILEs: write NAME.check.txt and\n"
+           "                       NAME.results.txt for each file there (NAME: its\n"
+           "                       name without directory and extension)\n"
            "  --help               show this help and end\n"
            "  --version            show the version and end\n"
            "\n"

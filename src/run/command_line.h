@@ -16,6 +16,7 @@
 //     --free-r-test       a third set of replicates, under (r~, 0), for the test
 //                         of t = 0 with r left free
 //     --table FILE        with data files: one CSV row per file ("-": standard output)
+//     --output-dir DIR    with data files: each one's echo and results there
 //     --help, --version
 #pragma once
 
@@ -49,6 +50,7 @@ struct RunSettings {
     bool free_r_test = false;
     std::vector<std::string> data_files;  // as given, in order
     std::optional<std::string> table;     // "-": standard output
+    std::optional<std::string> output_directory;
 };
 
 enum class CommandAction { run, help, version, refuse };

@@ -60,6 +60,9 @@ struct RunRequest {
     std::vector<std::string> data_files;
     std::optional<std::filesystem::path> table;  // with data files: their table
     bool table_to_standard_output = false;       // --table -
+    // With data files: where each one's echo and results are written
+    // (run/batch_run.h batch_output_names).
+    std::optional<std::filesystem::path> output_directory;
 };
 
 int run_program(const RunRequest& request, Console& console);

@@ -6,6 +6,7 @@
 #include "data/data_parser.h"
 #include "data/echo.h"
 #include "platform/files.h"
+#include "run/batch_run.h"
 #include "text/quoted_text.h"
 
 namespace raffle {
@@ -75,6 +76,42 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
         taken.emplace_back(resolved(request.directory / own), std::string("the run's ") + own);
     for (const std::string& name : settings.data_files)
         if (name != "-") taken.emplace_back(resolved(request.directory / name), "a data file named");
+
+    if (settings.output_directory) {
+        if (settings.data_files.empty()) return refusal("--output-dir is for a run on data files named");
+        const fs::path directory = request.directory / *settings.output_directory;
+        const std::string shown = "cannot write in " + quoted_name(*settings.output_directory) + " (--output-dir): ";
+        const fs::file_status status = fs::status(directory, error);
+        if (error || !fs::exists(status)) return refusal(shown + error_reason(error ? error.value() : ENOENT));
+        if (!fs::is_directory(status)) return refusal(shown + error_reason(ENOTDIR));
+        // Each output belongs to one data file: the same file named twice
+        // shares them, two files of one name in different directories may not.
+        std::vector<std::pair<fs::path, fs::path>> outputs;  // output, the data file it belongs to
+        for (const std::string& name : settings.data_files) {
+            const fs::path source = name == "-" ? fs::path("-") : resolved(request.directory / name);
+            const BatchOutputNames names = batch_output_names(name);
+            for (const fs::path& output : {names.check, names.results}) {
+                const fs::path path = directory / output;
+                const std::string cannot = "cannot write " + quoted_name(path.string()) + " (--output-dir): ";
+                const fs::path target = resolved(path);
+                bool shared = false;
+                for (const auto& [other, owner] : outputs) {
+                    if (other != target) continue;
+                    if (owner != source) return refusal(cannot + "two data files of one name would share it");
+                    shared = true;
+                }
+                if (shared) continue;
+                for (const auto& [other, owner] : taken)
+                    if (other == target) return refusal(cannot + "it is " + owner);
+                if (fs::is_directory(fs::status(path, error))) return refusal(cannot + "it is a directory");
+                const WriteOutcome tried = try_output(path);
+                if (!tried.written) return refusal(cannot + tried.reason);
+                outputs.emplace_back(target, source);
+            }
+        }
+        for (const auto& [output, owner] : outputs) taken.emplace_back(output, "the output of a data file");
+        request.output_directory = directory;
+    }
 
     const RequestedFile files[] = {{"--json", settings.json},
                                    {"--samples", settings.samples},

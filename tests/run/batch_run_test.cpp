@@ -257,6 +257,41 @@ TEST(BatchRun, TheTableCanTakeStandardOutput) {
     EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 2) << result.output;
 }
 
+// --output-dir: each file's echo and results, byte for byte those of its own
+// run with the seed; a refused file gets none.
+TEST(BatchRun, TheOutputDirectoryGetsEachFilesEchoAndResults) {
+    testing::TemporaryDirectory directory;
+    fs::create_directory(directory.path() / "out");
+    fs::copy_file(golden_data("fair_raffle"), directory.path() / "fair one.txt");
+    testing::write_bytes(directory.path() / "broken.txt", "1.0 1.0 3\n1 1 2 2\n");
+    const RunResult result = run_raffletest(
+        {.directory = directory.path(),
+         .on_terminal = false,
+         .arguments = with_quick({"--output-dir", "out", "fair one.txt", "broken.txt", "-"}),
+         .standard_input = golden_data("weighted_raffle")});
+    EXPECT_EQ(result.exit_status, 1) << result.output;
+    std::set<std::string> written;
+    for (const auto& entry : fs::directory_iterator(directory.path() / "out")) written.insert(entry.path().filename());
+    EXPECT_EQ(written, (std::set<std::string>{"fair one.check.txt", "fair one.results.txt", "stdin.check.txt",
+                                              "stdin.results.txt"}));
+
+    for (const auto& [golden, stem] : {std::pair<std::string, std::string>{"fair_raffle", "fair one"},
+                                       {"weighted_raffle", "stdin"}}) {
+        testing::TemporaryDirectory single;
+        fs::copy_file(golden_data(golden), single.path() / DATA_FILE_NAME);
+        std::vector<std::string> arguments = QUICK;
+        arguments.push_back("--no-wait");
+        ASSERT_EQ(run_raffletest({.directory = single.path(), .on_terminal = false, .arguments = arguments}).exit_status,
+                  0);
+        EXPECT_EQ(testing::read_bytes(directory.path() / "out" / (stem + ".check.txt")),
+                  testing::read_bytes(single.path() / "checkdata.txt"))
+            << stem;
+        EXPECT_EQ(testing::read_bytes(directory.path() / "out" / (stem + ".results.txt")),
+                  testing::read_bytes(single.path() / "results.txt"))
+            << stem;
+    }
+}
+
 }  // namespace
 }  // namespace raffle
 
