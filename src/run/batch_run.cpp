@@ -1,6 +1,7 @@
 #include "run/batch_run.h"
 
 #include <cerrno>
+#include <chrono>
 #include <new>
 #include <optional>
 #include <string>
@@ -11,9 +12,11 @@
 #include "platform/files.h"
 #include "report/batch_line.h"
 #include "report/batch_table.h"
+#include "report/json_report.h"
 #include "report/report.h"
 #include "report/warning_text.h"
 #include "run/data_files.h"
+#include "run/version.h"
 #include "simulate/generator_choice.h"
 
 namespace raffle {
@@ -42,8 +45,17 @@ bool write_output(const std::filesystem::path& path, const std::string& text, Co
 bool with_table(const RunRequest& request) { return request.table || request.table_to_standard_output; }
 
 // One file's line (or table row) and notes; false when it was refused.
+// The table's text and the JSON Lines' text, gathered file by file.
+struct BatchDocuments {
+    std::string table;
+    std::string json_lines;
+};
+
+bool with_json(const RunRequest& request) { return request.json || request.json_to_standard_output; }
+
 bool run_one(const RunRequest& request, const std::string& name, StandardInput& standard_input, Console& console,
-             std::string& table) {
+             BatchDocuments& documents) {
+    const auto started = std::chrono::steady_clock::now();
     BatchTableEntry entry;
     entry.file = name;
     entry.seed = request.seed;
@@ -62,7 +74,8 @@ bool run_one(const RunRequest& request, const std::string& name, StandardInput& 
         console.write_warning(load.message);
         const std::string error = load.message.substr(0, load.message.find_last_not_of('\n') + 1);
         entry.error = error;
-        table += batch_table_row(entry, request.plan.free_r_test);
+        documents.table += batch_table_row(entry, request.plan.free_r_test);
+        if (with_json(request)) documents.json_lines += json_refusal_line(name, error);
         return false;
     }
 
@@ -80,7 +93,8 @@ bool run_one(const RunRequest& request, const std::string& name, StandardInput& 
         const std::string error = shown + ": " + samples_failure_text(request.plan.replicates);
         console.write_warning(error + "\n");
         entry.error = error;
-        table += batch_table_row(entry, request.plan.free_r_test);
+        documents.table += batch_table_row(entry, request.plan.free_r_test);
+        if (with_json(request)) documents.json_lines += json_refusal_line(name, error);
         return false;
     }
     if (with_table(request)) {
@@ -90,13 +104,31 @@ bool run_one(const RunRequest& request, const std::string& name, StandardInput& 
         entry.joint = &found->joint;
         entry.warnings = &found->warnings;
         entry.generator = generator;
-        table += batch_table_row(entry, request.plan.free_r_test);
+        documents.table += batch_table_row(entry, request.plan.free_r_test);
     } else {
         console.write(batch_result_line(name, found->tests));
     }
     if (generator_needs_note(generator))
         console.write_warning(shown + ": note: " + generator_reason_text(generator) + "\n");
     for (const RunWarning& warning : found->warnings) console.write_warning(shown + ": " + warning_text(warning));
+    if (with_json(request)) {
+        const double wall_seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        documents.json_lines += json_report_line({.version = PROGRAM_VERSION,
+                                                  .seed = request.seed,
+                                                  .replicates = request.plan.replicates,
+                                                  .threads = found->replicates.threads,
+                                                  .blocks = found->replicates.blocks,
+                                                  .wall_seconds = wall_seconds,
+                                                  .data = data,
+                                                  .tests = found->tests,
+                                                  .samples = found->samples,
+                                                  .statistics = found->statistics,
+                                                  .joint = found->joint,
+                                                  .warnings = found->warnings,
+                                                  .generator = generator},
+                                                 name);
+    }
     if (outputs)
         written &= write_output(*request.output_directory / outputs->results, report_text(data, found->tests).results,
                                 console);
@@ -113,21 +145,23 @@ BatchOutputNames batch_output_names(std::string_view data_file) {
 int run_batch(const RunRequest& request, Console& console) {
     StandardInput standard_input;
     bool all_tested = true;
-    std::string table = batch_table_header(request.plan.free_r_test);
+    BatchDocuments documents{batch_table_header(request.plan.free_r_test), {}};
     for (const std::string& name : request.data_files)
-        all_tested &= run_one(request, name, standard_input, console, table);
+        all_tested &= run_one(request, name, standard_input, console, documents);
 
-    bool table_written = true;
+    bool written = true;
     if (request.table_to_standard_output) {
-        console.write_document(table);
+        console.write_document(documents.table);
     } else if (request.table) {
-        const WriteOutcome outcome = replace_file(request.directory / *request.table, table);
-        if (!outcome.written)
-            console.write_warning("Cannot write " + request.table->string() + ": " + outcome.reason + "\n");
-        table_written = outcome.written;
+        written &= write_output(request.directory / *request.table, documents.table, console);
+    }
+    if (request.json_to_standard_output) {
+        console.write_document(documents.json_lines);
+    } else if (request.json) {
+        written &= write_output(request.directory / *request.json, documents.json_lines, console);
     }
     if (request.seed_from_clock) console.write_warning(seed_line(request.seed));
-    return all_tested && table_written && !console.output_failed() ? 0 : 1;
+    return all_tested && written && !console.output_failed() ? 0 : 1;
 }
 
 }  // namespace raffle

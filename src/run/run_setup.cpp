@@ -50,12 +50,13 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
     request.data_files = settings.data_files;
     if (!settings.data_files.empty()) {
         // Options whose one file or one summary belongs to a single data set.
-        const std::pair<const char*, bool> single[] = {{"--json", settings.json.has_value()},
-                                                       {"--samples", settings.samples.has_value()},
+        const std::pair<const char*, bool> single[] = {{"--samples", settings.samples.has_value()},
                                                        {"--plot", settings.plot.has_value()},
                                                        {"--summary", settings.summary}};
         for (const auto& [option, given] : single)
             if (given) return refusal(std::string(option) + " is for a run on one data set, not with data files named");
+        if (settings.json == "-" && settings.table == "-")
+            return refusal("--json and --table cannot both take standard output");
     } else if (settings.table) {
         return refusal("--table is for a run on data files named");
     }

@@ -257,6 +257,36 @@ TEST(BatchRun, TheTableCanTakeStandardOutput) {
     EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 2) << result.output;
 }
 
+// --json with data files: JSON Lines, each file's line its own run's
+// document (but for the time it took) with its name first; a refused file's
+// line has its error.
+TEST(BatchRun, TheJsonHasALinePerFileWithItsOwnRunsDocument) {
+    testing::TemporaryDirectory directory;
+    fs::copy_file(golden_data("weighted_raffle"), directory.path() / "weighted.txt");
+    testing::write_bytes(directory.path() / "broken.txt", "1.0 1.0 3\n1 1 2 2\n");
+    const RunResult result = run_raffletest({.directory = directory.path(),
+                                             .on_terminal = false,
+                                             .arguments = with_quick({"--json", "runs.jsonl", "broken.txt", "weighted.txt"})});
+    EXPECT_EQ(result.exit_status, 1) << result.output;
+    std::istringstream lines(testing::read_bytes(directory.path() / "runs.jsonl"));
+    std::vector<json> documents;
+    std::vector<std::string> texts;
+    for (std::string line; std::getline(lines, line);) {
+        texts.push_back(line);
+        documents.push_back(json::parse(line));
+    }
+    ASSERT_EQ(documents.size(), 2u);
+    EXPECT_EQ(documents[0], json({{"file", "broken.txt"},
+                                  {"error", "broken.txt: the header declares 3 rows; the file ends after 1 row"}}));
+    EXPECT_TRUE(texts[1].starts_with("{\"file\":\"weighted.txt\",")) << texts[1];
+    json line = documents[1];
+    json single = single_run(golden_data("weighted_raffle"));
+    line.erase("file");
+    line.erase("wall_time_seconds");
+    single.erase("wall_time_seconds");
+    EXPECT_EQ(line, single);
+}
+
 // --output-dir: each file's echo and results, byte for byte those of its own
 // run with the seed; a refused file gets none.
 TEST(BatchRun, TheOutputDirectoryGetsEachFilesEchoAndResults) {

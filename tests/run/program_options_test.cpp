@@ -74,6 +74,7 @@ TEST(ProgramOptions, RefusedCommandLinesWriteNothingAndEndWithStatusTwo) {
         {{"--table", "t.csv"}, "--table is for a run on data files named"},
         {{"--table", "a.txt", "b.txt", "./a.txt"}, "cannot write 'a.txt' (--table): it is a data file named"},
         {{"--output-dir", "."}, "--output-dir is for a run on data files named"},
+        {{"--json", "-", "--table", "-", "a.txt"}, "--json and --table cannot both take standard output"},
         {{"--output-dir", "none", "a.txt"}, "cannot write in 'none' (--output-dir)"},
         {{"--output-dir", ".", "x/a.txt", "y/a.txt"}, "cannot write"},
         {{"--output-dir", ".", "--table", "a.results.txt", "a.txt"}, "cannot write 'a.results.txt' (--table): it is the output of a data file"},
