@@ -8,14 +8,11 @@
 
 namespace raffle {
 
-FileText read_file_beginning(const std::filesystem::path& path, std::size_t limit) {
+namespace {
+
+// At most `limit` bytes from the stream's current place; opened is set.
+FileText read_stream_beginning(std::FILE* file, std::size_t limit) {
     FileText result;
-    int error = 0;
-    std::FILE* file = open_for_reading(path, error);
-    if (file == nullptr) {
-        result.reason = error_reason(error);
-        return result;
-    }
     result.opened = true;
     // In pieces, so that a small file costs a small buffer.
     char piece[1 << 16];
@@ -32,9 +29,25 @@ FileText read_file_beginning(const std::filesystem::path& path, std::size_t limi
     const int read_error = errno;
     result.read = std::ferror(file) == 0;
     if (!result.read) result.reason = error_reason(read_error != 0 ? read_error : EIO);
+    return result;
+}
+
+}  // namespace
+
+FileText read_file_beginning(const std::filesystem::path& path, std::size_t limit) {
+    int error = 0;
+    std::FILE* file = open_for_reading(path, error);
+    if (file == nullptr) {
+        FileText result;
+        result.reason = error_reason(error);
+        return result;
+    }
+    FileText result = read_stream_beginning(file, limit);
     std::fclose(file);
     return result;
 }
+
+FileText read_standard_input_beginning(std::size_t limit) { return read_stream_beginning(stdin, limit); }
 
 namespace {
 

@@ -36,6 +36,9 @@ struct FileText {
 // At most `limit` bytes from the beginning of the file.
 FileText read_file_beginning(const std::filesystem::path& path, std::size_t limit);
 
+// The same from standard input, read from where it stands.
+FileText read_standard_input_beginning(std::size_t limit);
+
 struct WriteOutcome {
     bool written = false;
     std::string reason;  // when not written: why, as the system tells it

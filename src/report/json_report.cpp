@@ -161,7 +161,9 @@ Json warning_json(const RunWarning& warning) {
 
 }  // namespace
 
-std::string json_report_text(const RunReport& report) {
+namespace {
+
+Json report_json(const RunReport& report) {
     const DataSet& data = report.data;
     const TailTests& tests = report.tests;
     const double r0 = data.r0;
@@ -210,7 +212,21 @@ std::string json_report_text(const RunReport& report) {
         {"wall_time_seconds", report.wall_seconds},
         {"warnings", warnings},
     };
-    return document.dump(2) + "\n";
+    return document;
+}
+
+}  // namespace
+
+std::string json_report_text(const RunReport& report) { return report_json(report).dump(2) + "\n"; }
+
+std::string json_report_line(const RunReport& report, std::string_view file) {
+    Json line = {{"file", file}};
+    line.update(report_json(report));
+    return line.dump() + "\n";
+}
+
+std::string json_refusal_line(std::string_view file, std::string_view error) {
+    return Json{{"file", file}, {"error", error}}.dump() + "\n";
 }
 
 }  // namespace raffle

@@ -40,4 +40,11 @@ struct RunReport {
 // The document, indented by two spaces, with a line end after it.
 std::string json_report_text(const RunReport& report);
 
+// For JSON Lines, one data file among several: the same document on one
+// line, with "file", the data file as named, as its first member.
+std::string json_report_line(const RunReport& report, std::string_view file);
+
+// A refused data file's line: {"file": ..., "error": ...}.
+std::string json_refusal_line(std::string_view file, std::string_view error);
+
 }  // namespace raffle

@@ -10,7 +10,7 @@ namespace raffle {
 namespace {
 
 enum class OptionKind {
-    seed, replicates, threads, generator, no_wait, directory, json, samples, plot, summary, free_r_test, help, version
+    seed, replicates, threads, generator, no_wait, directory, json, samples, plot, summary, free_r_test, table, output_dir, help, version
 };
 
 struct OptionName {
@@ -27,6 +27,7 @@ constexpr OptionName LONG_OPTIONS[] = {
     {"samples", OptionKind::samples, true},   {"plot", OptionKind::plot, true},
     {"help", OptionKind::help, false},        {"version", OptionKind::version, false},
     {"summary", OptionKind::summary, false},  {"free-r-test", OptionKind::free_r_test, false},
+    {"table", OptionKind::table, true},       {"output-dir", OptionKind::output_dir, true},
 };
 
 // An argument as a refusal shows it: quoted, escaped and cut short.
@@ -103,14 +104,19 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
         case OptionKind::directory:
         case OptionKind::json:
         case OptionKind::samples:
-        case OptionKind::plot: {
+        case OptionKind::plot:
+        case OptionKind::table:
+        case OptionKind::output_dir: {
             if (value.empty()) return "empty name for " + std::string(shown);
-            if (value == "-" && kind != OptionKind::json)
-                return std::string("standard output ('-') is only for --json, not for ") + std::string(shown);
+            if (value == "-" && kind != OptionKind::json && kind != OptionKind::table)
+                return std::string("standard output ('-') is only for --json and --table, not for ") +
+                       std::string(shown);
             std::optional<std::string>& target = kind == OptionKind::directory ? settings.directory
                                                  : kind == OptionKind::json    ? settings.json
                                                  : kind == OptionKind::samples ? settings.samples
-                                                                               : settings.plot;
+                                                 : kind == OptionKind::table   ? settings.table
+                                                 : kind == OptionKind::output_dir ? settings.output_directory
+                                                                                  : settings.plot;
             target = std::string(value);
             return std::nullopt;
         }
@@ -128,7 +134,10 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         if (argument == "--") {
-            if (i + 1 < arguments.size()) return refusal("unexpected argument " + quoted(arguments[i + 1]));
+            for (++i; i < arguments.size(); ++i) {
+                if (arguments[i].empty()) return refusal("empty data file name");
+                line.settings.data_files.emplace_back(arguments[i]);
+            }
             break;
         }
         OptionKind kind{};
@@ -158,7 +167,9 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
         } else if (argument.starts_with("-") && argument.size() > 1) {
             return refusal("unknown option " + quoted(argument.substr(0, 2)));
         } else {
-            return refusal("unexpected argument " + quoted(argument));
+            if (argument.empty()) return refusal("empty data file name");
+            line.settings.data_files.emplace_back(argument);
+            continue;
         }
 
         if (kind == OptionKind::help) {
@@ -180,10 +191,16 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
 }
 
 std::string help_text() {
-    return "Usage: raffletest [OPTION]...\n"
+    return "Usage: raffletest [OPTION]... [DATAFILE]...\n"
            "Monte Carlo likelihood test of the fair raffle model on raffledata.txt in the\n"
            "working directory; writes checkdata.txt and results.txt beside it, then waits\n"
            "for one key, whose code is the exit status.\n"
+           "\n"
+           "With DATAFILEs named ('-': standard input), each is tested in turn with the\n"
+           "same options and seed, and one line per file is printed: its name, r, t and\n"
+           "the three p-values, or why it was refused. No files are written for them and\n"
+           "no key is waited for; the exit status is 1 when a file was refused. '--'\n"
+           "ends the options.\n"
            "\n"
            "  --seed N             random seed, 0 to 4294967295 (default: the clock's)\n"
            "  --replicates N       data sets simulated per null, 1 to 2147483647\n"
@@ -196,7 +213,8 @@ std::string help_text() {
            "  --no-wait            no key wait; exit status 0 after a complete run\n"
            "  -C, --directory DIR  run in DIR as if started there\n"
            "  --json FILE          the run as a JSON document ('-': standard output,\n"
-           "                       the console's text then goes to standard error)\n"
+           "                       the console's text then goes to standard error);\n"
+           "                       with DATAFILEs, one line per file (JSON Lines)\n"
            "  --samples FILE       the sorted reference samples as CSV\n"
            "  --plot FILE          the reference distributions as an SVG picture\n"
            "  --summary            a readable summary after the results: intervals,\n"
@@ -204,12 +222,18 @@ std::string help_text() {
            "                       test, the goodness of fit, the warnings\n"
            "  --free-r-test        also test t = 0 with r left free: a third set of\n"
            "                       replicates under (r~, 0), r~ the best r at t = 0\n"
+           "  --table FILE         with DATAFILEs: one CSV row per file, in place of\n"
+           "                       the lines ('-': standard output)\n"
+           "  --output-dir DIR     with DATAFILEs: write NAME.check.txt and\n"
+           "                       NAME.results.txt for each file there (NAME: its\n"
+           "                       name without directory and extension)\n"
            "  --help               show this help and end\n"
            "  --version            show the version and end\n"
            "\n"
-           "Relative FILE names are taken in the run's directory. Exit status: the key's\n"
-           "code after a complete run (0 with --no-wait or without a terminal), 1 when a\n"
-           "file cannot be read or written, 2 when the command line is refused.\n";
+           "Relative FILE and DATAFILE names are taken in the run's directory. Exit\n"
+           "status: the key's code after a complete run (0 with --no-wait, without a\n"
+           "terminal or with DATAFILEs), 1 when a file cannot be read or written, 2 when\n"
+           "the command line is refused.\n";
 }
 
 std::string version_text(std::string_view version) {

@@ -1,6 +1,6 @@
 // The program's command line, in the usual GNU form: long options with their
 // value after "=" or as the next argument, "-C DIR" (or "-CDIR"), "--" ending
-// the options, and no other arguments. Read by a pure function that returns
+// the options; every other argument names a data file ("-": standard input). Read by a pure function that returns
 // the settings, or the one-line message for a refused command line.
 //
 //     --seed N            the random seed, 0 to 4294967295 (default: the clock's seconds)
@@ -15,6 +15,8 @@
 //     --summary           a readable summary on the console after the results
 //     --free-r-test       a third set of replicates, under (r~, 0), for the test
 //                         of t = 0 with r left free
+//     --table FILE        with data files: one CSV row per file ("-": standard output)
+//     --output-dir DIR    with data files: each one's echo and results there
 //     --help, --version
 #pragma once
 
@@ -23,6 +25,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "replicate/replicate_count.h"
 #include "simulate/generator_kind.h"
@@ -45,6 +48,9 @@ struct RunSettings {
     std::optional<std::string> plot;
     bool summary = false;
     bool free_r_test = false;
+    std::vector<std::string> data_files;  // as given, in order
+    std::optional<std::string> table;     // "-": standard output
+    std::optional<std::string> output_directory;
 };
 
 enum class CommandAction { run, help, version, refuse };

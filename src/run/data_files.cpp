@@ -45,4 +45,14 @@ LoadOutcome load_data_set(const std::filesystem::path& directory, DataSet& data)
     return {true, {}};
 }
 
+LoadOutcome data_set_from_file(const FileText& file, std::string_view shown, DataSet& data) {
+    const std::string name(shown);
+    if (!file.opened) return {false, "Cannot open " + name + ": " + file.reason + "\n"};
+    if (!file.read) return {false, "Cannot read " + name + ": " + file.reason + "\n"};
+    ParseOutcome parsed = parse_data_set(file.text, file.complete, shown);
+    if (!parsed.data) return {false, parsed.refusal};
+    data = std::move(*parsed.data);
+    return {true, {}};
+}
+
 }  // namespace raffle

@@ -12,8 +12,10 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "data/data_set.h"
+#include "platform/files.h"
 
 namespace raffle {
 
@@ -27,5 +29,10 @@ struct LoadOutcome {
 // Reads directory/raffledata.txt into data, then replaces
 // directory/checkdata.txt with the echo. A refused file leaves data as it was.
 LoadOutcome load_data_set(const std::filesystem::path& directory, DataSet& data);
+
+// A data file named on the command line, read (file.opened and file.read
+// tell how that went) and parsed into data, with the same rules and no echo;
+// messages name the file as shown.
+LoadOutcome data_set_from_file(const FileText& file, std::string_view shown, DataSet& data);
 
 }  // namespace raffle

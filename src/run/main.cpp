@@ -1,7 +1,8 @@
 // raffletest: a Monte Carlo likelihood test of the fair raffle model on the
-// data file raffledata.txt in the working directory. Without arguments it
-// runs as it always has; the options (run/command_line.h) choose the seed,
-// the replicates, the directory and extra reports.
+// data file raffledata.txt in the working directory, or on the data files
+// named as arguments (run/batch_run.h). Without arguments it runs as it
+// always has; the options (run/command_line.h) choose the seed, the
+// replicates, the directory and extra reports.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "run/batch_run.h"
 #include "run/clock_seed.h"
 #include "run/command_line.h"
 #include "run/console.h"
@@ -68,7 +70,8 @@ int run(int argc, char** argv) {
         print(stderr, setup.message);
         return REFUSED_STATUS;
     }
-    raffle::SystemConsole console(setup.request->json_to_standard_output);
+    raffle::SystemConsole console(setup.request->json_to_standard_output || setup.request->table_to_standard_output);
+    if (!setup.request->data_files.empty()) return raffle::run_batch(*setup.request, console);
     return raffle::run_program(*setup.request, console);
 }
 

@@ -50,12 +50,6 @@ private:
     int next_ = 100;
 };
 
-// The seed of a run seeded by the clock, and how to repeat the run.
-std::string seed_line(std::uint32_t seed) {
-    const std::string number = std::to_string(seed);
-    return "seed " + number + " (repeat with --seed " + number + ")\n";
-}
-
 // What the run found, for the files the options ask for.
 struct RunFindings {
     const LikelihoodModel& model;
@@ -123,10 +117,50 @@ bool write_requested_files(const RunRequest& request, const RunFindings& found, 
 
 }  // namespace
 
-int run_program(const RunRequest& request, Console& console) {
-    const auto started = std::chrono::steady_clock::now();
+std::string seed_line(std::uint32_t seed) {
+    const std::string number = std::to_string(seed);
+    return "seed " + number + " (repeat with --seed " + number + ")\n";
+}
+
+GeneratorChoice choose_run_generator(const RunRequest& request, const DataSet& data) {
+    // The third set of --free-r-test is a null of the run like the others.
+    const NullHypothesis nulls[] = {{data.r0, 0.0}, {data.r0, data.t0}, {free_r_at_zero(data), 0.0}};
+    return choose_generator(request.generator, data, std::span(nulls, request.plan.free_r_test ? 3 : 2),
+                            static_cast<std::uint64_t>(std::max(0, request.plan.replicates)));
+}
+
+bool generator_needs_note(const GeneratorChoice& generator) {
+    return generator.reason == GeneratorReason::coarse_probability || generator.reason == GeneratorReason::stream_wraps;
+}
+
+std::optional<DataSetAnalysis> analyse_data_set(const RunRequest& request, const LikelihoodModel& model,
+                                                const GeneratorChoice& generator, const ReplicateProgress& progress) {
     RandomSource random;
     seed_random(random, request.seed);
+    SamplingPlan plan = request.plan;
+    plan.generator = generator.kind;
+
+    std::optional<DataSetAnalysis> found(std::in_place);
+    found->generator = generator;
+    try {
+        found->replicates = build_reference_samples(model, plan, random, found->samples, progress);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    found->observed = std::make_unique<ObservedFit>(fit_observed(model));
+    found->tests = tail_tests(model.data(), found->observed->estimates, found->samples);
+    found->statistics = observed_statistics(*found->observed);
+    found->joint = joint_test(*found->observed, found->samples);
+    found->warnings = collect_warnings(*found->observed, found->statistics, found->replicates, request.plan.replicates);
+    return found;
+}
+
+std::string samples_failure_text(int replicates) {
+    return "Cannot hold the samples of " + std::to_string(replicates) + " replicates: " + error_reason(ENOMEM);
+}
+
+int run_program(const RunRequest& request, Console& console) {
+    const auto started = std::chrono::steady_clock::now();
 
     DataSet data;
     const LoadOutcome load = load_data_set(request.directory, data);
@@ -145,48 +179,34 @@ int run_program(const RunRequest& request, Console& console) {
 
     // The random source: classic where it is sound, said on standard error
     // when the rule turns to the precise one.
-    // The third set of --free-r-test is a null of the run like the others.
-    const NullHypothesis nulls[] = {{data.r0, 0.0}, {data.r0, data.t0}, {free_r_at_zero(data), 0.0}};
-    const GeneratorChoice generator =
-        choose_generator(request.generator, data, std::span(nulls, request.plan.free_r_test ? 3 : 2),
-                         static_cast<std::uint64_t>(std::max(0, request.plan.replicates)));
-    if (generator.reason == GeneratorReason::coarse_probability || generator.reason == GeneratorReason::stream_wraps)
+    const GeneratorChoice generator = choose_run_generator(request, data);
+    if (generator_needs_note(generator))
         console.write_warning("note: " + generator_reason_text(generator) + "\n");
-    SamplingPlan plan = request.plan;
-    plan.generator = generator.kind;
 
     const LikelihoodModel model(data);
-    ReferenceSamples samples;
     Countdown countdown(console, request.plan.replicates);
-    ReplicateSummary replicates;
-    try {
-        replicates = build_reference_samples(model, plan, random, samples, countdown);
-    } catch (const std::bad_alloc&) {
-        console.write("\nCannot hold the samples of " + std::to_string(request.plan.replicates) +
-                      " replicates: " + error_reason(ENOMEM) + "\n");
+    const std::optional<DataSetAnalysis> found = analyse_data_set(request, model, generator, countdown);
+    if (!found) {
+        console.write(std::string("\n").append(samples_failure_text(request.plan.replicates)).append("\n"));
         return 1;
     }
 
-    const ObservedFit observed = fit_observed(model);
-    const TailTests tests = tail_tests(data, observed.estimates, samples);
-    const ReportText report = report_text(data, tests);
+    const ReportText report = report_text(data, found->tests);
     console.write(report.console);
     const WriteOutcome results = replace_file(request.directory / RESULTS_FILE_NAME, report.results);
     if (!results.written)
         console.write(std::string("\nCannot write ") + RESULTS_FILE_NAME + ": " + results.reason);
 
-    const ObservedStatistics statistics = observed_statistics(observed);
-    const JointTest joint = joint_test(observed, samples);
-    const std::vector<RunWarning> warnings =
-        collect_warnings(observed, statistics, replicates, request.plan.replicates);
-    for (const RunWarning& warning : warnings) console.write_warning(warning_text(warning));
+    for (const RunWarning& warning : found->warnings) console.write_warning(warning_text(warning));
 
     const bool requested_written =
-        write_requested_files(request, {model, tests, samples, statistics, joint, warnings, generator, replicates, started},
+        write_requested_files(request,
+                              {model, found->tests, found->samples, found->statistics, found->joint, found->warnings,
+                               generator, found->replicates, started},
                               console);
     if (request.summary)
-        console.write(run_summary_text(
-            {data, tests, statistics, joint, warnings, request.seed, generator_name(generator.kind)}));
+        console.write(run_summary_text({data, found->tests, found->statistics, found->joint, found->warnings,
+                                        request.seed, generator_name(generator.kind)}));
     if (request.seed_from_clock) console.write_warning(seed_line(request.seed));
 
     const int key = request.wait_for_key ? console.read_key() : 0;

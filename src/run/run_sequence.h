@@ -19,10 +19,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "estimate/observed_fit.h"
+#include "inference/joint_test.h"
+#include "inference/observed_statistics.h"
+#include "inference/run_warnings.h"
+#include "inference/tail_tests.h"
 #include "replicate/reference_samples.h"
 #include "run/console.h"
+#include "simulate/generator_choice.h"
 #include "simulate/generator_kind.h"
 
 namespace raffle {
@@ -46,9 +55,46 @@ struct RunRequest {
     std::optional<std::filesystem::path> samples;
     std::optional<std::filesystem::path> plot;
     bool summary = false;  // --summary
+    // Data files named on the command line, as given ("-": standard input);
+    // none: the run's own raffledata.txt (run/batch_run.h runs the others).
+    std::vector<std::string> data_files;
+    std::optional<std::filesystem::path> table;  // with data files: their table
+    bool table_to_standard_output = false;       // --table -
+    // With data files: where each one's echo and results are written
+    // (run/batch_run.h batch_output_names).
+    std::optional<std::filesystem::path> output_directory;
 };
 
 int run_program(const RunRequest& request, Console& console);
+
+// What the run finds for one data set once it is loaded: the reference
+// samples and everything read from them and from the observed fit.
+struct DataSetAnalysis {
+    GeneratorChoice generator;
+    ReplicateSummary replicates;
+    ReferenceSamples samples;
+    std::unique_ptr<ObservedFit> observed;  // refers to the model it was fitted over
+    TailTests tests;
+    ObservedStatistics statistics;
+    JointTest joint;
+    std::vector<RunWarning> warnings;
+};
+
+// The random source the run takes for the data set (the given one, or the
+// default rule's), and whether the choice is told with a note.
+GeneratorChoice choose_run_generator(const RunRequest& request, const DataSet& data);
+bool generator_needs_note(const GeneratorChoice& generator);
+
+// The replicates, drawn from a source seeded with request.seed, and the
+// tests, exactly as the run makes them; none when the samples cannot be held.
+std::optional<DataSetAnalysis> analyse_data_set(const RunRequest& request, const LikelihoodModel& model,
+                                                const GeneratorChoice& generator, const ReplicateProgress& progress);
+
+// Why the samples could not be held, without a line end.
+std::string samples_failure_text(int replicates);
+
+// The line that tells the seed of a run seeded by the clock, with its line end.
+std::string seed_line(std::uint32_t seed);
 
 // The run as the program makes it without options.
 int run_program(std::uint32_t seed, const std::filesystem::path& directory, Console& console,

@@ -2,7 +2,8 @@
 // can be made before the run starts: the directory given with -C must be a
 // directory, and every file an option asks for must have an existing
 // directory to go to, must not be a directory itself, must not be one of the
-// run's own files or another option's file (a device may be named twice), and
+// run's own files, a data file named or another option's file (a device may
+// be named twice), and
 // must be writable as it will be written at the end (platform/files.h
 // try_output). A refused setup writes nothing; its message is one line for
 // standard error.

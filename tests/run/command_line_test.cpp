@@ -55,6 +55,19 @@ TEST(CommandLine, ValuesAfterAnEqualsSignOrAsTheNextArgument) {
     EXPECT_EQ(parse({"--summary=yes"}).action, CommandAction::refuse);
 }
 
+// Every argument that is not an option names a data file, in order; "-" is
+// standard input, and after "--" even a name that looks like an option is one.
+TEST(CommandLine, OtherArgumentsNameDataFiles) {
+    const CommandLine line = parse({"a.txt", "--seed", "3", "my data.txt", "-", "a.txt", "--", "--seed", "-", "-C"});
+    ASSERT_EQ(line.action, CommandAction::run) << line.message;
+    EXPECT_EQ(line.settings.seed, 3u);
+    EXPECT_EQ(line.settings.data_files,
+              (std::vector<std::string>{"a.txt", "my data.txt", "-", "a.txt", "--seed", "-", "-C"}));
+    EXPECT_EQ(parse({"--table", "-", "a.txt"}).settings.table, "-");
+    EXPECT_TRUE(parse({"--no-wait", "--"}).settings.data_files.empty());
+    EXPECT_TRUE(parse({}).settings.data_files.empty());
+}
+
 TEST(CommandLine, HelpAndVersionStopReadingAtOnce) {
     EXPECT_EQ(parse({"--help"}).action, CommandAction::help);
     EXPECT_EQ(parse({"--seed", "1", "--version", "--bogus"}).action, CommandAction::version);
@@ -103,8 +116,8 @@ TEST(CommandLine, RefusalsNameTheOptionInOneLine) {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"--bogus=1"}, "unknown option '--bogus'"},
         {{"-x"}, "unknown option '-x'"},
-        {{"data.txt"}, "unexpected argument 'data.txt'"},
-        {{"--", "data.txt"}, "unexpected argument 'data.txt'"},
+        {{""}, "empty data file name"},
+        {{"--", "a", ""}, "empty data file name"},
         {{"--seed"}, "option '--seed' needs a value"},
         {{"-C"}, "option '-C' needs a value"},
         {{"--no-wait=yes"}, "option '--no-wait' takes no value"},
@@ -122,11 +135,11 @@ TEST(CommandLine, RefusalsNameTheOptionInOneLine) {
         {{"--generator", "Precise"}, "invalid value 'Precise' for --generator: expected classic or precise"},
         {{"--generator"}, "option '--generator' needs a value"},
         {{"--json="}, "empty name for --json"},
-        {{"--samples", "-"}, "standard output ('-') is only for --json, not for --samples"},
+        {{"--samples", "-"}, "standard output ('-') is only for --json and --table, not for --samples"},
         // Arguments are shown escaped and cut short, as the data file's fields are.
         {{"--\x1b[2Jclear"}, "unknown option '--\\x1B[2Jclear'"},
         {{"-\x07"}, "unknown option '-\\x07'"},
-        {{"it's"}, "unexpected argument 'it\\'s'"},
+        {{"--seed", "it's"}, "invalid value 'it\\'s' for --seed: expected a whole number from 0 to 4294967295"},
         {{"--seed", "12\n34"}, "invalid value '12\\x0A34' for --seed: expected a whole number from 0 to 4294967295"},
         {{"--replicates", LONG_VALUE},
          "invalid value '1234567890123456789012345678901234567890...' (5000 characters) for --replicates: expected a "

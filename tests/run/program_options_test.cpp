@@ -70,7 +70,14 @@ TEST(ProgramOptions, RefusedCommandLinesWriteNothingAndEndWithStatusTwo) {
         {{"--json", "no-such-directory/report.json"}, "cannot write 'no-such-directory/report.json' (--json)"},
         {{"--plot", "raffledata.txt"}, "cannot write 'raffledata.txt' (--plot)"},
         {{"--json", "/proc/version"}, "cannot write '/proc/version' (--json): cannot create a file in its directory"},
-        {{"--no-wait", "extra"}, "unexpected argument 'extra'"},
+        {{"--no-wait", "--plot", "p.svg", "a.txt"}, "--plot is for a run on one data set, not with data files named"},
+        {{"--table", "t.csv"}, "--table is for a run on data files named"},
+        {{"--table", "a.txt", "b.txt", "./a.txt"}, "cannot write 'a.txt' (--table): it is a data file named"},
+        {{"--output-dir", "."}, "--output-dir is for a run on data files named"},
+        {{"--json", "-", "--table", "-", "a.txt"}, "--json and --table cannot both take standard output"},
+        {{"--output-dir", "none", "a.txt"}, "cannot write in 'none' (--output-dir)"},
+        {{"--output-dir", ".", "x/a.txt", "y/a.txt"}, "cannot write"},
+        {{"--output-dir", ".", "--table", "a.results.txt", "a.txt"}, "cannot write 'a.results.txt' (--table): it is the output of a data file"},
     };
     for (const Case& c : cases) {
         DataDirectory run;
@@ -140,7 +147,7 @@ TEST(ProgramOptions, HelpAndVersionPrintAndEnd) {
     testing::TemporaryDirectory directory;
     const RunResult help = run_raffletest({.directory = directory.path(), .on_terminal = false, .arguments = {"--help"}});
     EXPECT_EQ(help.exit_status, 0);
-    EXPECT_EQ(help.output.rfind("Usage: raffletest [OPTION]...\n", 0), 0u) << help.output;
+    EXPECT_EQ(help.output.rfind("Usage: raffletest [OPTION]... [DATAFILE]...\n", 0), 0u) << help.output;
     const RunResult version =
         run_raffletest({.directory = directory.path(), .on_terminal = false, .arguments = {"--version"}});
     EXPECT_EQ(version.exit_status, 0);

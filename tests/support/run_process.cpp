@@ -188,7 +188,8 @@ RunResult run_without_terminal(const RunOptions& options, const ProgramCall& cal
     const pid_t child = fork();
     if (child == 0) {
         setsid();
-        const int nothing = open("/dev/null", O_RDONLY);
+        const int nothing =
+            open(options.standard_input.empty() ? "/dev/null" : options.standard_input.c_str(), O_RDONLY);
         if (nothing < 0) _exit(125);
         dup2(nothing, STDIN_FILENO);
         dup2(output_pipe[1], STDOUT_FILENO);

@@ -8,7 +8,7 @@
 //    it. Its output is what a screen would get: with the default output mode a
 //    "\n" arrives as "\r\n".
 //  - without a terminal: a new session with no controlling terminal, standard
-//    input from /dev/null, standard output and error into one pipe.
+//    input from /dev/null (or a file), standard output and error into one pipe.
 //
 // Standard output can instead go where no write gets through, to see how the
 // program takes that.
@@ -44,6 +44,8 @@ struct RunOptions {
     std::string keys{};
     std::string keys_after_output{};
     std::vector<std::string> arguments{};  // after the program name
+    // Without a terminal: the file standard input reads, instead of /dev/null.
+    std::filesystem::path standard_input{};
     // Called in the new process just before the program starts in it (to set a
     // resource limit, say); async-signal-safe calls only. Returning false ends
     // the process with status 124 instead.

@@ -1,0 +1,23 @@
+// The console's line for one data file of a run over several: the file's
+// name, the estimates r and t (six significant digits) and the p of the
+// three tests (four decimals); a refused file's line is the refusal, which
+// names the file. A name
+// holding a control character is shown quoted and escaped, so that each
+// file keeps one line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "inference/tail_tests.h"
+
+namespace raffle {
+
+// The name of a data file as lines and messages show it: "standard input"
+// for "-".
+std::string data_file_shown(std::string_view name);
+
+// "NAME: r=... t=... p(r)=... p(t)=... p(t=0)=...", with its line end.
+std::string batch_result_line(std::string_view name, const TailTests& tests);
+
+}  // namespace raffle

@@ -1,0 +1,111 @@
+#include "report/batch_table.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace raffle {
+
+namespace {
+
+// A field as CSV writes it, quoted only where it must be.
+std::string csv_field(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// A double in the JSON report's form; empty when it is not finite.
+std::string number(double value) {
+    if (!std::isfinite(value)) return {};
+    return nlohmann::json(value).dump();
+}
+
+std::string interval_end(const IntervalEnd& end) { return end.found ? number(end.value) : std::string(); }
+
+const char* tail_name(Tail tail) { return tail == Tail::upper ? "upper" : "lower"; }
+
+constexpr const char* TEST_NAMES[] = {"r", "t", "t_zero", "t_zero_free_r"};
+
+std::vector<std::string> column_names(bool with_free_r_test) {
+    std::vector<std::string> names = {"file", "seed", "replicates", "generator", "r0", "t0", "rows", "r", "t",
+                                      "r_lower", "r_upper", "t_lower", "t_upper"};
+    for (int test = 0; test < (with_free_r_test ? 4 : 3); ++test)
+        for (const char* part : {"_tail", "_count", "_p"}) names.push_back(std::string(TEST_NAMES[test]) + part);
+    for (const char* name : {"joint_statistic", "joint_count", "joint_p", "joint_chi_square_p", "deviance",
+                             "deviance_p", "pearson_chi_square", "pearson_p", "degrees_of_freedom", "dispersion",
+                             "warnings", "error"})
+        names.emplace_back(name);
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& fields) {
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) line += ',';
+        line += csv_field(fields[i]);
+    }
+    return line + "\n";
+}
+
+}  // namespace
+
+std::string batch_table_header(bool with_free_r_test) { return joined(column_names(with_free_r_test)); }
+
+std::string batch_table_row(const BatchTableEntry& entry, bool with_free_r_test) {
+    std::vector<std::string> fields = {std::string(entry.file), std::to_string(entry.seed),
+                                       std::to_string(entry.replicates)};
+    const std::size_t width = column_names(with_free_r_test).size();
+    if (entry.data == nullptr) {
+        fields.resize(width);
+        fields.back() = std::string(entry.error);
+        return joined(fields);
+    }
+    const DataSet& data = *entry.data;
+    const TailTests& tests = *entry.tests;
+    const ObservedStatistics& statistics = *entry.statistics;
+    fields.emplace_back(generator_name(entry.generator.kind));
+    fields.push_back(number(data.r0));
+    fields.push_back(number(data.t0));
+    fields.push_back(std::to_string(data.row_count()));
+    fields.push_back(number(tests.observed.r));
+    fields.push_back(number(tests.observed.t));
+    const ProfileIntervals& intervals = statistics.intervals;
+    const bool intervals_computed = intervals.outcome == ProfileOutcome::computed;
+    for (const IntervalEnd* end : {&intervals.r.lower, &intervals.r.upper, &intervals.t.lower, &intervals.t.upper})
+        fields.push_back(intervals_computed ? interval_end(*end) : std::string());
+    const TailTest* test_list[] = {&tests.r_test, &tests.t_test, &tests.zero_t_test, &tests.free_r_zero_t_test};
+    for (int test = 0; test < (with_free_r_test ? 4 : 3); ++test) {
+        const TailTest& tail_test = *test_list[test];
+        fields.emplace_back(tail_name(tail_test.tail));
+        fields.push_back(std::to_string(tail_test.count));
+        fields.push_back(number(tail_test.p));
+    }
+    const JointTest& joint = *entry.joint;
+    fields.push_back(number(joint.statistic));
+    fields.push_back(std::to_string(joint.test.count));
+    fields.push_back(number(joint.test.p));
+    fields.push_back(number(joint.chi_square_p));
+    const GoodnessOfFit& fit = statistics.goodness;
+    if (fit.computed) {
+        for (const double value : {fit.deviance, fit.deviance_p, fit.pearson, fit.pearson_p})
+            fields.push_back(number(value));
+        fields.push_back(std::to_string(fit.degrees_of_freedom));
+        fields.push_back(number(fit.dispersion));
+    } else {
+        fields.resize(fields.size() + 6);
+    }
+    std::string kinds;
+    for (const RunWarning& warning : *entry.warnings) {
+        if (!kinds.empty()) kinds += ';';
+        kinds += warning_name(warning.kind);
+    }
+    fields.push_back(kinds);
+    fields.emplace_back();  // no error
+    return joined(fields);
+}
+
+}  // namespace raffle

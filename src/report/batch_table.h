@@ -1,0 +1,49 @@
+// The table of a run over several data files, as CSV (RFC 4180: fields
+// separated by commas, lines ended by CR LF left to the writer as "\n", a
+// field holding a comma, a quote or a line end quoted with its quotes
+// doubled): a header, then one row per file in the order named.
+//
+// Numbers are written as the JSON report writes them (the shortest text
+// that reads back as the same double), so the table's numbers equal the
+// report's; a number that does not exist (an interval end not found, a p
+// without degrees of freedom, the goodness of fit of a file without it) is
+// an empty field, which R and pandas read as NA. A refused file's row has its
+// name, the seed, the replicates and the error, and every other field empty.
+// The columns are listed in the README, section "--table FILE".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/data_set.h"
+#include "inference/joint_test.h"
+#include "inference/observed_statistics.h"
+#include "inference/run_warnings.h"
+#include "inference/tail_tests.h"
+#include "simulate/generator_choice.h"
+
+namespace raffle {
+
+// What one tested file found; every pointer null for a refused file.
+struct BatchTableEntry {
+    std::string_view file;  // as given
+    std::uint32_t seed = 0;
+    int replicates = 0;
+    const DataSet* data = nullptr;
+    const TailTests* tests = nullptr;
+    const ObservedStatistics* statistics = nullptr;
+    const JointTest* joint = nullptr;
+    const std::vector<RunWarning>* warnings = nullptr;
+    GeneratorChoice generator{};
+    std::string_view error;  // a refused file's message, without its line end
+};
+
+// The header line; with_free_r_test adds the columns of the fourth test.
+std::string batch_table_header(bool with_free_r_test);
+
+// One file's line.
+std::string batch_table_row(const BatchTableEntry& entry, bool with_free_r_test);
+
+}  // namespace raffle

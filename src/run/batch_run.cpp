@@ -1,0 +1,167 @@
+#include "run/batch_run.h"
+
+#include <cerrno>
+#include <chrono>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "data/data_set.h"
+#include "data/echo.h"
+#include "estimate/log_likelihood.h"
+#include "platform/files.h"
+#include "report/batch_line.h"
+#include "report/batch_table.h"
+#include "report/json_report.h"
+#include "report/report.h"
+#include "report/warning_text.h"
+#include "run/data_files.h"
+#include "run/version.h"
+#include "simulate/generator_choice.h"
+
+namespace raffle {
+
+namespace {
+
+// Standard input's text, read when it is first named.
+class StandardInput {
+public:
+    const FileText& text() {
+        if (!text_) text_ = read_standard_input_beginning(DATA_TEXT_LIMIT);
+        return *text_;
+    }
+
+private:
+    std::optional<FileText> text_;
+};
+
+// Writes one output of a file; false, told on standard error, when it cannot.
+bool write_output(const std::filesystem::path& path, const std::string& text, Console& console) {
+    const WriteOutcome outcome = replace_file(path, text);
+    if (!outcome.written) console.write_warning("Cannot write " + path.string() + ": " + outcome.reason + "\n");
+    return outcome.written;
+}
+
+bool with_table(const RunRequest& request) { return request.table || request.table_to_standard_output; }
+
+// One file's line (or table row) and notes; false when it was refused.
+// The table's text and the JSON Lines' text, gathered file by file.
+struct BatchDocuments {
+    std::string table;
+    std::string json_lines;
+};
+
+bool with_json(const RunRequest& request) { return request.json || request.json_to_standard_output; }
+
+bool run_one(const RunRequest& request, const std::string& name, StandardInput& standard_input, Console& console,
+             BatchDocuments& documents) {
+    const auto started = std::chrono::steady_clock::now();
+    BatchTableEntry entry;
+    entry.file = name;
+    entry.seed = request.seed;
+    entry.replicates = request.plan.replicates;
+    const std::string shown = data_file_shown(name);
+    DataSet data;
+    LoadOutcome load;
+    try {
+        const FileText file = name == "-" ? standard_input.text()
+                                          : read_file_beginning(request.directory / name, DATA_TEXT_LIMIT);
+        load = data_set_from_file(file, shown, data);
+    } catch (const std::bad_alloc&) {
+        load = {false, "Cannot read " + shown + ": " + error_reason(ENOMEM) + "\n"};
+    }
+    if (!load.loaded) {
+        console.write_warning(load.message);
+        const std::string error = load.message.substr(0, load.message.find_last_not_of('\n') + 1);
+        entry.error = error;
+        documents.table += batch_table_row(entry, request.plan.free_r_test);
+        if (with_json(request)) documents.json_lines += json_refusal_line(name, error);
+        return false;
+    }
+
+    bool written = true;
+    std::optional<BatchOutputNames> outputs;
+    if (request.output_directory) {
+        outputs = batch_output_names(name);
+        written &= write_output(*request.output_directory / outputs->check, echo_text(data), console);
+    }
+
+    const GeneratorChoice generator = choose_run_generator(request, data);
+    const LikelihoodModel model(data);
+    const std::optional<DataSetAnalysis> found = analyse_data_set(request, model, generator, [](int) {});
+    if (!found) {
+        const std::string error = shown + ": " + samples_failure_text(request.plan.replicates);
+        console.write_warning(error + "\n");
+        entry.error = error;
+        documents.table += batch_table_row(entry, request.plan.free_r_test);
+        if (with_json(request)) documents.json_lines += json_refusal_line(name, error);
+        return false;
+    }
+    if (with_table(request)) {
+        entry.data = &data;
+        entry.tests = &found->tests;
+        entry.statistics = &found->statistics;
+        entry.joint = &found->joint;
+        entry.warnings = &found->warnings;
+        entry.generator = generator;
+        documents.table += batch_table_row(entry, request.plan.free_r_test);
+    } else {
+        console.write(batch_result_line(name, found->tests));
+    }
+    if (generator_needs_note(generator))
+        console.write_warning(shown + ": note: " + generator_reason_text(generator) + "\n");
+    for (const RunWarning& warning : found->warnings) console.write_warning(shown + ": " + warning_text(warning));
+    if (with_json(request)) {
+        const double wall_seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        documents.json_lines += json_report_line({.version = PROGRAM_VERSION,
+                                                  .seed = request.seed,
+                                                  .replicates = request.plan.replicates,
+                                                  .threads = found->replicates.threads,
+                                                  .blocks = found->replicates.blocks,
+                                                  .wall_seconds = wall_seconds,
+                                                  .data = data,
+                                                  .tests = found->tests,
+                                                  .samples = found->samples,
+                                                  .statistics = found->statistics,
+                                                  .joint = found->joint,
+                                                  .warnings = found->warnings,
+                                                  .generator = generator},
+                                                 name);
+    }
+    if (outputs)
+        written &= write_output(*request.output_directory / outputs->results, report_text(data, found->tests).results,
+                                console);
+    return written;
+}
+
+}  // namespace
+
+BatchOutputNames batch_output_names(std::string_view data_file) {
+    const std::string stem = data_file == "-" ? std::string("stdin") : std::filesystem::path(data_file).stem().string();
+    return {stem + ".check.txt", stem + ".results.txt"};
+}
+
+int run_batch(const RunRequest& request, Console& console) {
+    StandardInput standard_input;
+    bool all_tested = true;
+    BatchDocuments documents{batch_table_header(request.plan.free_r_test), {}};
+    for (const std::string& name : request.data_files)
+        all_tested &= run_one(request, name, standard_input, console, documents);
+
+    bool written = true;
+    if (request.table_to_standard_output) {
+        console.write_document(documents.table);
+    } else if (request.table) {
+        written &= write_output(request.directory / *request.table, documents.table, console);
+    }
+    if (request.json_to_standard_output) {
+        console.write_document(documents.json_lines);
+    } else if (request.json) {
+        written &= write_output(request.directory / *request.json, documents.json_lines, console);
+    }
+    if (request.seed_from_clock) console.write_warning(seed_line(request.seed));
+    return all_tested && written && !console.output_failed() ? 0 : 1;
+}
+
+}  // namespace raffle
