@@ -105,6 +105,9 @@ void z_ranges(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgNames({"rows", "z"});
     for (const int rows : {30, 1000})
         for (const int largest_z : {50, 100, 200, 700}) benchmark->Args({rows, largest_z});
+    // The short sums of small data sets, where the side-by-side kernel's
+    // last group is filled out.
+    for (const int rows : {1, 2, 3, 4, 5, 8, 12}) benchmark->Args({rows, 50});
 }
 
 }  // namespace
