@@ -145,49 +145,47 @@ struct PhaseOutcome {
     int threads = 0;  // that ran, the caller's own among them
 };
 
-// Runs the job's blocks on up to `threads` threads; an exception on any of
-// them is thrown again here once all have stopped.
-PhaseOutcome run_phase(const Job& job, int threads, ReferenceSamples& samples, const ReplicateProgress& progress) {
-    Schedule schedule;
-    schedule.done.assign(static_cast<std::size_t>(job.blocks), false);
+// Runs `work` on the caller and on up to threads - 1 more threads, and
+// returns how many ran it; where the system refuses a thread, the ones that
+// run share what is left, so `work` must take its pieces from a shared count.
+template <typename Work>
+int run_on_threads(int threads, const Work& work) {
     int started = 1;
     {
         std::vector<std::jthread> helpers;
         for (; started < threads; ++started) {
             try {
-                helpers.emplace_back([&] { work_or_stop(job, schedule, samples, progress); });
+                helpers.emplace_back([&work] { work(); });
             } catch (const std::system_error&) {
-                break;  // fewer threads than asked for: the others share the work
+                break;
             }
         }
-        work_or_stop(job, schedule, samples, progress);
+        work();
     }  // the helpers join here
+    return started;
+}
+
+// Runs the job's blocks on up to `threads` threads; an exception on any of
+// them is thrown again here once all have stopped.
+PhaseOutcome run_phase(const Job& job, int threads, ReferenceSamples& samples, const ReplicateProgress& progress) {
+    Schedule schedule;
+    schedule.done.assign(static_cast<std::size_t>(job.blocks), false);
+    const int started = run_on_threads(threads, [&] { work_or_stop(job, schedule, samples, progress); });
     if (schedule.failure) std::rethrow_exception(schedule.failure);
     return {schedule.fits_stopped_by_limit, started};
 }
 
-// Sorts each sample with heap_sort on up to `threads` threads, sample i on
-// thread i mod threads, the caller's own among them: each sample is sorted
-// exactly as alone, so the order of equal values and NaNs is unchanged.
+// Sorts each sample with heap_sort on up to `threads` threads at once, each
+// thread taking the next unsorted sample: each sample is sorted exactly as
+// alone, so the order of equal values and NaNs is unchanged.
 void sort_samples(const std::vector<std::vector<double>*>& sorted, int threads) {
-    const auto sort_share = [&sorted](std::size_t first, std::size_t step) {
-        for (std::size_t i = first; i < sorted.size(); i += step)
+    std::atomic<std::size_t> next{0};
+    const int sorters = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1, threads)), 1,
+                                                                 std::max<std::size_t>(1, sorted.size())));
+    run_on_threads(sorters, [&] {
+        for (std::size_t i = next.fetch_add(1); i < sorted.size(); i = next.fetch_add(1))
             heap_sort(static_cast<std::uint32_t>(sorted[i]->size()), sorted[i]->data());
-    };
-    const std::size_t step = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1, threads)), 1, sorted.size());
-    std::size_t started = 1;
-    {
-        std::vector<std::jthread> helpers;
-        for (; started < step; ++started) {
-            try {
-                helpers.emplace_back(sort_share, started, step);
-            } catch (const std::system_error&) {
-                break;  // the caller sorts the rest
-            }
-        }
-        sort_share(0, step);
-    }  // the helpers join here
-    for (std::size_t first = started; first < step; ++first) sort_share(first, step);
+    });
 }
 
 }  // namespace
