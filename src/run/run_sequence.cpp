@@ -123,36 +123,12 @@ std::string seed_line(std::uint32_t seed) {
 }
 
 GeneratorChoice choose_run_generator(const RunRequest& request, const DataSet& data) {
-    // The third set of --free-r-test is a null of the run like the others.
-    const NullHypothesis nulls[] = {{data.r0, 0.0}, {data.r0, data.t0}, {free_r_at_zero(data), 0.0}};
-    return choose_generator(request.generator, data, std::span(nulls, request.plan.free_r_test ? 3 : 2),
-                            static_cast<std::uint64_t>(std::max(0, request.plan.replicates)));
-}
-
-bool generator_needs_note(const GeneratorChoice& generator) {
-    return generator.reason == GeneratorReason::coarse_probability || generator.reason == GeneratorReason::stream_wraps;
+    return choose_analysis_generator(data, request.plan, request.generator);
 }
 
 std::optional<DataSetAnalysis> analyse_data_set(const RunRequest& request, const LikelihoodModel& model,
                                                 const GeneratorChoice& generator, const ReplicateProgress& progress) {
-    RandomSource random;
-    seed_random(random, request.seed);
-    SamplingPlan plan = request.plan;
-    plan.generator = generator.kind;
-
-    std::optional<DataSetAnalysis> found(std::in_place);
-    found->generator = generator;
-    try {
-        found->replicates = build_reference_samples(model, plan, random, found->samples, progress);
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-    found->observed = std::make_unique<ObservedFit>(fit_observed(model));
-    found->tests = tail_tests(model.data(), found->observed->estimates, found->samples);
-    found->statistics = observed_statistics(*found->observed);
-    found->joint = joint_test(*found->observed, found->samples);
-    found->warnings = collect_warnings(*found->observed, found->statistics, found->replicates, request.plan.replicates);
-    return found;
+    return analyse_data_set(request.seed, request.plan, model, generator, progress);
 }
 
 std::string samples_failure_text(int replicates) {

@@ -24,11 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "estimate/observed_fit.h"
-#include "inference/joint_test.h"
-#include "inference/observed_statistics.h"
-#include "inference/run_warnings.h"
-#include "inference/tail_tests.h"
+#include "inference/data_set_analysis.h"
 #include "replicate/reference_samples.h"
 #include "run/console.h"
 #include "simulate/generator_choice.h"
@@ -67,26 +63,12 @@ struct RunRequest {
 
 int run_program(const RunRequest& request, Console& console);
 
-// What the run finds for one data set once it is loaded: the reference
-// samples and everything read from them and from the observed fit.
-struct DataSetAnalysis {
-    GeneratorChoice generator;
-    ReplicateSummary replicates;
-    ReferenceSamples samples;
-    std::unique_ptr<ObservedFit> observed;  // refers to the model it was fitted over
-    TailTests tests;
-    ObservedStatistics statistics;
-    JointTest joint;
-    std::vector<RunWarning> warnings;
-};
-
 // The random source the run takes for the data set (the given one, or the
-// default rule's), and whether the choice is told with a note.
+// default rule's).
 GeneratorChoice choose_run_generator(const RunRequest& request, const DataSet& data);
-bool generator_needs_note(const GeneratorChoice& generator);
 
-// The replicates, drawn from a source seeded with request.seed, and the
-// tests, exactly as the run makes them; none when the samples cannot be held.
+// The test on the data set with the request's seed and plan
+// (inference/data_set_analysis.h); none when the samples cannot be held.
 std::optional<DataSetAnalysis> analyse_data_set(const RunRequest& request, const LikelihoodModel& model,
                                                 const GeneratorChoice& generator, const ReplicateProgress& progress);
 

@@ -1,0 +1,46 @@
+#include "inference/data_set_analysis.h"
+
+#include <algorithm>
+#include <new>
+#include <span>
+
+#include "simulate/random_source.h"
+
+namespace raffle {
+
+GeneratorChoice choose_analysis_generator(const DataSet& data, const SamplingPlan& plan,
+                                          std::optional<GeneratorKind> asked_for) {
+    // The third set of --free-r-test is a null of the run like the others.
+    const NullHypothesis nulls[] = {{data.r0, 0.0}, {data.r0, data.t0}, {free_r_at_zero(data), 0.0}};
+    return choose_generator(asked_for, data, std::span(nulls, plan.free_r_test ? 3 : 2),
+                            static_cast<std::uint64_t>(std::max(0, plan.replicates)));
+}
+
+bool generator_needs_note(const GeneratorChoice& generator) {
+    return generator.reason == GeneratorReason::coarse_probability || generator.reason == GeneratorReason::stream_wraps;
+}
+
+std::optional<DataSetAnalysis> analyse_data_set(std::uint32_t seed, const SamplingPlan& plan,
+                                                const LikelihoodModel& model, const GeneratorChoice& generator,
+                                                const ReplicateProgress& progress) {
+    RandomSource random;
+    seed_random(random, seed);
+    SamplingPlan chosen_plan = plan;
+    chosen_plan.generator = generator.kind;
+
+    std::optional<DataSetAnalysis> found(std::in_place);
+    found->generator = generator;
+    try {
+        found->replicates = build_reference_samples(model, chosen_plan, random, found->samples, progress);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    found->observed = std::make_unique<ObservedFit>(fit_observed(model));
+    found->tests = tail_tests(model.data(), found->observed->estimates, found->samples);
+    found->statistics = observed_statistics(*found->observed);
+    found->joint = joint_test(*found->observed, found->samples);
+    found->warnings = collect_warnings(*found->observed, found->statistics, found->replicates, plan.replicates);
+    return found;
+}
+
+}  // namespace raffle
