@@ -15,4 +15,8 @@ cmake/wine-run.sh --start >/dev/null
 trap 'cmake/wine-run.sh --stop' EXIT
 cmake --preset windows
 cmake --build --preset windows -j2
-ctest --preset windows -j2
+# Now and then Wine ends a test program at once, before it writes a byte
+# (seen once in 191 tests in CI: "Failed 0.02 sec" with no output, where every
+# test takes 0.09 s or more just to start under Wine). A test that fails is
+# therefore run once more; one whose code fails, fails both times.
+ctest --preset windows -j2 --repeat until-pass:2
