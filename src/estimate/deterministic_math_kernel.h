@@ -362,14 +362,13 @@ double deviance_sum(const DevianceRows& rows, double t, double log_r) {
     return L::total(partials);
 }
 
-// The terms of rows i .. i + R - 1 of fits side by side, at once; with
-// PAST_END, rows past the last stand in for it (their terms are not used).
-template <class L, int R, bool PAST_END>
+// The terms of rows i .. i + R - 1 of fits side by side, at once.
+template <class L, int R>
 RAFFLE_KERNEL_PIECE typename Grouped<L, R>::V side_by_side_terms(const SideBySideRows& rows, typename L::V t,
                                                                  typename L::V log_r, int i) {
     typename Grouped<L, R>::V z, trials, successes, failures, saturated;
     for (int g = 0; g < R; ++g) {
-        const int row = PAST_END && i + g >= rows.count ? rows.count - 1 : i + g;
+        const int row = i + g;
         const std::size_t lanes = static_cast<std::size_t>(row) * static_cast<std::size_t>(L::WIDTH);
         z.part[g] = t * L::broadcast(rows.log_ratio[row]) - log_r;
         trials.part[g] = L::broadcast(rows.trials[row]);
@@ -383,27 +382,34 @@ RAFFLE_KERNEL_PIECE typename Grouped<L, R>::V side_by_side_terms(const SideBySid
 // The deviance sums of L::WIDTH fits side by side over the same rows: lane j
 // is fit j, with its own t, ln r and counts. Row i's term of each lane goes to
 // that lane's partial sum i mod 4, so each lane's sum has the bits of the
-// one-fit sum above. Eight rows' terms are formed at a time, and the rows
-// left after the last eight in one more group, filled out with copies of the
-// last row, whose terms are left out; all are added in row order.
+// one-fit sum above. Eight rows' terms are formed at a time, then four, two
+// and one; all are added in row order.
 template <class L>
 typename L::V deviance_sums_side_by_side(const SideBySideRows& rows, typename L::V t, typename L::V log_r) {
     using V = typename L::V;
     V partial[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
     int i = 0;
     for (; i + 8 <= rows.count; i += 8) {
-        const typename Grouped<L, 8>::V terms = side_by_side_terms<L, 8, false>(rows, t, log_r, i);
+        const typename Grouped<L, 8>::V terms = side_by_side_terms<L, 8>(rows, t, log_r, i);
         for (int g = 0; g < 8; ++g) partial[g % 4] = partial[g % 4] + terms.part[g];
     }
     if (i + 4 <= rows.count) {
-        const typename Grouped<L, 4>::V terms = side_by_side_terms<L, 4, false>(rows, t, log_r, i);
+        const typename Grouped<L, 4>::V terms = side_by_side_terms<L, 4>(rows, t, log_r, i);
         for (int g = 0; g < 4; ++g) partial[g] = partial[g] + terms.part[g];
         i += 4;
     }
+    // One to three rows are left: as two and then one, not as a group of four
+    // filled out, since a small data set pays for the padding on every
+    // evaluation. Rows i and i + 1 are 0 and 1 mod 4 here.
+    if (i + 2 <= rows.count) {
+        const typename Grouped<L, 2>::V terms = side_by_side_terms<L, 2>(rows, t, log_r, i);
+        partial[0] = partial[0] + terms.part[0];
+        partial[1] = partial[1] + terms.part[1];
+        i += 2;
+    }
     if (i < rows.count) {
-        const typename Grouped<L, 4>::V terms = side_by_side_terms<L, 4, true>(rows, t, log_r, i);
-        for (int g = 0; g < 4; ++g)
-            if (i + g < rows.count) partial[g] = partial[g] + terms.part[g];
+        const typename Grouped<L, 1>::V terms = side_by_side_terms<L, 1>(rows, t, log_r, i);
+        partial[i % 4] = partial[i % 4] + terms.part[0];
     }
     return (partial[0] + partial[1]) + (partial[2] + partial[3]);
 }
