@@ -5,12 +5,14 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "data/data_set.h"
 #include "data/echo.h"
 #include "estimate/log_likelihood.h"
 #include "platform/files.h"
 #include "report/batch_line.h"
+#include "report/batch_progress.h"
 #include "report/batch_table.h"
 #include "report/json_report.h"
 #include "report/report.h"
@@ -53,8 +55,30 @@ struct BatchDocuments {
 
 bool with_json(const RunRequest& request) { return request.json || request.json_to_standard_output; }
 
+// The batch's progress line, shown as each file's replicates finish.
+class ProgressLine {
+public:
+    ProgressLine(Console& console, int files)
+        : console_(console), files_(files), started_(std::chrono::steady_clock::now()) {}
+    // Called from the replicates' threads, one at a time.
+    void show(int files_done, int replicates_done, int replicates) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+        const double share = replicates > 0 ? static_cast<double>(replicates_done) / replicates : 1.0;
+        std::string text = batch_progress_text({files_done, files_, share, seconds});
+        if (text == shown_) return;
+        console_.show_progress(text);
+        shown_ = std::move(text);
+    }
+
+private:
+    Console& console_;
+    int files_;
+    std::chrono::steady_clock::time_point started_;
+    std::string shown_;
+};
+
 bool run_one(const RunRequest& request, const std::string& name, StandardInput& standard_input, Console& console,
-             BatchDocuments& documents) {
+             BatchDocuments& documents, const ReplicateProgress& progress) {
     const auto started = std::chrono::steady_clock::now();
     BatchTableEntry entry;
     entry.file = name;
@@ -88,7 +112,7 @@ bool run_one(const RunRequest& request, const std::string& name, StandardInput& 
 
     const GeneratorChoice generator = choose_run_generator(request, data);
     const LikelihoodModel model(data);
-    const std::optional<DataSetAnalysis> found = analyse_data_set(request, model, generator, [](int) {});
+    const std::optional<DataSetAnalysis> found = analyse_data_set(request, model, generator, progress);
     if (!found) {
         const std::string error = shown + ": " + samples_failure_text(request.plan.replicates);
         console.write_warning(error + "\n");
@@ -146,8 +170,17 @@ int run_batch(const RunRequest& request, Console& console) {
     StandardInput standard_input;
     bool all_tested = true;
     BatchDocuments documents{batch_table_header(request.plan.free_r_test), {}};
-    for (const std::string& name : request.data_files)
-        all_tested &= run_one(request, name, standard_input, console, documents);
+    const int files = static_cast<int>(request.data_files.size());
+    ProgressLine progress_line(console, files);
+    for (int done = 0; done < files; ++done) {
+        const ReplicateProgress progress = [&](int replicates_done) {
+            progress_line.show(done, replicates_done, request.plan.replicates);
+        };
+        progress(0);
+        all_tested &= run_one(request, request.data_files[static_cast<std::size_t>(done)], standard_input, console,
+                              documents, progress);
+    }
+    console.end_progress();
 
     bool written = true;
     if (request.table_to_standard_output) {

@@ -4,6 +4,7 @@
 // reported once on standard error; the run itself goes on.
 #include "run/console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -14,6 +15,7 @@
 namespace raffle {
 
 bool SystemConsole::put(std::FILE* stream, std::string_view text) {
+    if (progress_width_ > 0 && is_terminal(stream)) end_progress();
     errno = 0;
     bool reached = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     int error = errno;
@@ -47,6 +49,27 @@ void SystemConsole::write_warning(std::string_view line) {
 }
 
 void SystemConsole::write_document(std::string_view text) { put(stdout, text); }
+
+void SystemConsole::show_progress(std::string_view line) {
+    if (!is_terminal(stderr)) return;
+    std::string shown = "\r";
+    shown.append(line);
+    if (line.size() < progress_width_) shown.append(progress_width_ - line.size(), ' ');
+    // A progress line that does not get through is no failure of the run.
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
+    std::fflush(stderr);
+    progress_width_ = std::max<std::size_t>(1, line.size());
+}
+
+void SystemConsole::end_progress() {
+    if (progress_width_ == 0) return;
+    std::string blank(progress_width_ + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
+    progress_width_ = 0;
+    std::fwrite(blank.data(), 1, blank.size(), stderr);
+    std::fflush(stderr);
+}
 
 int SystemConsole::read_key() {
     const ConsoleKey key = read_console_key();

@@ -27,6 +27,12 @@ public:
     virtual int read_key() = 0;
     // Whether some text written with write() or write_document() did not get through.
     virtual bool output_failed() const = 0;
+    // Shows a progress line in place of the one shown before, where a person
+    // watches (a terminal); nowhere else. Other text written later takes its
+    // place on the screen.
+    virtual void show_progress(std::string_view line) { static_cast<void>(line); }
+    // Takes the progress line off the screen.
+    virtual void end_progress() {}
 };
 
 // Standard output and error, and the terminal's own keyboard.
@@ -37,6 +43,9 @@ public:
 // its line open, so that the shell's prompt starts on a line of its own;
 // files and pipes never get it. For the same reason a line written apart from
 // the results on a terminal first ends the line that the results left open.
+// The progress line goes to standard error only when that is a terminal; it
+// is rewritten in place after a carriage return, and blanked before any other
+// text reaches a terminal.
 class SystemConsole final : public Console {
 public:
     explicit SystemConsole(bool text_on_standard_error = false)
@@ -46,6 +55,8 @@ public:
     void write_document(std::string_view text) override;
     int read_key() override;
     bool output_failed() const override { return output_failed_; }
+    void show_progress(std::string_view line) override;
+    void end_progress() override;
 
 private:
     // Writes and flushes; false when the text did not get through.
@@ -56,6 +67,7 @@ private:
     bool output_failed_ = false;
     std::FILE* screen_stream_ = nullptr;  // the terminal stream written last
     bool screen_line_open_ = false;       // its last text did not end a line
+    std::size_t progress_width_ = 0;      // of the progress line on the screen; 0: none shown
 };
 
 }  // namespace raffle

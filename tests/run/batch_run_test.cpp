@@ -5,6 +5,9 @@
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -104,10 +107,44 @@ TEST(BatchRun, EachFileGetsTheNumbersOfItsOwnRunAndARefusedOneDoesNotStopTheBatc
         << result.output;
     // The given seed is not told again.
     EXPECT_EQ(result.output.find("repeat with"), std::string::npos) << result.output;
+
+    // The progress line shows on the terminal and is blanked before a result line.
+    EXPECT_NE(result.output.find("] file 4 of 5, "), std::string::npos) << result.output;
+    const std::size_t weighted_line = result.output.find("weighted.txt: r=");
+    ASSERT_NE(weighted_line, std::string::npos);
+    EXPECT_TRUE(result.output[weighted_line - 1] == '\r' || result.output[weighted_line - 1] == '\n')
+        << result.output;
+}
+
+// Where the program runs as root (as CI does), it reads every file whatever
+// its mode: the program is started without the capabilities that let root
+// pass over the modes, so that it meets the refusal a user would.
+bool without_root_file_access() {
+    return prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+           prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+}
+
+TEST(BatchRun, AFileThatCannotBeReadIsToldAndTheBatchGoesOn) {
+    testing::TemporaryDirectory directory;
+    fs::copy_file(golden_data("fair_raffle"), directory.path() / "fair.txt");
+    fs::copy_file(golden_data("fair_raffle"), directory.path() / "locked.txt");
+    fs::permissions(directory.path() / "locked.txt", fs::perms::none);
+    fs::create_directory(directory.path() / "folder.txt");
+
+    const RunResult result = run_raffletest({.directory = directory.path(),
+                                             .on_terminal = false,
+                                             .arguments = with_quick({"locked.txt", "folder.txt", "fair.txt"}),
+                                             .before_program = geteuid() == 0 ? without_root_file_access : nullptr});
+    if (result.exit_status == 124) GTEST_SKIP() << "root's file access cannot be dropped here";
+    EXPECT_EQ(result.exit_status, 1) << result.output;
+    EXPECT_NE(result.output.find("Cannot open locked.txt: Permission denied\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("folder.txt: "), std::string::npos) << result.output;
+    expect_line_matches(line_numbers(result.output, "fair.txt"), single_run(golden_data("fair_raffle")), "fair");
 }
 
 // "-" reads standard input once, however often it is named; a run seeded by
-// the clock tells its seed once, after every file.
+// the clock tells its seed once, after every file; without a terminal there
+// is no progress line.
 TEST(BatchRun, StandardInputIsReadOnceAndTheClocksSeedIsToldOnce) {
     testing::TemporaryDirectory directory;
     const RunResult result = run_raffletest({.directory = directory.path(),
@@ -125,6 +162,9 @@ TEST(BatchRun, StandardInputIsReadOnceAndTheClocksSeedIsToldOnce) {
     EXPECT_GT(seed, second);
     EXPECT_EQ(result.output.find("(repeat with --seed"), result.output.rfind("(repeat with --seed"));
     EXPECT_TRUE(directory.entries().empty());
+    // No progress line where nobody watches.
+    EXPECT_EQ(result.output.find("] file "), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find('\r'), std::string::npos) << result.output;
 }
 
 // The table as Python's csv module reads it: its header, and its rows, each

@@ -1,9 +1,10 @@
 // A console for tests: keeps everything written to it (results, warnings and
-// documents apart) and answers key reads with a fixed code.
+// documents and progress lines apart) and answers key reads with a fixed code.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/console.h"
 
@@ -20,7 +21,9 @@ public:
         ++key_reads_;
         return key_;
     }
+    void show_progress(std::string_view line) override { progress_.emplace_back(line); }
     const std::string& text() const { return text_; }
+    const std::vector<std::string>& progress() const { return progress_; }
     const std::string& warnings() const { return warnings_; }
     const std::string& document() const { return document_; }
     int key_reads() const { return key_reads_; }
@@ -31,6 +34,7 @@ private:
     std::string text_;
     std::string warnings_;
     std::string document_;
+    std::vector<std::string> progress_;
 };
 
 }  // namespace raffle::testing
