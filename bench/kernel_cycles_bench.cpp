@@ -1,7 +1,7 @@
 // The deviance kernels in core cycles per row evaluation (one row of one
 // fit, which is one lane of a vector kernel for one row): of one fit, and of
 // as many fits side by side as a kernel has lanes, as the replicate phase
-// forms them. 30 and 1000 rows, with z = t ln(x/y) - ln r spread evenly over
+// forms them, and of two such groups at once, as it forms them on few rows. 30 and 1000 rows, with z = t ln(x/y) - ln r spread evenly over
 // |z| <= 50, 100, 200 and 700: past about |z| = 87 the logarithm's powers of
 // s = w / (2 + w), w = e^-|z|, come near the subnormal range, where a
 // processor may take many cycles an operation. The core clock is measured
@@ -72,7 +72,30 @@ void one_fit(benchmark::State& state, const char* name) {
     report_cycles(state, static_cast<double>(state.iterations()) * count);
 }
 
-void side_by_side(benchmark::State& state, const char* name) {
+// The rows of `width` fits side by side, each fit with the same counts.
+struct SideBySideZRows {
+    ZRows rows;
+    std::vector<double> successes, failures, saturated;
+    SideBySideRows view() const {
+        return {rows.log_ratio.data(), rows.trials.data(), successes.data(),
+                failures.data(),       saturated.data(),   static_cast<int>(rows.log_ratio.size())};
+    }
+};
+
+SideBySideZRows make_side_by_side_rows(int count, double largest_z, std::size_t width) {
+    SideBySideZRows made{make_z_rows(count, largest_z), {}, {}, {}};
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        for (std::size_t lane = 0; lane < width; ++lane) {
+            made.successes.push_back(made.rows.successes[i]);
+            made.failures.push_back(made.rows.failures[i]);
+            made.saturated.push_back(made.rows.saturated[i]);
+        }
+    }
+    return made;
+}
+
+// One group of fits side by side (`paired` false), or two groups at once.
+void side_by_side_groups(benchmark::State& state, const char* name, bool paired) {
     const LaneKernels* kernel = testing::lane_kernels_named(name);
     if (kernel == nullptr) {
         state.SkipWithError("this kernel is not available here");
@@ -80,34 +103,37 @@ void side_by_side(benchmark::State& state, const char* name) {
     }
     const int count = static_cast<int>(state.range(0));
     const auto width = static_cast<std::size_t>(kernel->width);
-    const ZRows rows = make_z_rows(count, static_cast<double>(state.range(1)));
-    std::vector<double> successes, failures, saturated;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-        for (std::size_t lane = 0; lane < width; ++lane) {
-            successes.push_back(rows.successes[i]);
-            failures.push_back(rows.failures[i]);
-            saturated.push_back(rows.saturated[i]);
-        }
+    const SideBySideZRows rows = make_side_by_side_rows(count, static_cast<double>(state.range(1)), width);
+    const SideBySideRows view = rows.view();
+    std::vector<double> t(width), other_t(width), log_r(width, 0.0), sums(width), other_sums(width);
+    for (std::size_t lane = 0; lane < width; ++lane) {
+        t[lane] = 1.0 - 0.001 * static_cast<double>(lane);
+        other_t[lane] = 0.9 - 0.001 * static_cast<double>(lane);
     }
-    const SideBySideRows view{rows.log_ratio.data(), rows.trials.data(), successes.data(),
-                              failures.data(), saturated.data(), count};
-    std::vector<double> t(width), log_r(width, 0.0), sums(width);
-    for (std::size_t lane = 0; lane < width; ++lane) t[lane] = 1.0 - 0.001 * static_cast<double>(lane);
     for (auto _ : state) {
-        kernel->deviance_sums(view, t.data(), log_r.data(), sums.data());
+        if (paired) {
+            kernel->deviance_sums_paired(view, t.data(), log_r.data(), view, other_t.data(), log_r.data(),
+                                         sums.data(), other_sums.data());
+            benchmark::DoNotOptimize(other_sums.data());
+        } else {
+            kernel->deviance_sums(view, t.data(), log_r.data(), sums.data());
+        }
         benchmark::DoNotOptimize(sums.data());
         t[0] -= 1e-12;
     }
-    report_cycles(state, static_cast<double>(state.iterations()) * count * static_cast<double>(width));
+    report_cycles(state,
+                  static_cast<double>(state.iterations()) * count * static_cast<double>(width) * (paired ? 2 : 1));
 }
+
+void side_by_side(benchmark::State& state, const char* name) { side_by_side_groups(state, name, false); }
+void side_by_side_paired(benchmark::State& state, const char* name) { side_by_side_groups(state, name, true); }
 
 void z_ranges(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgNames({"rows", "z"});
     for (const int rows : {30, 1000})
         for (const int largest_z : {50, 100, 200, 700}) benchmark->Args({rows, largest_z});
-    // The short sums of small data sets, where the side-by-side kernel's
-    // last group is filled out.
-    for (const int rows : {1, 2, 3, 4, 5, 8, 12}) benchmark->Args({rows, 50});
+    // The short sums of small data sets.
+    for (const int rows : {1, 2, 3, 4, 5, 8, 12, 16, 20}) benchmark->Args({rows, 50});
 }
 
 }  // namespace
@@ -118,5 +144,8 @@ BENCHMARK_CAPTURE(one_fit, avx512, "avx512")->Apply(z_ranges);
 BENCHMARK_CAPTURE(side_by_side, scalar, "scalar")->Apply(z_ranges);
 BENCHMARK_CAPTURE(side_by_side, avx2, "avx2")->Apply(z_ranges);
 BENCHMARK_CAPTURE(side_by_side, avx512, "avx512")->Apply(z_ranges);
+BENCHMARK_CAPTURE(side_by_side_paired, scalar, "scalar")->Apply(z_ranges);
+BENCHMARK_CAPTURE(side_by_side_paired, avx2, "avx2")->Apply(z_ranges);
+BENCHMARK_CAPTURE(side_by_side_paired, avx512, "avx512")->Apply(z_ranges);
 
 }  // namespace raffle::bench

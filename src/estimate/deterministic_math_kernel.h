@@ -362,21 +362,42 @@ double deviance_sum(const DevianceRows& rows, double t, double log_r) {
     return L::total(partials);
 }
 
+// Rows i .. i + R - 1 of fits side by side, into parts offset .. offset + R - 1
+// of a group of vectors.
+template <class L, int R, class G>
+RAFFLE_KERNEL_PIECE void load_side_by_side_rows(const SideBySideRows& rows, typename L::V t, typename L::V log_r,
+                                                int i, int offset, G& z, G& trials, G& successes, G& failures,
+                                                G& saturated) {
+    for (int g = 0; g < R; ++g) {
+        const int row = i + g;
+        const std::size_t lanes = static_cast<std::size_t>(row) * static_cast<std::size_t>(L::WIDTH);
+        z.part[offset + g] = t * L::broadcast(rows.log_ratio[row]) - log_r;
+        trials.part[offset + g] = L::broadcast(rows.trials[row]);
+        successes.part[offset + g] = L::load(rows.successes + lanes, L::WIDTH);
+        failures.part[offset + g] = L::load(rows.failures + lanes, L::WIDTH);
+        saturated.part[offset + g] = L::load(rows.saturated + lanes, L::WIDTH);
+    }
+}
+
 // The terms of rows i .. i + R - 1 of fits side by side, at once.
 template <class L, int R>
 RAFFLE_KERNEL_PIECE typename Grouped<L, R>::V side_by_side_terms(const SideBySideRows& rows, typename L::V t,
                                                                  typename L::V log_r, int i) {
     typename Grouped<L, R>::V z, trials, successes, failures, saturated;
-    for (int g = 0; g < R; ++g) {
-        const int row = i + g;
-        const std::size_t lanes = static_cast<std::size_t>(row) * static_cast<std::size_t>(L::WIDTH);
-        z.part[g] = t * L::broadcast(rows.log_ratio[row]) - log_r;
-        trials.part[g] = L::broadcast(rows.trials[row]);
-        successes.part[g] = L::load(rows.successes + lanes, L::WIDTH);
-        failures.part[g] = L::load(rows.failures + lanes, L::WIDTH);
-        saturated.part[g] = L::load(rows.saturated + lanes, L::WIDTH);
-    }
+    load_side_by_side_rows<L, R>(rows, t, log_r, i, 0, z, trials, successes, failures, saturated);
     return deviance_terms<Grouped<L, R>>(z, trials, successes, failures, saturated);
+}
+
+// The same rows of two groups of fits, at once: parts 0 .. R - 1 are group
+// a's, R .. 2R - 1 group b's.
+template <class L, int R>
+RAFFLE_KERNEL_PIECE typename Grouped<L, 2 * R>::V paired_terms(const SideBySideRows& a, typename L::V t_a,
+                                                               typename L::V log_r_a, const SideBySideRows& b,
+                                                               typename L::V t_b, typename L::V log_r_b, int i) {
+    typename Grouped<L, 2 * R>::V z, trials, successes, failures, saturated;
+    load_side_by_side_rows<L, R>(a, t_a, log_r_a, i, 0, z, trials, successes, failures, saturated);
+    load_side_by_side_rows<L, R>(b, t_b, log_r_b, i, R, z, trials, successes, failures, saturated);
+    return deviance_terms<Grouped<L, 2 * R>>(z, trials, successes, failures, saturated);
 }
 
 // The deviance sums of L::WIDTH fits side by side over the same rows: lane j
@@ -412,6 +433,42 @@ typename L::V deviance_sums_side_by_side(const SideBySideRows& rows, typename L:
         partial[i % 4] = partial[i % 4] + terms.part[0];
     }
     return (partial[0] + partial[1]) + (partial[2] + partial[3]);
+}
+
+// The sums of two groups of fits over the same rows (a.count == b.count),
+// each with the bits deviance_sums_side_by_side gives it: on few rows one
+// group's chains leave the processor idle for most of a row's latency, and
+// the other group's fill it. Four rows of each group are formed at a time,
+// then two and one.
+template <class L>
+void deviance_sums_paired(const SideBySideRows& a, typename L::V t_a, typename L::V log_r_a, const SideBySideRows& b,
+                          typename L::V t_b, typename L::V log_r_b, typename L::V& sums_a, typename L::V& sums_b) {
+    using V = typename L::V;
+    V partial_a[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
+    V partial_b[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
+    int i = 0;
+    for (; i + 4 <= a.count; i += 4) {
+        const typename Grouped<L, 8>::V terms = paired_terms<L, 4>(a, t_a, log_r_a, b, t_b, log_r_b, i);
+        for (int g = 0; g < 4; ++g) {
+            partial_a[g] = partial_a[g] + terms.part[g];
+            partial_b[g] = partial_b[g] + terms.part[4 + g];
+        }
+    }
+    if (i + 2 <= a.count) {
+        const typename Grouped<L, 4>::V terms = paired_terms<L, 2>(a, t_a, log_r_a, b, t_b, log_r_b, i);
+        for (int g = 0; g < 2; ++g) {
+            partial_a[g] = partial_a[g] + terms.part[g];
+            partial_b[g] = partial_b[g] + terms.part[2 + g];
+        }
+        i += 2;
+    }
+    if (i < a.count) {
+        const typename Grouped<L, 2>::V terms = paired_terms<L, 1>(a, t_a, log_r_a, b, t_b, log_r_b, i);
+        partial_a[i % 4] = partial_a[i % 4] + terms.part[0];
+        partial_b[i % 4] = partial_b[i % 4] + terms.part[1];
+    }
+    sums_a = (partial_a[0] + partial_a[1]) + (partial_a[2] + partial_a[3]);
+    sums_b = (partial_b[0] + partial_b[1]) + (partial_b[2] + partial_b[3]);
 }
 
 }  // namespace deterministic_kernel

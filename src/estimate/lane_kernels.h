@@ -13,6 +13,17 @@ struct DevianceRows;
 struct SideBySideRows;
 struct SearchLanes;
 
+// Two groups of searches over the same rows, whose questions are answered
+// together: group g's rows, lanes, asking lanes and answers; the lanes left
+// to the caller are written to left[g].
+struct PairedQuestions {
+    const SideBySideRows* rows[2];
+    const SearchLanes* lanes[2];
+    unsigned asking[2];
+    double* answers[2];
+    unsigned* left;
+};
+
 // The signature of one fit's deviance sum.
 using BinomialDevianceSum = double (*)(const DevianceRows& rows, double t, double log_r);
 
@@ -25,11 +36,17 @@ struct LaneKernels {
     // deviance sums; returns the asking lanes left to the caller.
     unsigned (*answer_questions)(const SideBySideRows& rows, const SearchLanes& lanes, unsigned asking,
                                  bool no_zero_rows, double* answers);
+    // The same for two groups at once, each group's values and lanes left
+    // those it would get alone.
+    void (*answer_paired_questions)(const PairedQuestions& paired, bool no_zero_rows);
     // Every asking lane's answer taken, its search run on to its next question.
     void (*take_answers)(SearchLanes& lanes, const double* values, unsigned asking);
-    // Only for tests and benchmarks: the deviance sums of `width` fits, and
-    // ln x of `width` normal positive values.
+    // Only for tests and benchmarks: the deviance sums of `width` fits, the
+    // same of two groups at once, and ln x of `width` normal positive values.
     void (*deviance_sums)(const SideBySideRows& rows, const double* t, const double* log_r, double* sums);
+    void (*deviance_sums_paired)(const SideBySideRows& a, const double* t_a, const double* log_r_a,
+                                 const SideBySideRows& b, const double* t_b, const double* log_r_b, double* sums_a,
+                                 double* sums_b);
     void (*logs_of_normals)(const double* x, double* log_x);
 };
 

@@ -29,6 +29,16 @@ void deviance_sums(const SideBySideRows& rows, const double* t, const double* lo
 }
 
 template <class L>
+void deviance_sums_paired(const SideBySideRows& a, const double* t_a, const double* log_r_a, const SideBySideRows& b,
+                          const double* t_b, const double* log_r_b, double* sums_a, double* sums_b) {
+    typename L::V lanes_a, lanes_b;
+    deterministic_kernel::deviance_sums_paired<L>(a, L::load(t_a, L::WIDTH), L::load(log_r_a, L::WIDTH), b,
+                                                  L::load(t_b, L::WIDTH), L::load(log_r_b, L::WIDTH), lanes_a, lanes_b);
+    L::store(sums_a, lanes_a);
+    L::store(sums_b, lanes_b);
+}
+
+template <class L>
 void logs_of_normals(const double* x, double* log_x) {
     L::store(log_x, deterministic_kernel::log_of_normal<L>(L::load(x, L::WIDTH), 0.0));
 }
@@ -40,13 +50,25 @@ unsigned answer_questions(const SideBySideRows& rows, const SearchLanes& lanes, 
 }
 
 template <class L>
+void answer_paired_questions(const PairedQuestions& paired, bool no_zero_rows) {
+    search_kernel::answer_paired_questions<L>(paired, no_zero_rows);
+}
+
+template <class L>
 void take_answers(SearchLanes& lanes, const double* values, unsigned asking) {
     search_kernel::take_answers<L>(lanes, values, asking);
 }
 
 template <class L>
 LaneKernels make_lane_kernels(const char* name) {
-    return {name, L::WIDTH, &deviance_sum<L>, &answer_questions<L>, &take_answers<L>, &deviance_sums<L>,
+    return {name,
+            L::WIDTH,
+            &deviance_sum<L>,
+            &answer_questions<L>,
+            &answer_paired_questions<L>,
+            &take_answers<L>,
+            &deviance_sums<L>,
+            &deviance_sums_paired<L>,
             &logs_of_normals<L>};
 }
 

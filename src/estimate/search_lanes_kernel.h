@@ -322,32 +322,68 @@ void take_answers(SearchLanes& lanes, const double* values, unsigned asking) {
     s.store(lanes);
 }
 
+// The points of the lanes' questions as the deviance sums take them: |t|, and
+// ln |r| where |r| is normal and finite and |t| finite (`summed`); elsewhere
+// t = 0, ln r = 0 stand in, and the caller forms the value itself.
+template <class L>
+struct SummedQuestions {
+    typename L::V t, log_r;
+    typename L::Mask summed;
+};
+
+template <class L>
+RAFFLE_KERNEL_PIECE SummedQuestions<L> summed_questions(const SearchLanes& lanes) {
+    const typename L::V r = L::absolute(L::load(lanes.question_r, L::WIDTH));
+    const typename L::V t = L::absolute(L::load(lanes.question_t, L::WIDTH));
+    const typename L::V largest = L::broadcast(1.7976931348623157e308);
+    // Not NaN, r normal and finite, t finite: ordered comparisons.
+    const typename L::Mask summed = L::both(L::both(L::greater_equal_numbers(r, L::broadcast(2.2250738585072014e-308)),
+                                                    L::less_equal_numbers(r, largest)),
+                                            L::less_equal_numbers(t, largest));
+    return {L::select(summed, t, L::broadcast(0.0)),
+            deterministic_kernel::log_of_normal<L>(L::select(summed, r, L::broadcast(1.0)), 0.0), summed};
+}
+
+// Stores minus the log-likelihood ratio, -((-sum) + 0.0), as
+// log_likelihood_ratio gives it, and returns the asking lanes whose value
+// the caller must form itself.
+template <class L>
+RAFFLE_KERNEL_PIECE unsigned store_answers(const SummedQuestions<L>& questions, typename L::V sums, unsigned asking,
+                                           bool no_zero_rows, double* answers) {
+    const typename L::V ratio = -sums;
+    const typename L::Mask finite =
+        L::less_equal_numbers(L::absolute(ratio), L::broadcast(1.7976931348623157e308));
+    L::store(answers, -(ratio + 0.0));
+    const typename L::Mask answered =
+        L::both(L::both(questions.summed, finite), no_zero_rows ? L::asking(~0u) : L::asking(0u));
+    return asking & ~L::lanes(answered);
+}
+
 // The value of every asking lane's question where it comes straight from the
 // deviance sum: |r| normal and finite, |t| finite, the sum finite, no row
-// with a zero quantity (no_zero_rows); minus the log-likelihood ratio, as
-// log_likelihood_ratio gives it, -((-sum) + 0.0). Returns the asking lanes
-// whose value the caller must form itself.
+// with a zero quantity (no_zero_rows). Returns the asking lanes whose value
+// the caller must form itself.
 template <class L>
 unsigned answer_questions(const SideBySideRows& rows, const SearchLanes& lanes, unsigned asking, bool no_zero_rows,
                           double* answers) {
-    using V = typename L::V;
-    using M = typename L::Mask;
-    const V r = L::absolute(L::load(lanes.question_r, L::WIDTH));
-    const V t = L::absolute(L::load(lanes.question_t, L::WIDTH));
-    const V largest = L::broadcast(1.7976931348623157e308);
-    // Not NaN, r normal and finite, t finite: ordered comparisons.
-    const M summed = L::both(L::both(L::greater_equal_numbers(r, L::broadcast(2.2250738585072014e-308)),
-                                     L::less_equal_numbers(r, largest)),
-                             L::less_equal_numbers(t, largest));
-    const V one = L::broadcast(1.0);
-    const V log_r = deterministic_kernel::log_of_normal<L>(L::select(summed, r, one), 0.0);
-    const V sums =
-        deterministic_kernel::deviance_sums_side_by_side<L>(rows, L::select(summed, t, L::broadcast(0.0)), log_r);
-    const V ratio = -sums;
-    const M finite = L::less_equal_numbers(L::absolute(ratio), largest);
-    L::store(answers, -(ratio + 0.0));
-    const M answered = L::both(L::both(summed, finite), no_zero_rows ? L::asking(~0u) : L::asking(0u));
-    return asking & ~L::lanes(answered);
+    const SummedQuestions<L> questions = summed_questions<L>(lanes);
+    return store_answers<L>(questions,
+                            deterministic_kernel::deviance_sums_side_by_side<L>(rows, questions.t, questions.log_r),
+                            asking, no_zero_rows, answers);
+}
+
+// The same for two groups of searches over the same rows, their sums formed
+// together (deterministic_kernel::deviance_sums_paired); each group's answers
+// and lanes left are those answer_questions gives it.
+template <class L>
+void answer_paired_questions(const PairedQuestions& paired, bool no_zero_rows) {
+    const SummedQuestions<L> a = summed_questions<L>(*paired.lanes[0]);
+    const SummedQuestions<L> b = summed_questions<L>(*paired.lanes[1]);
+    typename L::V sums_a, sums_b;
+    deterministic_kernel::deviance_sums_paired<L>(*paired.rows[0], a.t, a.log_r, *paired.rows[1], b.t, b.log_r,
+                                                  sums_a, sums_b);
+    paired.left[0] = store_answers<L>(a, sums_a, paired.asking[0], no_zero_rows, paired.answers[0]);
+    paired.left[1] = store_answers<L>(b, sums_b, paired.asking[1], no_zero_rows, paired.answers[1]);
 }
 
 }  // namespace search_kernel

@@ -3,7 +3,10 @@
 // asking for one value at a time, all lanes' values formed in one pass over
 // the rows and all lanes' answers taken in one pass of vector operations
 // (estimate/simplex_search.h). A lane whose fit ends takes the next count set
-// at once, so the lanes stay full until the count sets run out.
+// at once, so the lanes stay full until the count sets run out. Two such
+// groups of searches run, their values formed in the same pass over the rows,
+// so that one group's operations fill the other's waits (each row's term is a
+// chain of about 110 cycles of latency; doc/kernel_cycles.md).
 //
 // Every value is the one a Fitter forms for the same counts and point, to the
 // bit (the same deviance sum in the same order, the same logarithm, the same
@@ -45,18 +48,27 @@ private:
         long job = -1;
         LogLikelihoodTerms terms;
     };
+    struct Group {
+        std::vector<Lane> lanes;
+        SearchLanes searches = {};
+        std::vector<double> successes;  // row-major, `width` lanes per row
+        std::vector<double> failures;
+        std::vector<double> saturated;
+        unsigned asking = 0;  // the lanes with a search running
+        double answers[MAX_SEARCH_LANES] = {};
+    };
 
-    // Starts lane `lane` on the next count set, if there is one.
-    void load(int lane, const NextCounts& next);
+    // Starts lane `lane` of the group on the next count set, if there is one.
+    void load(Group& group, int lane, const NextCounts& next);
+    SideBySideRows rows_of(const Group& group) const;
+    // Forms the values the sums did not give, takes every asking lane's
+    // answer, and hands each finished fit to `done` and its lane the next set.
+    void take_answers(Group& group, unsigned left, const NextCounts& next, const FitDone& done);
 
     const LikelihoodModel* model_;
     LaneKernels kernels_;
-    std::vector<Lane> lanes_;
-    SearchLanes searches_ = {};
     std::vector<std::int32_t> counts_;
-    std::vector<double> successes_;  // row-major, `width` lanes per row
-    std::vector<double> failures_;
-    std::vector<double> saturated_;
+    Group groups_[2];
 };
 
 }  // namespace raffle

@@ -163,9 +163,10 @@ TEST(DevianceLogPart, EveryKernelGivesThePlainFormulasBitsOverASweepOfZ) {
 }
 
 // Rows added in the documented order: row i's term to partial sum i mod 4,
-// then (s0 + s1) + (s2 + s3). Every count of rows from 1 to 19 is taken, so
-// that every way the kernels split rows into groups meets its tail; the terms
-// run from ln 2 down to about 1e-19, so that another order rounds otherwise.
+// then (s0 + s1) + (s2 + s3); by one fit, by fits side by side and by two
+// groups of them at once. Every count of rows from 1 to 19 is taken, so that
+// every way the kernels split rows into groups meets its tail; the terms run
+// from ln 2 down to about 1e-19, so that another order rounds otherwise.
 TEST(DevianceLogPart, EveryKernelAddsTheRowsInTheDocumentedOrder) {
     std::mt19937_64 random(11);
     std::uniform_real_distribution<double> spread(0.0, 45.0);
@@ -175,29 +176,39 @@ TEST(DevianceLogPart, EveryKernelAddsTheRowsInTheDocumentedOrder) {
             std::vector<double> log_ratio(static_cast<std::size_t>(count));
             for (double& value : log_ratio) value = spread(random);
             const std::vector<double> trials(static_cast<std::size_t>(count), 1.0);
+            const auto documented_sum = [&](double t) {
+                double partial[4] = {0.0, 0.0, 0.0, 0.0};
+                for (int i = 0; i < count; ++i)
+                    partial[i % 4] = partial[i % 4] + plain_term(t * log_ratio[static_cast<std::size_t>(i)]);
+                return (partial[0] + partial[1]) + (partial[2] + partial[3]);
+            };
             for (const LaneKernels& kernel : kernels) {
                 const auto width = static_cast<std::size_t>(kernel.width);
                 const std::vector<double> nothing(width * static_cast<std::size_t>(count), 0.0);
-                std::vector<double> t(width), log_r(width, 0.0), sums(width);
-                for (std::size_t j = 0; j < width; ++j) t[j] = 0.5 + 0.125 * static_cast<double>(j);
                 const SideBySideRows rows{log_ratio.data(), trials.data(), nothing.data(), nothing.data(),
                                           nothing.data(), count};
-                kernel.deviance_sums(rows, t.data(), log_r.data(), sums.data());
+                std::vector<double> t(width), other_t(width), log_r(width, 0.0);
                 for (std::size_t j = 0; j < width; ++j) {
-                    double partial[4] = {0.0, 0.0, 0.0, 0.0};
-                    for (int i = 0; i < count; ++i)
-                        partial[i % 4] = partial[i % 4] + plain_term(t[j] * log_ratio[static_cast<std::size_t>(i)]);
-                    const double expected = (partial[0] + partial[1]) + (partial[2] + partial[3]);
-                    ASSERT_TRUE(same_bits(sums[j], expected))
-                        << kernel.name << ", " << count << " rows, lane " << j << ": " << sums[j] << " against "
-                        << expected;
-                    if (j == 0) {
-                        const DevianceRows one_fit{log_ratio.data(), trials.data(), nothing.data(), nothing.data(),
-                                                   nothing.data(), count};
-                        ASSERT_TRUE(same_bits(kernel.deviance_sum(one_fit, t[0], 0.0), expected))
-                            << kernel.name << " one fit, " << count << " rows";
-                    }
+                    t[j] = 0.5 + 0.125 * static_cast<double>(j);
+                    other_t[j] = 1.5 - 0.0625 * static_cast<double>(j);
                 }
+                std::vector<double> sums(width), paired_sums(width), other_sums(width);
+                kernel.deviance_sums(rows, t.data(), log_r.data(), sums.data());
+                kernel.deviance_sums_paired(rows, t.data(), log_r.data(), rows, other_t.data(), log_r.data(),
+                                            paired_sums.data(), other_sums.data());
+                for (std::size_t j = 0; j < width; ++j) {
+                    const double expected = documented_sum(t[j]);
+                    const double other_expected = documented_sum(other_t[j]);
+                    ASSERT_TRUE(same_bits(sums[j], expected) && same_bits(paired_sums[j], expected) &&
+                                same_bits(other_sums[j], other_expected))
+                        << kernel.name << ", " << count << " rows, lane " << j << ": " << sums[j] << ", "
+                        << paired_sums[j] << " against " << expected << "; " << other_sums[j] << " against "
+                        << other_expected;
+                }
+                const DevianceRows one_fit{log_ratio.data(), trials.data(), nothing.data(), nothing.data(),
+                                           nothing.data(), count};
+                ASSERT_TRUE(same_bits(kernel.deviance_sum(one_fit, t[0], 0.0), documented_sum(t[0])))
+                    << kernel.name << " one fit, " << count << " rows";
             }
         }
     }
