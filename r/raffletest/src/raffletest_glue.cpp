@@ -10,7 +10,9 @@
 // replicates on every thread and reaches R as the interrupt.
 #include <Rcpp.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -157,8 +159,9 @@ std::optional<GeneratorKind> generator_asked_for(const std::string& name) {
 // the parser's refusal.
 // [[Rcpp::export(.read_data_file)]]
 Rcpp::List read_data_file(const std::string& path, const std::string& shown) {
+    errno = 0;
     std::ifstream file(path, std::ios::binary);
-    if (!file) refuse("Cannot open " + shown);
+    if (!file) refuse("Cannot open " + shown + (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
     std::string text(DATA_TEXT_LIMIT, '\0');
     file.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (file.bad()) refuse("Cannot read " + shown);
