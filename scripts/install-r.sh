@@ -7,4 +7,4 @@ set -euo pipefail
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$source_dir"
 tarball="$(bash scripts/make-r-package.sh | tail -n 1)"
-MAKEFLAGS=-j2 R CMD INSTALL --strip "$tarball"
+MAKEFLAGS=-j2 R CMD INSTALL "$tarball"

@@ -4,9 +4,8 @@
 # layers text to inference, the warnings' words and the version), the
 # version from CMakeLists.txt, the example data file, and the Rcpp exports
 # generated; then R CMD build in build/r. Prints the tarball's path last.
-# With --check, R CMD check runs on the tarball as well: without the PDF
-# manual, which needs LaTeX, and with the shared object installed stripped
-# (R's default flags keep debugging symbols, which would make it 6 MB).
+# With --check, R CMD check runs on the tarball as well, without the PDF
+# manual, which needs LaTeX.
 set -euo pipefail
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$source_dir"
@@ -37,6 +36,6 @@ Rscript -e 'Rcpp::compileAttributes(commandArgs(TRUE)[1])' "$copy" >/dev/null
 tarball="$out/raffletest_$version.tar.gz"
 
 if [[ ${1-} == --check ]]; then
-    (cd "$out" && _R_CHECK_FORCE_SUGGESTS_=false MAKEFLAGS=-j2 R CMD check --no-manual --install-args=--strip "raffletest_$version.tar.gz")
+    (cd "$out" && _R_CHECK_FORCE_SUGGESTS_=false MAKEFLAGS=-j2 R CMD check --no-manual "raffletest_$version.tar.gz")
 fi
 echo "$tarball"
