@@ -1,0 +1,258 @@
+// The package's bridge to the program's core: a data file read by the
+// program's own parser, a data set made from R's columns under the data
+// file's rules, and the whole test run by analyse_data_set as the program
+// runs it, its findings handed back as R lists for R/ to shape.
+//
+// Interrupts: the replicates run on the R thread and on helper threads; the
+// progress callback comes from whichever thread finished a block. Only on the
+// R thread does it ask R for a pending interrupt (Rcpp::checkUserInterrupt,
+// which never jumps over C++ frames: it throws), and the exception ends the
+// replicates on every thread and reaches R as the interrupt.
+#include <Rcpp.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/data_parser.h"
+#include "inference/data_set_analysis.h"
+#include "inference/monte_carlo_error.h"
+#include "inference/sample_quantiles.h"
+#include "report/warning_text.h"
+#include "run/version.h"
+
+namespace {
+
+using namespace raffle;
+
+// As much of a data file as the program reads (run/data_files.h).
+constexpr std::size_t DATA_TEXT_LIMIT = std::size_t{32} << 20;
+
+constexpr double INT32_LARGEST = 2147483647.0;
+
+[[noreturn]] void refuse(const std::string& message) { throw Rcpp::exception(message.c_str(), false); }
+
+std::string row_place(const char* column, R_xlen_t row) {
+    return "column " + std::string(column) + ", row " + std::to_string(row + 1);
+}
+
+// A quantity or null value as the data file holds it: a number of at least
+// zero, rounded to single precision, within its range.
+float quantity(double value, const std::string& place) {
+    if (std::isnan(value)) refuse(place + ": a missing value");
+    if (value < 0.0) refuse(place + ": " + std::to_string(value) + " is negative");
+    const float rounded = static_cast<float>(value);
+    if (std::isinf(rounded)) refuse(place + ": the value is beyond the range of single precision");
+    return rounded;
+}
+
+// A count as the data file holds it: a whole number from 0 to 2^31 - 1.
+std::int32_t count(double value, const std::string& place) {
+    if (std::isnan(value)) refuse(place + ": a missing value");
+    if (value != std::floor(value)) refuse(place + ": a count must be a whole number");
+    if (value < 0.0) refuse(place + ": a count must not be negative");
+    if (value > INT32_LARGEST) refuse(place + ": the count is beyond 2147483647");
+    return static_cast<std::int32_t>(value);
+}
+
+DataSet data_set_from_columns(const Rcpp::NumericVector& x, const Rcpp::NumericVector& y, const Rcpp::NumericVector& a,
+                              const Rcpp::NumericVector& b, double r0, double t0, double fields_after_rows) {
+    const R_xlen_t rows = x.size();
+    if (y.size() != rows || a.size() != rows || b.size() != rows) refuse("x, y, a and b must have the same length");
+    if (rows > MAX_ROWS) refuse("at most " + std::to_string(MAX_ROWS) + " rows, not " + std::to_string(rows));
+    DataSet data;
+    data.r0 = quantity(r0, "r0");
+    data.t0 = quantity(t0, "t0");
+    data.declared_rows = static_cast<std::int32_t>(rows);
+    data.fields_after_rows = static_cast<long long>(fields_after_rows);
+    for (R_xlen_t i = 0; i < rows; ++i) {
+        DataRow row;
+        row.x = quantity(x[i], row_place("x", i));
+        row.y = quantity(y[i], row_place("y", i));
+        row.a = count(a[i], row_place("a", i));
+        row.b = count(b[i], row_place("b", i));
+        if (static_cast<double>(row.a) + static_cast<double>(row.b) > INT32_LARGEST)
+            refuse("row " + std::to_string(i + 1) + ": a + b is beyond 2147483647");
+        row.n = row.a + row.b;
+        data.rows.push_back(row);
+    }
+    return data;
+}
+
+const char* tail_name(Tail tail) { return tail == Tail::upper ? "upper" : "lower"; }
+
+// The p that counts the observed data among the replicates, never 0.
+double p_plus_one(long long count, long long replicates) {
+    return static_cast<double>(count + 1) / static_cast<double>(replicates + 1);
+}
+
+Rcpp::List proportion_list(const TailTest& test, int replicates) {
+    const ProportionError error = monte_carlo_error(test.count, replicates);
+    return Rcpp::List::create(Rcpp::Named("tail") = tail_name(test.tail), Rcpp::Named("count") = test.count,
+                              Rcpp::Named("replicates") = replicates, Rcpp::Named("p") = test.p,
+                              Rcpp::Named("p_plus_one") = p_plus_one(test.count, replicates),
+                              Rcpp::Named("se") = error.standard_error, Rcpp::Named("lower") = error.lower,
+                              Rcpp::Named("upper") = error.upper);
+}
+
+Rcpp::List test_list(const char* name, const char* parameter, double null_r, double null_t, double estimate,
+                     const TailTest& test, int replicates, const std::vector<double>& sample) {
+    Rcpp::NumericVector quantiles(REPORTED_QUANTILES.size());
+    Rcpp::NumericVector probabilities(REPORTED_QUANTILES.size());
+    for (std::size_t i = 0; i < REPORTED_QUANTILES.size(); ++i) {
+        probabilities[static_cast<R_xlen_t>(i)] = REPORTED_QUANTILES[i];
+        quantiles[static_cast<R_xlen_t>(i)] = sample_quantile(sample, REPORTED_QUANTILES[i]);
+    }
+    return Rcpp::List::create(Rcpp::Named("name") = name, Rcpp::Named("parameter") = parameter,
+                              Rcpp::Named("null_r") = null_r, Rcpp::Named("null_t") = null_t,
+                              Rcpp::Named("estimate") = estimate, Rcpp::Named("proportion") = proportion_list(test, replicates),
+                              Rcpp::Named("quantile_probabilities") = probabilities,
+                              Rcpp::Named("quantiles") = quantiles);
+}
+
+// An interval's end: its value when found, else NA with the farthest point followed.
+Rcpp::List end_list(const IntervalEnd& end) {
+    return Rcpp::List::create(Rcpp::Named("found") = end.found,
+                              Rcpp::Named("value") = end.found ? end.value : NA_REAL,
+                              Rcpp::Named("followed_to") = end.found ? NA_REAL : end.value);
+}
+
+Rcpp::List intervals_list(const ProfileIntervals& intervals) {
+    const bool computed = intervals.outcome == ProfileOutcome::computed;
+    return Rcpp::List::create(
+        Rcpp::Named("computed") = computed, Rcpp::Named("level") = 0.95,
+        Rcpp::Named("threshold") = intervals.threshold,
+        Rcpp::Named("log_likelihood_max") = computed ? intervals.log_likelihood_max : NA_REAL,
+        Rcpp::Named("r_at_max") = computed ? intervals.r_at_max : NA_REAL,
+        Rcpp::Named("t_at_max") = computed ? intervals.t_at_max : NA_REAL,
+        Rcpp::Named("r_lower") = end_list(intervals.r.lower), Rcpp::Named("r_upper") = end_list(intervals.r.upper),
+        Rcpp::Named("t_lower") = end_list(intervals.t.lower), Rcpp::Named("t_upper") = end_list(intervals.t.upper));
+}
+
+Rcpp::List goodness_list(const GoodnessOfFit& fit) {
+    if (!fit.computed)
+        return Rcpp::List::create(Rcpp::Named("computed") = false, Rcpp::Named("reason") = std::string(fit.reason));
+    return Rcpp::List::create(Rcpp::Named("computed") = true, Rcpp::Named("r") = fit.r, Rcpp::Named("t") = fit.t,
+                              Rcpp::Named("rows") = fit.rows, Rcpp::Named("degrees_of_freedom") = fit.degrees_of_freedom,
+                              Rcpp::Named("deviance") = fit.deviance, Rcpp::Named("deviance_p") = fit.deviance_p,
+                              Rcpp::Named("pearson_chi_square") = fit.pearson, Rcpp::Named("pearson_p") = fit.pearson_p,
+                              Rcpp::Named("dispersion") = fit.dispersion);
+}
+
+std::optional<GeneratorKind> generator_asked_for(const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    if (name == "classic") return GeneratorKind::classic;
+    if (name == "precise") return GeneratorKind::precise;
+    refuse("generator must be \"classic\" or \"precise\", not \"" + name + "\"");
+}
+
+}  // namespace
+
+// The data file at `path`, read as the program reads it, or an R error with
+// the parser's refusal.
+// [[Rcpp::export(.read_data_file)]]
+Rcpp::List read_data_file(const std::string& path, const std::string& shown) {
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) refuse("Cannot open " + shown + (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
+    std::string text(DATA_TEXT_LIMIT, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file.bad()) refuse("Cannot read " + shown);
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    const bool complete = text.size() < DATA_TEXT_LIMIT || file.peek() == std::char_traits<char>::eof();
+    ParseOutcome parsed = parse_data_set(text, complete, shown);
+    if (!parsed.data) {
+        std::string refusal = parsed.refusal;
+        while (!refusal.empty() && (refusal.back() == '\n' || refusal.back() == '\r')) refusal.pop_back();
+        refuse(refusal);
+    }
+    const DataSet& data = *parsed.data;
+    Rcpp::NumericVector x, y, a, b;
+    for (const DataRow& row : data.rows) {
+        x.push_back(row.x);
+        y.push_back(row.y);
+        a.push_back(row.a);
+        b.push_back(row.b);
+    }
+    return Rcpp::List::create(Rcpp::Named("x") = x, Rcpp::Named("y") = y, Rcpp::Named("a") = a,
+                              Rcpp::Named("b") = b, Rcpp::Named("r0") = static_cast<double>(data.r0),
+                              Rcpp::Named("t0") = static_cast<double>(data.t0),
+                              Rcpp::Named("declared_rows") = data.declared_rows,
+                              Rcpp::Named("fields_after_rows") = static_cast<double>(data.fields_after_rows));
+}
+
+// The whole test. seed is a whole number from 0 to 2^32 - 1, replicates at
+// least 1, threads 0 for one per processor, generator "" for the default rule.
+// [[Rcpp::export(.run_test)]]
+Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericVector a, Rcpp::NumericVector b,
+                    double r0, double t0, double fields_after_rows, double seed, int replicates, int threads,
+                    const std::string& generator_name_asked) {
+    const DataSet data = data_set_from_columns(x, y, a, b, r0, t0, fields_after_rows);
+    SamplingPlan plan;
+    plan.replicates = replicates;
+    plan.threads = threads;
+    const GeneratorChoice generator = choose_analysis_generator(data, plan, generator_asked_for(generator_name_asked));
+    const LikelihoodModel model(data);
+
+    const std::thread::id r_thread = std::this_thread::get_id();
+    const ReplicateProgress progress = [r_thread](int) {
+        if (std::this_thread::get_id() == r_thread) Rcpp::checkUserInterrupt();
+    };
+    const std::optional<DataSetAnalysis> found =
+        analyse_data_set(static_cast<std::uint32_t>(seed), plan, model, generator, progress);
+    if (!found) refuse("Cannot hold the samples of " + std::to_string(replicates) + " replicates");
+
+    const TailTests& tests = found->tests;
+    const double null_r = data.r0;
+    const double null_t = data.t0;
+    const Rcpp::List test_lists = Rcpp::List::create(
+        test_list("r", "r", null_r, null_t, tests.observed.r, tests.r_test, tests.replicates,
+                  found->samples.inputted_r_samples),
+        test_list("t", "t", null_r, null_t, tests.observed.t, tests.t_test, tests.replicates,
+                  found->samples.inputted_t_samples),
+        test_list("t_zero", "t", null_r, 0.0, tests.observed.t, tests.zero_t_test, tests.replicates,
+                  found->samples.zero_t_samples));
+
+    const JointTest& joint = found->joint;
+    const Rcpp::List joint_list = Rcpp::List::create(
+        Rcpp::Named("statistic") = joint.statistic, Rcpp::Named("null_r") = null_r, Rcpp::Named("null_t") = null_t,
+        Rcpp::Named("proportion") = proportion_list(joint.test, joint.replicates),
+        Rcpp::Named("chi_square_degrees_of_freedom") = 2, Rcpp::Named("chi_square_p") = joint.chi_square_p);
+
+    Rcpp::CharacterVector warning_kinds, warning_messages;
+    for (const RunWarning& warning : found->warnings) {
+        warning_kinds.push_back(warning_name(warning.kind));
+        warning_messages.push_back(warning_message(warning));
+    }
+
+    return Rcpp::List::create(
+        Rcpp::Named("version") = PROGRAM_VERSION, Rcpp::Named("seed") = seed,
+        Rcpp::Named("replicates") = replicates, Rcpp::Named("threads") = found->replicates.threads,
+        Rcpp::Named("blocks") = found->replicates.blocks,
+        Rcpp::Named("generator") = Rcpp::List::create(
+            Rcpp::Named("name") = generator_name(generator.kind),
+            Rcpp::Named("reason") = generator_reason_name(generator.reason),
+            Rcpp::Named("message") = generator_reason_text(generator),
+            Rcpp::Named("note") = generator_needs_note(generator)),
+        Rcpp::Named("observed") = Rcpp::List::create(
+            Rcpp::Named("r") = tests.observed.r, Rcpp::Named("t") = tests.observed.t,
+            Rcpp::Named("log_likelihood") = found->statistics.log_likelihood,
+            Rcpp::Named("evaluations") = static_cast<double>(tests.observed.evaluations),
+            Rcpp::Named("stopped_by_limit") = tests.observed.stopped_by_limit),
+        Rcpp::Named("tests") = test_lists, Rcpp::Named("joint") = joint_list,
+        Rcpp::Named("intervals") = intervals_list(found->statistics.intervals),
+        Rcpp::Named("goodness_of_fit") = goodness_list(found->statistics.goodness),
+        Rcpp::Named("warnings") = Rcpp::List::create(Rcpp::Named("kind") = warning_kinds,
+                                                     Rcpp::Named("message") = warning_messages),
+        Rcpp::Named("samples") = Rcpp::List::create(
+            Rcpp::Named("r") = Rcpp::wrap(found->samples.inputted_r_samples),
+            Rcpp::Named("t") = Rcpp::wrap(found->samples.inputted_t_samples),
+            Rcpp::Named("t_zero") = Rcpp::wrap(found->samples.zero_t_samples)));
+}

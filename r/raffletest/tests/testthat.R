@@ -1,0 +1,4 @@
+library(testthat)
+library(raffletest)
+
+test_check("raffletest")
