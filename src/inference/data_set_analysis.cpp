@@ -22,7 +22,7 @@ bool generator_needs_note(const GeneratorChoice& generator) {
 
 std::optional<DataSetAnalysis> analyse_data_set(std::uint32_t seed, const SamplingPlan& plan,
                                                 const LikelihoodModel& model, const GeneratorChoice& generator,
-                                                const ReplicateProgress& progress) {
+                                                const ReplicateProgress& progress, const SampleSharing* sharing) {
     RandomSource random;
     seed_random(random, seed);
     SamplingPlan chosen_plan = plan;
@@ -31,7 +31,7 @@ std::optional<DataSetAnalysis> analyse_data_set(std::uint32_t seed, const Sampli
     std::optional<DataSetAnalysis> found(std::in_place);
     found->generator = generator;
     try {
-        found->replicates = build_reference_samples(model, chosen_plan, random, found->samples, progress);
+        found->replicates = build_reference_samples(model, chosen_plan, random, found->samples, progress, sharing);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }

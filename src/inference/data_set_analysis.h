@@ -45,9 +45,11 @@ bool generator_needs_note(const GeneratorChoice& generator);
 // The test; none when the samples cannot be held. plan.generator is replaced
 // by the chosen source. The progress is called as replicates finish, from
 // whichever thread finished them; an exception it throws ends the replicates
-// and leaves this function.
+// and leaves this function. With `sharing`, other processes draw part of the
+// replicates (replicate/reference_samples.h); the result is the same.
 std::optional<DataSetAnalysis> analyse_data_set(std::uint32_t seed, const SamplingPlan& plan,
                                                 const LikelihoodModel& model, const GeneratorChoice& generator,
-                                                const ReplicateProgress& progress);
+                                                const ReplicateProgress& progress,
+                                                const SampleSharing* sharing = nullptr);
 
 }  // namespace raffle

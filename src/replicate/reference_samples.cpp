@@ -27,7 +27,8 @@ struct Job {
     NullDraws inputted_null;
     RandomSource start;
     std::uint64_t replicate_draws = 0;
-    int replicates = 0;
+    int first_replicate = 0;  // of the range drawn, which is sample entry 0
+    int replicates = 0;       // in the range
     int block_size = 0;
     int blocks = 0;
     // The third set, under (r~, 0), when asked for: its draws follow every
@@ -66,7 +67,7 @@ long run_block(const Job& job, int first, int count, SideBySideFitter& fitter, R
             return handed_out++;
         },
         [&](long fit, const Estimates& estimates, const LogLikelihoodTerms& terms) {
-            const auto entry = static_cast<std::size_t>(first + fit / 2);
+            const auto entry = static_cast<std::size_t>(first - job.first_replicate + fit / 2);
             if (fit % 2 == 0) {
                 samples.zero_t_samples[entry] = estimates.t;
             } else {
@@ -93,7 +94,7 @@ long run_free_r_block(const Job& job, int first, int count, SideBySideFitter& fi
             return handed_out++;
         },
         [&](long fit, const Estimates& estimates, const LogLikelihoodTerms&) {
-            samples.free_r_zero_t_samples[static_cast<std::size_t>(first + fit)] = estimates.t;
+            samples.free_r_zero_t_samples[static_cast<std::size_t>(first - job.first_replicate + fit)] = estimates.t;
             if (estimates.stopped_by_limit) ++stopped_by_limit;
         });
     return stopped_by_limit;
@@ -106,8 +107,9 @@ void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const R
         const std::int64_t taken = schedule.next_block.fetch_add(1);
         if (taken >= job.blocks) return;
         const int block = static_cast<int>(taken);
-        const int first = block * job.block_size;
-        const int count = std::min(job.block_size, job.replicates - first);
+        const int offset = block * job.block_size;
+        const int first = job.first_replicate + offset;
+        const int count = std::min(job.block_size, job.replicates - offset);
         const long stopped = job.free_r_null ? run_free_r_block(job, first, count, fitter, samples)
                                              : run_block(job, first, count, fitter, samples);
 
@@ -215,37 +217,51 @@ int block_count(int replicates, int block_size) {
     return replicates / size + (replicates % size != 0 ? 1 : 0);
 }
 
-ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
-                                         const RandomSource& random, ReferenceSamples& samples,
-                                         const ReplicateProgress& progress) {
+ReplicateRange replicate_share(int replicates, int part, int parts) {
+    const std::int64_t total = std::max(0, replicates);
+    const std::int64_t count = std::max(1, parts);
+    const std::int64_t index = std::clamp<std::int64_t>(part, 0, count - 1);
+    const std::int64_t base = total / count;
+    const std::int64_t longer = total % count;  // the first `longer` parts take one more
+    const std::int64_t first = index * base + std::min(index, longer);
+    return {static_cast<int>(first), static_cast<int>(base + (index < longer ? 1 : 0))};
+}
+
+ReplicateSummary draw_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
+                                        const RandomSource& random, ReplicateRange range, ReferenceSamples& samples,
+                                        const ReplicateProgress& progress) {
     const DataSet& data = model.data();
     const int replicates = std::max(0, plan.replicates);
+    const int first = std::clamp(range.first, 0, replicates);
+    const int drawn = std::clamp(range.count, 0, replicates - first);
     const int asked_threads = threads_asked_for(plan);
     const int block_size =
-        std::clamp(plan.block_size > 0 ? plan.block_size : block_size_for(replicates, asked_threads), 1, MAX_BLOCK_SIZE);
+        std::clamp(plan.block_size > 0 ? plan.block_size : block_size_for(drawn, asked_threads), 1, MAX_BLOCK_SIZE);
     Job job{model,
             NullDraws(data, data.r0, 0.0, plan.generator, random.state, zero_null_stream(data)),
             NullDraws(data, data.r0, data.t0, plan.generator, random.state, inputted_null_stream(data)),
             random,
             draws_per_replicate(data),
-            replicates,
+            first,
+            drawn,
             block_size,
-            block_count(replicates, block_size),
+            block_count(drawn, block_size),
             std::nullopt};
-    samples.inputted_r_samples.assign(static_cast<std::size_t>(replicates), 0.0);
-    samples.inputted_t_samples.assign(static_cast<std::size_t>(replicates), 0.0);
-    samples.zero_t_samples.assign(static_cast<std::size_t>(replicates), 0.0);
-    samples.joint_statistic_samples.assign(static_cast<std::size_t>(replicates), 0.0);
+    samples.inputted_r_samples.assign(static_cast<std::size_t>(drawn), 0.0);
+    samples.inputted_t_samples.assign(static_cast<std::size_t>(drawn), 0.0);
+    samples.zero_t_samples.assign(static_cast<std::size_t>(drawn), 0.0);
+    samples.joint_statistic_samples.assign(static_cast<std::size_t>(drawn), 0.0);
 
     // Threads beyond the blocks would find nothing to do.
     const int threads = std::min(asked_threads, std::max(1, job.blocks));
     if (progress) progress(0);
     const PhaseOutcome first_sets = run_phase(job, threads, samples, progress);
-    ReplicateSummary summary{2 * static_cast<std::int64_t>(replicates), first_sets.fits_stopped_by_limit,
+    ReplicateSummary summary{2 * static_cast<std::int64_t>(drawn), first_sets.fits_stopped_by_limit,
                              plan.generator};
     summary.threads = first_sets.threads;
     summary.blocks = job.blocks;
     summary.block_size = block_size;
+    // The third set's stream starts after all the plan's replicates of the first two.
     const std::uint64_t first_sets_draws = static_cast<std::uint64_t>(replicates) * job.replicate_draws;
 
     samples.free_r_zero_t_samples.clear();
@@ -253,10 +269,26 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
         const std::uint64_t simulation_draws = draws_per_simulation(data);
         job.free_r_null.emplace(data, free_r_at_zero(data), 0.0, plan.generator, job.start.state,
                                 NullStream{2, first_sets_draws, simulation_draws});
-        samples.free_r_zero_t_samples.assign(static_cast<std::size_t>(replicates), 0.0);
-        summary.fits += replicates;
+        samples.free_r_zero_t_samples.assign(static_cast<std::size_t>(drawn), 0.0);
+        summary.fits += drawn;
         summary.fits_stopped_by_limit += run_phase(job, summary.threads, samples, nullptr).fits_stopped_by_limit;
-        summary.free_r_draws = static_cast<std::uint64_t>(replicates) * simulation_draws;
+        summary.free_r_draws = static_cast<std::uint64_t>(drawn) * simulation_draws;
+    }
+    return summary;
+}
+
+ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
+                                         const RandomSource& random, ReferenceSamples& samples,
+                                         const ReplicateProgress& progress, const SampleSharing* sharing) {
+    const int replicates = std::max(0, plan.replicates);
+    const ReplicateRange own = sharing ? ReplicateRange{0, sharing->own.count} : ReplicateRange{0, replicates};
+    ReplicateSummary summary = draw_reference_samples(model, plan, random, own, samples, progress);
+    if (sharing) {
+        sharing->gather(samples, summary.fits_stopped_by_limit);
+        summary.fits = (plan.free_r_test ? 3 : 2) * static_cast<std::int64_t>(replicates);
+        if (plan.free_r_test)
+            summary.free_r_draws = static_cast<std::uint64_t>(replicates) * draws_per_simulation(model.data());
+        if (progress && own.count < replicates) progress(replicates);
     }
 
     std::vector<std::vector<double>*> sorted{&samples.inputted_r_samples, &samples.inputted_t_samples,

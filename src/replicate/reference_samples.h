@@ -17,6 +17,12 @@
 // left free. Its draws come after every draw of the first two sets (its own
 // stretch of the classic sequence, its own streams of the precise source), so
 // the first two sets get the draws they get without it.
+//
+// Since every replicate's draws are found from its index alone, the
+// replicates can also be shared among processes: each draws a contiguous
+// range of them (draw_reference_samples), and one gathers the others' ranges
+// behind its own before the sort (SampleSharing). The samples are then those
+// of one process alone, whatever the share.
 #pragma once
 
 #include <cstdint>
@@ -88,14 +94,45 @@ int block_count(int replicates, int block_size);
 // The block size of a plan that leaves it to the work (see PROGRESS_BLOCKS).
 int block_size_for(int replicates, int threads);
 
+// Replicates first .. first + count - 1 of a plan.
+struct ReplicateRange {
+    int first = 0;
+    int count = 0;
+};
+
+// The share of `part` (0 .. parts - 1) when `replicates` are split into
+// `parts` contiguous ranges in order, as even as they come (the first ones
+// one longer when they do not divide).
+ReplicateRange replicate_share(int replicates, int part, int parts);
+
+// Fills the samples with the replicates of `range` alone, unsorted: each
+// sample is sized to range.count, its entry i being replicate range.first + i
+// (the third set's too, when asked for). The progress counts replicates done
+// from range.first, up to range.count. The summary's fits and draws are the
+// range's.
+ReplicateSummary draw_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
+                                        const RandomSource& random, ReplicateRange range, ReferenceSamples& samples,
+                                        const ReplicateProgress& progress);
+
+// Replicates shared with other processes: this one draws `own`, which starts
+// at replicate 0; then `gather` puts the other ranges behind it, in order, so
+// that every sample holds all the plan's replicates, and adds the others'
+// fits stopped by the evaluation limit.
+struct SampleSharing {
+    ReplicateRange own;
+    std::function<void(ReferenceSamples& samples, std::int64_t& fits_stopped_by_limit)> gather;
+};
+
 // Fills and sorts the three samples (each sized to the plan's replicates).
 // random stands at the run's seed; every replicate's draws are found from
 // there. An exception on any
 // thread (no memory for a fitter, say) stops every thread after its block and
 // is thrown again here.
+// With `sharing`, this process draws its own range and gathers the rest (the
+// summary's threads, blocks and block size are then those of its own range).
 ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
                                          const RandomSource& random, ReferenceSamples& samples,
-                                         const ReplicateProgress& progress);
+                                         const ReplicateProgress& progress, const SampleSharing* sharing = nullptr);
 
 // r~, the maximum-likelihood r at t = 0, where every row has p = 1 / (1 + r):
 // sum b / sum a over all rows, in single precision as the nulls are held.

@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/ranks.h"
 #include "run/batch_run.h"
 #include "run/clock_seed.h"
 #include "run/command_line.h"
 #include "run/console.h"
 #include "run/run_sequence.h"
 #include "run/run_setup.h"
+#include "run/shared_replicates.h"
 #include "run/version.h"
 
 namespace {
@@ -41,7 +43,20 @@ int report_failure(const char* reason) {
     std::fputs(reason, stderr);
     std::fputs("\n", stderr);
     std::fflush(stderr);
+    // Other ranks may wait for this one in the middle of a data set.
+    if (raffle::rank_count() > 1) raffle::abort_ranks("", FAILED_STATUS);
     return FAILED_STATUS;
+}
+
+int run(int argc, char** argv);
+
+// Under mpirun, rank 0 runs the program and the other ranks serve it
+// replicates (run/shared_replicates.h) until it is done.
+int run_ranks(int argc, char** argv) {
+    if (raffle::rank_index() != 0) return raffle::serve_replicates();
+    const int status = run(argc, argv);
+    raffle::end_shared_replicates();
+    return status;
 }
 
 int print(std::FILE* stream, const std::string& text) {
@@ -78,8 +93,11 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    raffle::start_ranks(argc, argv);
     try {
-        return run(argc, argv);
+        const int status = run_ranks(argc, argv);
+        raffle::finish_ranks();
+        return status;
     } catch (const std::bad_alloc&) {
         return report_failure(std::strerror(ENOMEM));
     } catch (const std::exception& failure) {

@@ -16,6 +16,7 @@
 #include "inference/run_warnings.h"
 #include "inference/tail_tests.h"
 #include "platform/files.h"
+#include "platform/ranks.h"
 #include "replicate/reference_samples.h"
 #include "report/json_report.h"
 #include "report/reference_plot.h"
@@ -24,6 +25,7 @@
 #include "report/samples_csv.h"
 #include "report/warning_text.h"
 #include "run/data_files.h"
+#include "run/shared_replicates.h"
 #include "run/version.h"
 #include "simulate/generator_choice.h"
 #include "simulate/random_source.h"
@@ -128,7 +130,14 @@ GeneratorChoice choose_run_generator(const RunRequest& request, const DataSet& d
 
 std::optional<DataSetAnalysis> analyse_data_set(const RunRequest& request, const LikelihoodModel& model,
                                                 const GeneratorChoice& generator, const ReplicateProgress& progress) {
-    return analyse_data_set(request.seed, request.plan, model, generator, progress);
+    SamplingPlan plan = request.plan;
+    plan.generator = generator.kind;
+    const std::optional<SampleSharing> sharing = share_replicates(request.seed, plan, model.data());
+    std::optional<DataSetAnalysis> found =
+        analyse_data_set(request.seed, request.plan, model, generator, progress, sharing ? &*sharing : nullptr);
+    // The other ranks wait for this one's gathering, which did not come.
+    if (!found && sharing) abort_ranks("\n" + samples_failure_text(request.plan.replicates) + "\n", 1);
+    return found;
 }
 
 std::string samples_failure_text(int replicates) {

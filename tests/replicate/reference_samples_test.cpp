@@ -181,6 +181,86 @@ TEST(BuildReferenceSamples, TheFreeRSetLeavesTheFirstTwoAsTheyAre) {
     }
 }
 
+// The shares of a split cover the replicates in order, without gap or
+// overlap, and differ in length by one at most.
+TEST(ReplicateShare, SharesCoverTheReplicatesInOrder) {
+    struct Case {
+        int replicates;
+        int parts;
+    };
+    for (const Case split : {Case{3001, 1}, Case{3001, 2}, Case{3001, 3}, Case{2, 3}, Case{0, 4}, Case{12, 4},
+                             Case{std::numeric_limits<int>::max(), 7}}) {
+        int next = 0;
+        for (int part = 0; part < split.parts; ++part) {
+            const ReplicateRange share = replicate_share(split.replicates, part, split.parts);
+            EXPECT_EQ(share.first, next) << split.replicates << " / " << split.parts << ", part " << part;
+            const int even = split.replicates / split.parts;
+            EXPECT_TRUE(share.count == even || share.count == even + 1) << share.count;
+            next = share.first + share.count;  // never past the largest int: the shares sum to replicates
+        }
+        EXPECT_EQ(next, split.replicates) << split.parts;
+    }
+}
+
+// Replicates shared among processes, played here in one: each other share
+// drawn on its own, with its own blocks and threads, and gathered behind the
+// first; the samples are the plain loop's, the third set's too.
+TEST(BuildReferenceSamples, SharedReplicatesGiveThePlainLoopsSamples) {
+    const DataSet data = testing::data_set("1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4\n");
+    const LikelihoodModel model(data);
+    constexpr int REPLICATES = 301;
+    RandomSource expected_random;
+    seed_random(expected_random, 5150u);
+    const ReferenceSamples expected = sequential_samples(model, REPLICATES, expected_random);
+    ReferenceSamples free_r_alone;
+    {
+        RandomSource random;
+        seed_random(random, 5150u);
+        SamplingPlan plan{REPLICATES, 0, 1};
+        plan.free_r_test = true;
+        build_reference_samples(model, plan, random, free_r_alone, nullptr);
+    }
+
+    for (const int parts : {2, 3}) {
+        RandomSource random;
+        seed_random(random, 5150u);
+        SamplingPlan plan{REPLICATES, 0, 2};
+        plan.free_r_test = true;
+        std::int64_t others_stopped = 0;
+        const SampleSharing sharing{
+            replicate_share(REPLICATES, 0, parts), [&](ReferenceSamples& samples, std::int64_t& stopped) {
+                for (int part = 1; part < parts; ++part) {
+                    ReferenceSamples other;
+                    const ReplicateSummary summary =
+                        draw_reference_samples(model, SamplingPlan{REPLICATES, 7, part, plan.generator, true}, random,
+                                               replicate_share(REPLICATES, part, parts), other, nullptr);
+                    others_stopped += summary.fits_stopped_by_limit;
+                    for (auto [into, from] : {std::pair{&samples.inputted_r_samples, &other.inputted_r_samples},
+                                              {&samples.inputted_t_samples, &other.inputted_t_samples},
+                                              {&samples.zero_t_samples, &other.zero_t_samples},
+                                              {&samples.joint_statistic_samples, &other.joint_statistic_samples},
+                                              {&samples.free_r_zero_t_samples, &other.free_r_zero_t_samples}})
+                        into->insert(into->end(), from->begin(), from->end());
+                }
+                stopped += others_stopped;
+            }};
+        ReferenceSamples samples;
+        std::vector<int> reports;
+        const ReplicateSummary summary =
+            build_reference_samples(model, plan, random, samples, [&](int done) { reports.push_back(done); }, &sharing);
+        EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples) << parts;
+        EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples) << parts;
+        EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples) << parts;
+        EXPECT_EQ(samples.joint_statistic_samples, expected.joint_statistic_samples) << parts;
+        EXPECT_EQ(samples.free_r_zero_t_samples, free_r_alone.free_r_zero_t_samples) << parts;
+        EXPECT_EQ(summary.fits, 3 * REPLICATES);
+        EXPECT_EQ(summary.free_r_draws, static_cast<std::uint64_t>(REPLICATES) * 28u);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back(), REPLICATES);
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    }
+}
+
 TEST(BuildReferenceSamples, EntriesAreNeverNegative) {
     const DataSet data = testing::data_set("1 2 2\n1 3 0 9\n2 1 5 0\n");
     const LikelihoodModel model(data);

@@ -1,0 +1,38 @@
+// The processes of one run: under mpirun, the ranks of MPI_COMM_WORLD (in
+// the build with MPI); otherwise this process alone, rank 0 of 1. Rank 0 is
+// the one that reads, writes and talks to the user; the others draw
+// replicates for it. Every call but start_ranks, rank_index and rank_count
+// is collective: all ranks make it, in the same order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace raffle {
+
+// Joins the run's ranks when the process was started by mpirun (and the
+// build has MPI); a process started alone stays alone.
+void start_ranks(int& argc, char**& argv);
+
+// Leaves the ranks at the end of a normal run (nothing when alone).
+void finish_ranks();
+
+int rank_index();
+int rank_count();
+
+// Rank 0's bytes, to every rank (their size included).
+void broadcast_bytes(std::vector<unsigned char>& bytes);
+
+// On rank 0, `values` holds its own part; each other rank's part is put
+// behind it in rank order, `counts[k]` values from rank k. The other ranks
+// send `values` (of counts[their rank] values) and keep them.
+void gather_values(std::vector<double>& values, const std::vector<int>& counts);
+
+// The sum over all ranks, on rank 0 (elsewhere the own value).
+std::int64_t sum_on_first_rank(std::int64_t value);
+
+// Ends every rank of the run with `status`, after `reason` on standard error.
+[[noreturn]] void abort_ranks(const std::string& reason, int status);
+
+}  // namespace raffle

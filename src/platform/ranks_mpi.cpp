@@ -1,0 +1,104 @@
+// The build with MPI. A process joins MPI only when mpirun started it (its
+// environment names the job), so that the program run alone needs no MPI
+// runtime and behaves as the build without it. Only the main thread calls
+// MPI. Open MPI ends the whole job when one rank dies, so a rank waiting for
+// a dead one does not wait for ever; rank 0 writes results only after every
+// rank's replicates arrived.
+#include "platform/ranks.h"
+
+#include <mpi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+
+namespace raffle {
+
+namespace {
+
+bool joined = false;
+int own_rank = 0;
+int ranks = 1;
+
+bool started_by_mpirun() {
+    for (const char* name : {"OMPI_COMM_WORLD_SIZE", "PMIX_RANK", "PMI_RANK"})
+        if (std::getenv(name) != nullptr) return true;
+    return false;
+}
+
+// An MPI call that fails cannot be taken in the run's stride: the job ends.
+void check(int code, const char* call) {
+    if (code == MPI_SUCCESS) return;
+    char text[MPI_MAX_ERROR_STRING];
+    int length = 0;
+    MPI_Error_string(code, text, &length);
+    std::fprintf(stderr, "\nraffletest: %s failed on rank %d: %.*s\n", call, own_rank, length, text);
+    std::fflush(stderr);
+    MPI_Abort(MPI_COMM_WORLD, 1);
+    std::abort();
+}
+
+}  // namespace
+
+void start_ranks(int& argc, char**& argv) {
+    if (!started_by_mpirun()) return;
+    int provided = 0;
+    check(MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided), "MPI_Init_thread");
+    joined = true;
+    // Failures are reported and end the job rather than returned unnoticed.
+    MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN);
+    check(MPI_Comm_rank(MPI_COMM_WORLD, &own_rank), "MPI_Comm_rank");
+    check(MPI_Comm_size(MPI_COMM_WORLD, &ranks), "MPI_Comm_size");
+}
+
+void finish_ranks() {
+    if (joined) MPI_Finalize();
+    joined = false;
+}
+
+int rank_index() { return own_rank; }
+int rank_count() { return ranks; }
+
+void broadcast_bytes(std::vector<unsigned char>& bytes) {
+    if (ranks == 1) return;
+    unsigned long long size = bytes.size();
+    check(MPI_Bcast(&size, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD), "MPI_Bcast");
+    if (size > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
+        throw std::length_error("a message to the ranks is too long");
+    bytes.resize(static_cast<std::size_t>(size));
+    check(MPI_Bcast(bytes.data(), static_cast<int>(size), MPI_UNSIGNED_CHAR, 0, MPI_COMM_WORLD), "MPI_Bcast");
+}
+
+void gather_values(std::vector<double>& values, const std::vector<int>& counts) {
+    if (ranks == 1) return;
+    if (own_rank != 0) {
+        check(MPI_Gatherv(values.data(), static_cast<int>(values.size()), MPI_DOUBLE, nullptr, nullptr, nullptr,
+                          MPI_DOUBLE, 0, MPI_COMM_WORLD),
+              "MPI_Gatherv");
+        return;
+    }
+    std::vector<int> places(counts.size(), 0);
+    std::exclusive_scan(counts.begin(), counts.end(), places.begin(), 0);
+    values.resize(static_cast<std::size_t>(std::accumulate(counts.begin(), counts.end(), 0LL)));
+    check(MPI_Gatherv(MPI_IN_PLACE, 0, MPI_DOUBLE, values.data(), counts.data(), places.data(), MPI_DOUBLE, 0,
+                      MPI_COMM_WORLD),
+          "MPI_Gatherv");
+}
+
+std::int64_t sum_on_first_rank(std::int64_t value) {
+    if (ranks == 1) return value;
+    std::int64_t sum = 0;
+    check(MPI_Reduce(&value, &sum, 1, MPI_INT64_T, MPI_SUM, 0, MPI_COMM_WORLD), "MPI_Reduce");
+    return own_rank == 0 ? sum : value;
+}
+
+void abort_ranks(const std::string& reason, int status) {
+    std::fputs(reason.c_str(), stderr);
+    std::fflush(stderr);
+    if (joined) MPI_Abort(MPI_COMM_WORLD, status);
+    std::exit(status);
+}
+
+}  // namespace raffle

@@ -1,0 +1,160 @@
+#include "run/shared_replicates.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "estimate/log_likelihood.h"
+#include "platform/ranks.h"
+#include "simulate/random_source.h"
+
+namespace raffle {
+
+namespace {
+
+// A job on the wire: a byte that says whether one follows, then the seed,
+// the plan and the data set's values, each as its bytes in this machine's
+// order (the ranks of a run are built from one build, on machines alike).
+enum class Message : unsigned char { stop = 0, job = 1 };
+
+class Writer {
+public:
+    template <typename Value>
+    void put(const Value& value) {
+        static_assert(std::is_trivially_copyable_v<Value>);
+        const auto* begin = reinterpret_cast<const unsigned char*>(&value);
+        bytes.insert(bytes.end(), begin, begin + sizeof value);
+    }
+    std::vector<unsigned char> bytes;
+};
+
+class Reader {
+public:
+    explicit Reader(const std::vector<unsigned char>& bytes) : bytes_(bytes) {}
+    template <typename Value>
+    Value get() {
+        static_assert(std::is_trivially_copyable_v<Value>);
+        if (bytes_.size() - place_ < sizeof(Value)) throw std::runtime_error("a job from rank 0 is cut short");
+        Value value;
+        std::memcpy(&value, bytes_.data() + place_, sizeof value);
+        place_ += sizeof value;
+        return value;
+    }
+
+private:
+    const std::vector<unsigned char>& bytes_;
+    std::size_t place_ = 0;
+};
+
+struct Job {
+    std::uint32_t seed = 0;
+    SamplingPlan plan;
+    DataSet data;
+};
+
+std::vector<unsigned char> job_bytes(std::uint32_t seed, const SamplingPlan& plan, const DataSet& data) {
+    Writer out;
+    out.put(Message::job);
+    out.put(seed);
+    out.put(plan.replicates);
+    out.put(plan.block_size);
+    out.put(plan.threads);
+    out.put(plan.generator);
+    out.put(plan.free_r_test);
+    out.put(data.r0);
+    out.put(data.t0);
+    out.put(data.declared_rows);
+    out.put(data.fields_after_rows);
+    out.put(static_cast<std::uint64_t>(data.rows.size()));
+    for (const DataRow& row : data.rows) out.put(row);
+    return out.bytes;
+}
+
+Job job_from(const std::vector<unsigned char>& bytes) {
+    Reader in(bytes);
+    in.get<Message>();
+    Job job;
+    job.seed = in.get<std::uint32_t>();
+    job.plan.replicates = in.get<int>();
+    job.plan.block_size = in.get<int>();
+    job.plan.threads = in.get<int>();
+    job.plan.generator = in.get<GeneratorKind>();
+    job.plan.free_r_test = in.get<bool>();
+    job.data.r0 = in.get<float>();
+    job.data.t0 = in.get<float>();
+    job.data.declared_rows = in.get<std::int32_t>();
+    job.data.fields_after_rows = in.get<long long>();
+    const auto rows = in.get<std::uint64_t>();
+    if (rows > static_cast<std::uint64_t>(MAX_ROWS)) throw std::runtime_error("a job from rank 0 has too many rows");
+    for (std::uint64_t row = 0; row < rows; ++row) job.data.rows.push_back(in.get<DataRow>());
+    return job;
+}
+
+// The counts of each rank's share, in rank order.
+std::vector<int> share_counts(int replicates) {
+    std::vector<int> counts;
+    for (int rank = 0; rank < rank_count(); ++rank)
+        counts.push_back(replicate_share(replicates, rank, rank_count()).count);
+    return counts;
+}
+
+// Every rank, in the same order: the samples, then the fits stopped by the limit.
+void gather_samples(const SamplingPlan& plan, ReferenceSamples& samples, std::int64_t& fits_stopped_by_limit) {
+    const std::vector<int> counts = share_counts(plan.replicates);
+    gather_values(samples.inputted_r_samples, counts);
+    gather_values(samples.inputted_t_samples, counts);
+    gather_values(samples.zero_t_samples, counts);
+    gather_values(samples.joint_statistic_samples, counts);
+    if (plan.free_r_test) gather_values(samples.free_r_zero_t_samples, counts);
+    fits_stopped_by_limit = sum_on_first_rank(fits_stopped_by_limit);
+}
+
+// One job's share on a rank other than 0.
+void serve(const Job& job) {
+    RandomSource random;
+    seed_random(random, job.seed);
+    const LikelihoodModel model(job.data);
+    ReferenceSamples samples;
+    const ReplicateRange share = replicate_share(job.plan.replicates, rank_index(), rank_count());
+    ReplicateSummary summary = draw_reference_samples(model, job.plan, random, share, samples, nullptr);
+    gather_samples(job.plan, samples, summary.fits_stopped_by_limit);
+}
+
+}  // namespace
+
+std::optional<SampleSharing> share_replicates(std::uint32_t seed, const SamplingPlan& plan, const DataSet& data) {
+    if (rank_count() == 1) return std::nullopt;
+    std::vector<unsigned char> bytes = job_bytes(seed, plan, data);
+    broadcast_bytes(bytes);
+    return SampleSharing{replicate_share(plan.replicates, 0, rank_count()),
+                         [plan](ReferenceSamples& samples, std::int64_t& fits_stopped_by_limit) {
+                             gather_samples(plan, samples, fits_stopped_by_limit);
+                         }};
+}
+
+void end_shared_replicates() {
+    if (rank_count() == 1) return;
+    std::vector<unsigned char> bytes{static_cast<unsigned char>(Message::stop)};
+    broadcast_bytes(bytes);
+}
+
+int serve_replicates() {
+    const std::string rank = "\nraffletest: rank " + std::to_string(rank_index()) + ": ";
+    try {
+        for (;;) {
+            std::vector<unsigned char> bytes;
+            broadcast_bytes(bytes);
+            if (bytes.empty() || bytes[0] != static_cast<unsigned char>(Message::job)) return 0;
+            serve(job_from(bytes));
+        }
+    } catch (const std::bad_alloc&) {
+        abort_ranks(rank + "out of memory for its replicates\n", 1);
+    } catch (const std::exception& failure) {
+        abort_ranks(rank + failure.what() + "\n", 1);
+    }
+}
+
+}  // namespace raffle
