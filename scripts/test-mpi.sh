@@ -90,6 +90,56 @@ for count in 1 2 3; do
 done
 echo "a batch of three files: alike at 1, 2 and 3 ranks"
 
+# A refusal: told once, by rank 0, with the program's status, every rank ended.
+refusal_check() {  # refusal_check STATUS MESSAGE ARGUMENT...
+    local expected_status=$1 message=$2 status=0
+    shift 2
+    ranks 3 "$@" >"$scratch/refusal.out" 2>"$scratch/refusal.err" || status=$?
+    [[ $status == "$expected_status" ]] || fail "$* at 3 ranks: status $status, not $expected_status"
+    local told
+    told="$(grep -cF -- "$message" "$scratch/refusal.err" "$scratch/refusal.out" | awk -F: '{sum += $2} END {print sum}')"
+    [[ $told == 1 ]] || fail "$* at 3 ranks: '$message' told $told times"
+}
+mkdir "$scratch/empty"
+refusal_check 2 "invalid value '0' for --replicates" --replicates 0 --no-wait
+refusal_check 1 "Cannot open raffledata.txt" -C "$scratch/empty" --no-wait
+refusal_check 1 "Cannot open missing.txt" -C "$scratch/data" --seed 1 --replicates 50 missing.txt ridge.txt
+echo "refusals: told once, every rank ended"
+
+# A rank killed mid-run: mpirun ends the run with a non-zero status and says
+# which rank died; the results.txt of an earlier run is left as it was.
+killed="$scratch/killed"
+mkdir "$killed"
+cp "$scratch/data/fair.txt" "$killed/raffledata.txt"
+echo "the results of an earlier run" >"$killed/results.txt"
+cp "$killed/results.txt" "$killed/results.before"
+ranks 2 -C "$killed" --seed 5 --replicates 40000 --threads 1 --no-wait \
+    >"$killed/console.out" 2>"$killed/console.err" &
+launcher=$!
+rank_one=""
+for _ in $(seq 100); do  # rank 1's process: a child of mpirun with its rank in its environment
+    for child in $(pgrep -P "$launcher" 2>/dev/null; pgrep -P "$(pgrep -P "$launcher" | head -n 1)" 2>/dev/null); do
+        if tr '\0' '\n' <"/proc/$child/environ" 2>/dev/null | grep -qx 'OMPI_COMM_WORLD_RANK=1'; then
+            rank_one=$child
+        fi
+    done
+    [[ -n $rank_one ]] && break
+    sleep 0.1
+done
+status=0
+if [[ -z $rank_one ]]; then
+    fail "rank 1 of the run to be killed was not found"
+    kill "$launcher" 2>/dev/null || true
+else
+    sleep 1  # into the replicates
+    kill -KILL "$rank_one"
+fi
+wait "$launcher" || status=$?
+[[ $status != 0 ]] || fail "a run with a killed rank ended with status 0"
+cmp -s "$killed/results.txt" "$killed/results.before" || fail "a run with a killed rank replaced results.txt"
+grep -q 'rank 1 .*signal 9' "$killed/console.err" || fail "a run with a killed rank did not say so: $(cat "$killed/console.err")"
+echo "a killed rank: status $status, results.txt as it was"
+
 if [[ $failures != 0 ]]; then
     echo "$failures failures" >&2
     exit 1
