@@ -32,6 +32,18 @@ void gather_values(std::vector<double>& values, const std::vector<int>& counts);
 // The sum over all ranks, on rank 0 (elsewhere the own value).
 std::int64_t sum_on_first_rank(std::int64_t value);
 
+// Whether any thread may call the point-to-point calls below, one at a time
+// (MPI_THREAD_SERIALIZED); false when alone.
+bool ranks_take_calls_from_any_thread();
+
+// A count to rank 0, which takes such counts in the order each rank sent
+// them, apart from the collective calls.
+void send_count_to_first_rank(int count);
+
+// On rank 0: the next count that has come from another rank, waiting for one
+// when `wait`; false when none has come (or there are no other ranks).
+bool receive_count(int& from_rank, int& count, bool wait);
+
 // Ends every rank of the run with `status`, after `reason` on standard error.
 [[noreturn]] void abort_ranks(const std::string& reason, int status);
 

@@ -1,7 +1,9 @@
 // The build with MPI. A process joins MPI only when mpirun started it (its
 // environment names the job), so that the program run alone needs no MPI
-// runtime and behaves as the build without it. Only the main thread calls
-// MPI. Open MPI ends the whole job when one rank dies, so a rank waiting for
+// runtime and behaves as the build without it. Every thread may call MPI,
+// one at a time (MPI_THREAD_SERIALIZED): the replicate threads tell their
+// progress through it, each holding the progress lock; the collective calls
+// come from the main thread while no replicate thread runs. Open MPI ends the whole job when one rank dies, so a rank waiting for
 // a dead one does not wait for ever; rank 0 writes results only after every
 // rank's replicates arrived.
 #include "platform/ranks.h"
@@ -18,7 +20,10 @@ namespace raffle {
 
 namespace {
 
+constexpr int COUNT_TAG = 1;
+
 bool joined = false;
+bool any_thread = false;
 int own_rank = 0;
 int ranks = 1;
 
@@ -45,8 +50,9 @@ void check(int code, const char* call) {
 void start_ranks(int& argc, char**& argv) {
     if (!started_by_mpirun()) return;
     int provided = 0;
-    check(MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided), "MPI_Init_thread");
+    check(MPI_Init_thread(&argc, &argv, MPI_THREAD_SERIALIZED, &provided), "MPI_Init_thread");
     joined = true;
+    any_thread = provided >= MPI_THREAD_SERIALIZED;
     // Failures are reported and end the job rather than returned unnoticed.
     MPI_Comm_set_errhandler(MPI_COMM_WORLD, MPI_ERRORS_RETURN);
     check(MPI_Comm_rank(MPI_COMM_WORLD, &own_rank), "MPI_Comm_rank");
@@ -92,6 +98,25 @@ std::int64_t sum_on_first_rank(std::int64_t value) {
     std::int64_t sum = 0;
     check(MPI_Reduce(&value, &sum, 1, MPI_INT64_T, MPI_SUM, 0, MPI_COMM_WORLD), "MPI_Reduce");
     return own_rank == 0 ? sum : value;
+}
+
+bool ranks_take_calls_from_any_thread() { return ranks > 1 && any_thread; }
+
+void send_count_to_first_rank(int count) {
+    check(MPI_Send(&count, 1, MPI_INT, 0, COUNT_TAG, MPI_COMM_WORLD), "MPI_Send");
+}
+
+bool receive_count(int& from_rank, int& count, bool wait) {
+    if (ranks == 1) return false;
+    if (!wait) {
+        int waiting = 0;
+        check(MPI_Iprobe(MPI_ANY_SOURCE, COUNT_TAG, MPI_COMM_WORLD, &waiting, MPI_STATUS_IGNORE), "MPI_Iprobe");
+        if (!waiting) return false;
+    }
+    MPI_Status status;
+    check(MPI_Recv(&count, 1, MPI_INT, MPI_ANY_SOURCE, COUNT_TAG, MPI_COMM_WORLD, &status), "MPI_Recv");
+    from_rank = status.MPI_SOURCE;
+    return true;
 }
 
 void abort_ranks(const std::string& reason, int status) {

@@ -13,6 +13,9 @@ int rank_count() { return 1; }
 void broadcast_bytes(std::vector<unsigned char>&) {}
 void gather_values(std::vector<double>&, const std::vector<int>&) {}
 std::int64_t sum_on_first_rank(std::int64_t value) { return value; }
+bool ranks_take_calls_from_any_thread() { return false; }
+void send_count_to_first_rank(int) {}
+bool receive_count(int&, int&, bool) { return false; }
 
 void abort_ranks(const std::string& reason, int status) {
     std::fputs(reason.c_str(), stderr);

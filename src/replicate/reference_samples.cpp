@@ -282,9 +282,12 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
                                          const ReplicateProgress& progress, const SampleSharing* sharing) {
     const int replicates = std::max(0, plan.replicates);
     const ReplicateRange own = sharing ? ReplicateRange{0, sharing->own.count} : ReplicateRange{0, replicates};
-    ReplicateSummary summary = draw_reference_samples(model, plan, random, own, samples, progress);
+    ReplicateProgress own_progress = progress;
+    if (sharing && sharing->all_done && progress)
+        own_progress = [&](int done) { progress(sharing->all_done(done)); };
+    ReplicateSummary summary = draw_reference_samples(model, plan, random, own, samples, own_progress);
     if (sharing) {
-        sharing->gather(samples, summary.fits_stopped_by_limit);
+        sharing->gather(samples, summary.fits_stopped_by_limit, progress);
         summary.fits = (plan.free_r_test ? 3 : 2) * static_cast<std::int64_t>(replicates);
         if (plan.free_r_test)
             summary.free_r_draws = static_cast<std::uint64_t>(replicates) * draws_per_simulation(model.data());

@@ -117,10 +117,16 @@ ReplicateSummary draw_reference_samples(const LikelihoodModel& model, const Samp
 // Replicates shared with other processes: this one draws `own`, which starts
 // at replicate 0; then `gather` puts the other ranges behind it, in order, so
 // that every sample holds all the plan's replicates, and adds the others'
-// fits stopped by the evaluation limit.
+// fits stopped by the evaluation limit; while it waits it may tell the
+// progress of all (`progress` as given to build_reference_samples). When
+// `all_done` is set, it turns this process's replicates done into those of
+// all processes for the progress; it is called as the progress is.
 struct SampleSharing {
     ReplicateRange own;
-    std::function<void(ReferenceSamples& samples, std::int64_t& fits_stopped_by_limit)> gather;
+    std::function<void(ReferenceSamples& samples, std::int64_t& fits_stopped_by_limit,
+                       const ReplicateProgress& progress)>
+        gather;
+    std::function<int(int own_done)> all_done = {};
 };
 
 // Fills and sorts the three samples (each sized to the plan's replicates).

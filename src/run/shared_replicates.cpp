@@ -1,6 +1,7 @@
 #include "run/shared_replicates.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -20,15 +21,21 @@ namespace {
 // order (the ranks of a run are built from one build, on machines alike).
 enum class Message : unsigned char { stop = 0, job = 1 };
 
+// Writes into bytes sized in advance (GCC 12 warns of growing ones here).
 class Writer {
 public:
+    explicit Writer(std::size_t size) : bytes(size) {}
     template <typename Value>
     void put(const Value& value) {
         static_assert(std::is_trivially_copyable_v<Value>);
-        const auto* begin = reinterpret_cast<const unsigned char*>(&value);
-        bytes.insert(bytes.end(), begin, begin + sizeof value);
+        if (bytes.size() - place_ < sizeof value) throw std::logic_error("a job outgrew its bytes");
+        std::memcpy(bytes.data() + place_, &value, sizeof value);
+        place_ += sizeof value;
     }
     std::vector<unsigned char> bytes;
+
+private:
+    std::size_t place_ = 0;
 };
 
 class Reader {
@@ -53,11 +60,16 @@ struct Job {
     std::uint32_t seed = 0;
     SamplingPlan plan;
     DataSet data;
+    bool tell_progress = false;  // each rank sends rank 0 its replicates done
 };
 
-std::vector<unsigned char> job_bytes(std::uint32_t seed, const SamplingPlan& plan, const DataSet& data) {
-    Writer out;
+std::vector<unsigned char> job_bytes(std::uint32_t seed, const SamplingPlan& plan, const DataSet& data,
+                                     bool tell_progress) {
+    Writer out(sizeof(Message) + sizeof tell_progress + sizeof seed + 3 * sizeof(int) + sizeof(GeneratorKind) +
+               sizeof(bool) + 2 * sizeof(float) + sizeof data.declared_rows + sizeof data.fields_after_rows +
+               sizeof(std::uint64_t) + data.rows.size() * sizeof(DataRow));
     out.put(Message::job);
+    out.put(tell_progress);
     out.put(seed);
     out.put(plan.replicates);
     out.put(plan.block_size);
@@ -77,6 +89,7 @@ Job job_from(const std::vector<unsigned char>& bytes) {
     Reader in(bytes);
     in.get<Message>();
     Job job;
+    job.tell_progress = in.get<bool>();
     job.seed = in.get<std::uint32_t>();
     job.plan.replicates = in.get<int>();
     job.plan.block_size = in.get<int>();
@@ -101,6 +114,48 @@ std::vector<int> share_counts(int replicates) {
     return counts;
 }
 
+// On rank 0: the replicates each rank has told it are done.
+class RanksProgress {
+public:
+    explicit RanksProgress(int replicates) : counts_(share_counts(replicates)), done_(counts_.size(), 0) {}
+
+    // This rank's own done, with every count that has come from the others.
+    int all_done(int own_done) {
+        take_counts(false, nullptr);
+        return own_done + others_done();
+    }
+
+    // Waits until every other rank has told the end of its share, telling
+    // the progress as the counts come.
+    void wait_for_all(const ReplicateProgress& progress) {
+        while (others_done() < others_share()) take_counts(true, progress);
+    }
+
+private:
+    void take_counts(bool wait, const ReplicateProgress& progress) {
+        int from = 0;
+        int count = 0;
+        while (receive_count(from, count, wait)) {
+            if (from > 0 && static_cast<std::size_t>(from) < done_.size()) done_[static_cast<std::size_t>(from)] = count;
+            if (progress) progress(counts_[0] + others_done());
+            wait = false;
+        }
+    }
+    int others_done() const {
+        long long sum = 0;
+        for (std::size_t rank = 1; rank < done_.size(); ++rank) sum += done_[rank];
+        return static_cast<int>(sum);
+    }
+    int others_share() const {
+        long long sum = 0;
+        for (std::size_t rank = 1; rank < counts_.size(); ++rank) sum += counts_[rank];
+        return static_cast<int>(sum);
+    }
+
+    std::vector<int> counts_;
+    std::vector<int> done_;
+};
+
 // Every rank, in the same order: the samples, then the fits stopped by the limit.
 void gather_samples(const SamplingPlan& plan, ReferenceSamples& samples, std::int64_t& fits_stopped_by_limit) {
     const std::vector<int> counts = share_counts(plan.replicates);
@@ -119,7 +174,9 @@ void serve(const Job& job) {
     const LikelihoodModel model(job.data);
     ReferenceSamples samples;
     const ReplicateRange share = replicate_share(job.plan.replicates, rank_index(), rank_count());
-    ReplicateSummary summary = draw_reference_samples(model, job.plan, random, share, samples, nullptr);
+    ReplicateProgress progress;
+    if (job.tell_progress) progress = [](int done) { send_count_to_first_rank(done); };
+    ReplicateSummary summary = draw_reference_samples(model, job.plan, random, share, samples, progress);
     gather_samples(job.plan, samples, summary.fits_stopped_by_limit);
 }
 
@@ -127,12 +184,22 @@ void serve(const Job& job) {
 
 std::optional<SampleSharing> share_replicates(std::uint32_t seed, const SamplingPlan& plan, const DataSet& data) {
     if (rank_count() == 1) return std::nullopt;
-    std::vector<unsigned char> bytes = job_bytes(seed, plan, data);
+    const bool tell_progress = ranks_take_calls_from_any_thread();
+    std::vector<unsigned char> bytes = job_bytes(seed, plan, data, tell_progress);
     broadcast_bytes(bytes);
-    return SampleSharing{replicate_share(plan.replicates, 0, rank_count()),
-                         [plan](ReferenceSamples& samples, std::int64_t& fits_stopped_by_limit) {
-                             gather_samples(plan, samples, fits_stopped_by_limit);
-                         }};
+    SampleSharing sharing{replicate_share(plan.replicates, 0, rank_count()),
+                          [plan](ReferenceSamples& samples, std::int64_t& fits_stopped_by_limit,
+                                 const ReplicateProgress&) { gather_samples(plan, samples, fits_stopped_by_limit); }};
+    if (tell_progress) {
+        auto progress_of_ranks = std::make_shared<RanksProgress>(plan.replicates);
+        sharing.all_done = [progress_of_ranks](int own_done) { return progress_of_ranks->all_done(own_done); };
+        sharing.gather = [plan, progress_of_ranks](ReferenceSamples& samples, std::int64_t& fits_stopped_by_limit,
+                                                   const ReplicateProgress& progress) {
+            progress_of_ranks->wait_for_all(progress);
+            gather_samples(plan, samples, fits_stopped_by_limit);
+        };
+    }
+    return sharing;
 }
 
 void end_shared_replicates() {

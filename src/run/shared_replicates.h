@@ -2,7 +2,9 @@
 // hands each data set's job (seed, plan, chosen source, data) to the other
 // ranks, draws the first share of the replicates itself and gathers the
 // other shares behind it (replicate/reference_samples.h SampleSharing); the
-// other ranks serve jobs until rank 0 says the run is over. Alone, rank 0
+// other ranks serve jobs until rank 0 says the run is over. Where MPI takes
+// calls from any thread, each rank tells rank 0 its replicates done as its
+// blocks finish, so that rank 0's progress counts every rank's. Alone, rank 0
 // shares nothing.
 #pragma once
 

@@ -228,7 +228,9 @@ TEST(BuildReferenceSamples, SharedReplicatesGiveThePlainLoopsSamples) {
         plan.free_r_test = true;
         std::int64_t others_stopped = 0;
         const SampleSharing sharing{
-            replicate_share(REPLICATES, 0, parts), [&](ReferenceSamples& samples, std::int64_t& stopped) {
+            replicate_share(REPLICATES, 0, parts),
+            [&](ReferenceSamples& samples, std::int64_t& stopped, const ReplicateProgress& progress) {
+                progress(REPLICATES - 1);  // as the other processes' counts come
                 for (int part = 1; part < parts; ++part) {
                     ReferenceSamples other;
                     const ReplicateSummary summary =
@@ -243,7 +245,9 @@ TEST(BuildReferenceSamples, SharedReplicatesGiveThePlainLoopsSamples) {
                         into->insert(into->end(), from->begin(), from->end());
                 }
                 stopped += others_stopped;
-            }};
+            },
+            // The progress of all: here as if the others kept pace with this one.
+            [&](int own_done) { return std::min(REPLICATES - 1, own_done * parts); }};
         ReferenceSamples samples;
         std::vector<int> reports;
         const ReplicateSummary summary =
@@ -255,8 +259,11 @@ TEST(BuildReferenceSamples, SharedReplicatesGiveThePlainLoopsSamples) {
         EXPECT_EQ(samples.free_r_zero_t_samples, free_r_alone.free_r_zero_t_samples) << parts;
         EXPECT_EQ(summary.fits, 3 * REPLICATES);
         EXPECT_EQ(summary.free_r_draws, static_cast<std::uint64_t>(REPLICATES) * 28u);
-        ASSERT_FALSE(reports.empty());
+        // Told through all_done, then the gathering, then the end.
+        ASSERT_GE(reports.size(), 3u);
         EXPECT_EQ(reports.back(), REPLICATES);
+        EXPECT_EQ(reports[reports.size() - 2], REPLICATES - 1);
+        EXPECT_GT(reports[reports.size() - 3], sharing.own.count) << parts;
         EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
     }
 }

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Wall time of the program built with MPI (the mpi preset) under mpirun, on
+# the medium set (rows400: 400 rows, 10-100 trials) and the 1000-row set
+# (rows1000), both from bench/generate_data.sh as in bench/whole_run.sh: alone
+# and at 1 and 2 ranks of one thread each, the results compared byte for byte
+# with the run alone; the efficiency at 2 ranks is T(1 rank) / (2 T(2 ranks)).
+#
+# Then a model of a larger run: every rank draws R / P replicates, then rank 0
+# gathers the samples once (32 bytes a replicate: four doubles, 40 with
+# --free-r-test) and sorts them, so
+#     T(P) = c R / (P k) + 32 R / B + S(R),
+# c the measured seconds of one replicate on one thread (the 1-rank run), k
+# the threads of each rank, B the network's bandwidth into rank 0, S(R) what
+# rank 0 does alone after the gathering (the sort and the observed fit). S is
+# bounded from above by a run alone on the 12-row example, whose replicates
+# cost next to nothing beside the sort; measured at 10^6 replicates and scaled
+# by R log R to R.
+#
+# Usage: bench/mpi_scaling.sh [REPLICATES [NODES [THREADS_PER_NODE [BYTES_PER_SECOND [TARGET]]]]]
+#   defaults: 20000 replicates measured; 64 nodes of 2 threads; 1.25e9 B/s
+#   (10 Gbit/s Ethernet); a target of 10^7 replicates on the 1000-row set.
+set -euo pipefail
+replicates=${1:-20000}
+nodes=${2:-64}
+threads_per_node=${3:-2}
+bandwidth=${4:-1.25e9}
+target=${5:-10000000}
+
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+program=$source_dir/build/mpi/raffletest
+if [[ ! -x $program ]]; then
+    echo "build it first: cmake --preset mpi && cmake --build --preset mpi -j2" >&2
+    exit 2
+fi
+if [[ $(id -u) == 0 ]]; then
+    export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+fi
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+seconds() {  # seconds COMMAND...: its wall time, the command's output kept in $scratch/last
+    local started ended
+    started=$(date +%s.%N)
+    "$@" >"$scratch/last.out" 2>"$scratch/last.err"
+    ended=$(date +%s.%N)
+    awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.2f", b - a }'
+}
+
+printf '%-9s %10s %10s %10s %8s %10s %s\n' set alone_s np1_s np2_s speedup efficiency results
+declare -A per_replicate
+for set in rows400 rows1000; do
+    mkdir -p "$scratch/$set"
+    case $set in
+        rows400) "$source_dir/bench/generate_data.sh" 400 10 100 0.01 100 log 4 >"$scratch/$set/raffledata.txt" ;;
+        rows1000) "$source_dir/bench/generate_data.sh" 1000 10 100 0.01 100 log 5 >"$scratch/$set/raffledata.txt" ;;
+    esac
+    options=(-C "$scratch/$set" --seed 2026 --replicates "$replicates" --threads 1 --no-wait)
+    alone=$(seconds "$program" "${options[@]}")
+    cp "$scratch/$set/results.txt" "$scratch/$set/results.alone"
+    one=$(seconds mpirun --oversubscribe -np 1 "$program" "${options[@]}")
+    cmp -s "$scratch/$set/results.txt" "$scratch/$set/results.alone" && same1=yes || same1=NO
+    two=$(seconds mpirun --oversubscribe -np 2 "$program" "${options[@]}")
+    cmp -s "$scratch/$set/results.txt" "$scratch/$set/results.alone" && same2=yes || same2=NO
+    speedup=$(awk -v a="$one" -v b="$two" 'BEGIN { printf "%.2f", a / b }')
+    efficiency=$(awk -v a="$one" -v b="$two" 'BEGIN { printf "%.0f%%", 100 * a / (2 * b) }')
+    printf '%-9s %10s %10s %10s %8s %10s np1 %s, np2 %s\n' "$set" "$alone" "$one" "$two" "$speedup" "$efficiency" \
+        "$same1" "$same2"
+    per_replicate[$set]=$(awk -v t="$one" -v r="$replicates" 'BEGIN { printf "%.6g", t / r }')
+done
+
+# S: a run alone on the 12-row example, 10^6 replicates, both threads.
+mkdir -p "$scratch/example"
+cp "$source_dir/examples/raffledata.txt" "$scratch/example/"
+serial_million=$(seconds "$program" -C "$scratch/example" --seed 2026 --replicates 1000000 --no-wait)
+echo "the 12-row example alone, 10^6 replicates (an upper bound of S(10^6)): $serial_million s"
+
+awk -v c="${per_replicate[rows1000]}" -v r="$target" -v p="$nodes" -v k="$threads_per_node" -v b="$bandwidth" \
+    -v s6="$serial_million" 'BEGIN {
+    compute = c * r / (p * k)
+    gather = 32 * r / b
+    serial = s6 * (r / 1e6) * (log(r) / log(1e6))
+    alone = c * r / k
+    total = compute + gather + serial
+    printf "model for %d replicates on rows1000: c = %.3g s a replicate on one thread\n", r, c
+    printf "  one node of %d threads:  %.0f s (%.1f min)\n", k, alone + serial, (alone + serial) / 60
+    printf "  %d nodes of %d threads: replicates %.1f s + gathering %.2f s (%.0f MB) + rank 0 alone <= %.1f s = %.1f s\n",
+        p, k, compute, gather, 32 * r / 1e6, serial, total
+    printf "  speedup %.0f of an ideal %d (efficiency %.0f%%)\n", (alone + serial) / total, p, 100 * (alone + serial) / total / p
+}'
