@@ -3,13 +3,14 @@
 # the medium set (rows400: 400 rows, 10-100 trials) and the 1000-row set
 # (rows1000), both from bench/generate_data.sh as in bench/whole_run.sh: alone
 # and at 1 and 2 ranks of one thread each, the results compared byte for byte
-# with the run alone; the efficiency at 2 ranks is T(1 rank) / (2 T(2 ranks)).
+# with the run alone; the efficiency at 2 ranks is T(alone) / (2 T(2 ranks)),
+# where mpirun's start is part of T(2 ranks).
 #
 # Then a model of a larger run: every rank draws R / P replicates, then rank 0
 # gathers the samples once (32 bytes a replicate: four doubles, 40 with
 # --free-r-test) and sorts them, so
 #     T(P) = c R / (P k) + 32 R / B + S(R),
-# c the measured seconds of one replicate on one thread (the 1-rank run), k
+# c the measured seconds of one replicate on one thread (the run alone), k
 # the threads of each rank, B the network's bandwidth into rank 0, S(R) what
 # rank 0 does alone after the gathering (the sort and the observed fit). S is
 # bounded from above by a run alone on the 12-row example, whose replicates
@@ -61,11 +62,11 @@ for set in rows400 rows1000; do
     cmp -s "$scratch/$set/results.txt" "$scratch/$set/results.alone" && same1=yes || same1=NO
     two=$(seconds mpirun --oversubscribe -np 2 "$program" "${options[@]}")
     cmp -s "$scratch/$set/results.txt" "$scratch/$set/results.alone" && same2=yes || same2=NO
-    speedup=$(awk -v a="$one" -v b="$two" 'BEGIN { printf "%.2f", a / b }')
-    efficiency=$(awk -v a="$one" -v b="$two" 'BEGIN { printf "%.0f%%", 100 * a / (2 * b) }')
+    speedup=$(awk -v a="$alone" -v b="$two" 'BEGIN { printf "%.2f", a / b }')
+    efficiency=$(awk -v a="$alone" -v b="$two" 'BEGIN { printf "%.0f%%", 100 * a / (2 * b) }')
     printf '%-9s %10s %10s %10s %8s %10s np1 %s, np2 %s\n' "$set" "$alone" "$one" "$two" "$speedup" "$efficiency" \
         "$same1" "$same2"
-    per_replicate[$set]=$(awk -v t="$one" -v r="$replicates" 'BEGIN { printf "%.6g", t / r }')
+    per_replicate[$set]=$(awk -v t="$alone" -v r="$replicates" 'BEGIN { printf "%.6g", t / r }')
 done
 
 # S: a run alone on the 12-row example, 10^6 replicates, both threads.
@@ -85,5 +86,6 @@ awk -v c="${per_replicate[rows1000]}" -v r="$target" -v p="$nodes" -v k="$thread
     printf "  one node of %d threads:  %.0f s (%.1f min)\n", k, alone + serial, (alone + serial) / 60
     printf "  %d nodes of %d threads: replicates %.1f s + gathering %.2f s (%.0f MB) + rank 0 alone <= %.1f s = %.1f s\n",
         p, k, compute, gather, 32 * r / 1e6, serial, total
-    printf "  speedup %.0f of an ideal %d (efficiency %.0f%%)\n", (alone + serial) / total, p, 100 * (alone + serial) / total / p
+    printf "  speedup %.0f of an ideal %d (efficiency %.0f%%); with S taken as nothing, %.1f s, speedup %.0f\n",
+        (alone + serial) / total, p, 100 * (alone + serial) / total / p, compute + gather, alone / (compute + gather)
 }'
