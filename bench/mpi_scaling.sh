@@ -12,10 +12,12 @@
 #     T(P) = c R / (P k) + 32 R / B + S(R),
 # c the measured seconds of one replicate on one thread (the run alone), k
 # the threads of each rank, B the network's bandwidth into rank 0, S(R) what
-# rank 0 does alone after the gathering (the sort and the observed fit). S is
-# bounded from above by a run alone on the 12-row example, whose replicates
-# cost next to nothing beside the sort; measured at 10^6 replicates and scaled
-# by R log R to R.
+# rank 0 does alone after the gathering, nearly all of it the sort of four
+# samples of R values, ceil(4 / k) after one another on each thread. With the
+# benchmarks built (build/release or build/ci: raffle_bench), the heapsort of
+# 10^7 values is measured and scaled by R log R; always, S is also bounded
+# from above by a whole run alone on the 12-row example at 10^6 replicates,
+# scaled likewise (most of that run is its replicates' fits).
 #
 # Usage: bench/mpi_scaling.sh [REPLICATES [NODES [THREADS_PER_NODE [BYTES_PER_SECOND [TARGET]]]]]
 #   defaults: 20000 replicates measured; 64 nodes of 2 threads; 1.25e9 B/s
@@ -75,8 +77,18 @@ cp "$source_dir/examples/raffledata.txt" "$scratch/example/"
 serial_million=$(seconds "$program" -C "$scratch/example" --seed 2026 --replicates 1000000 --no-wait)
 echo "the 12-row example alone, 10^6 replicates (an upper bound of S(10^6)): $serial_million s"
 
+sort_seconds=""
+for bench in "$source_dir/build/release/bench/raffle_bench" "$source_dir/build/ci/bench/raffle_bench"; do
+    if [[ -x $bench ]]; then
+        sort_seconds=$("$bench" --benchmark_filter='HeapSort/10000000$' --benchmark_format=csv 2>/dev/null |
+                       awk -F, '/HeapSort/ { printf "%.3f", $3 / 1000 }')  # real time, ms
+        echo "heapsort of 10^7 values ($bench): $sort_seconds s"
+        break
+    fi
+done
+
 awk -v c="${per_replicate[rows1000]}" -v r="$target" -v p="$nodes" -v k="$threads_per_node" -v b="$bandwidth" \
-    -v s6="$serial_million" 'BEGIN {
+    -v s6="$serial_million" -v sort7="$sort_seconds" 'BEGIN {
     compute = c * r / (p * k)
     gather = 32 * r / b
     serial = s6 * (r / 1e6) * (log(r) / log(1e6))
@@ -86,6 +98,12 @@ awk -v c="${per_replicate[rows1000]}" -v r="$target" -v p="$nodes" -v k="$thread
     printf "  one node of %d threads:  %.0f s (%.1f min)\n", k, alone + serial, (alone + serial) / 60
     printf "  %d nodes of %d threads: replicates %.1f s + gathering %.2f s (%.0f MB) + rank 0 alone <= %.1f s = %.1f s\n",
         p, k, compute, gather, 32 * r / 1e6, serial, total
-    printf "  speedup %.0f of an ideal %d (efficiency %.0f%%); with S taken as nothing, %.1f s, speedup %.0f\n",
-        (alone + serial) / total, p, 100 * (alone + serial) / total / p, compute + gather, alone / (compute + gather)
+    printf "  speedup at least %.0f of an ideal %d; with S taken as nothing, %.1f s, speedup %.0f\n",
+        (alone + serial) / total, p, compute + gather, alone / (compute + gather)
+    if (sort7 != "") {
+        sorts = int((4 + k - 1) / k) * sort7 * (r / 1e7) * (log(r) / log(1e7))
+        printf "  with S the measured sorts (%d after one another, %.1f s): %.1f s, speedup %.0f (efficiency %.0f%%)\n",
+            int((4 + k - 1) / k), sorts, compute + gather + sorts, (alone + sorts) / (compute + gather + sorts),
+            100 * (alone + sorts) / (compute + gather + sorts) / p
+    }
 }'

@@ -1,6 +1,8 @@
 // Heapsort of 100000 pseudo-random doubles, the size of one reference sample:
 // the run sorts four of them (five with the free-r test) after the replicate
-// loop, on the replicate phase's threads at once.
+// loop, on the replicate phase's threads at once. Also of 10^7, the sample of
+// a run large enough to share among many processes, where rank 0 sorts alone
+// (bench/mpi_scaling.sh).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -11,23 +13,22 @@
 namespace raffle::bench {
 namespace {
 
-constexpr std::uint32_t SAMPLE_SIZE = 100000;
-
 void BM_HeapSort(benchmark::State& state) {
+    const auto size = static_cast<std::uint32_t>(state.range(0));
     std::mt19937_64 engine(7);
     std::uniform_real_distribution<double> value(0.0, 10.0);
-    std::vector<double> unsorted(SAMPLE_SIZE);
+    std::vector<double> unsorted(size);
     for (double& v : unsorted) v = value(engine);
-    std::vector<double> values(SAMPLE_SIZE);
+    std::vector<double> values(size);
     for (auto _ : state) {
         state.PauseTiming();
         values = unsorted;
         state.ResumeTiming();
-        heap_sort(SAMPLE_SIZE, values.data());
+        heap_sort(size, values.data());
         benchmark::DoNotOptimize(values.data());
     }
 }
-BENCHMARK(BM_HeapSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeapSort)->Arg(100000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace raffle::bench
