@@ -23,7 +23,8 @@ DATA = {
     "fair1000": SOURCE_DIR / "tests" / "fixtures" / "fair_1000_by_1000" / "raffledata.txt",
 }
 SESSION = """
-import sys, raffletest
+import signal, sys, raffletest
+signal.signal(signal.SIGINT, signal.default_int_handler)
 data = raffletest.read_data(sys.argv[1])
 print("started", flush=True)
 try:

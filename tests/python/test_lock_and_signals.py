@@ -21,8 +21,11 @@ ROWS = dict(x=[20, 35, 10, 50, 12, 40], y=[20, 15, 30, 25, 48, 40], a=[14, 25, 6
 # A test of some minutes (1000 rows of 1000 trials, 400000 replicates), with
 # a thread beside it that prints once the test has started.
 LONG_SESSION = textwrap.dedent("""
-    import sys, threading, time
+    import signal, sys, threading, time
     import raffletest
+    # As in an interactive session, whatever this one inherited (a shell's
+    # background job starts with SIGINT ignored, and Python keeps that).
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     data = raffletest.read_data(sys.argv[1])
     def beside():
         time.sleep(0.3)
