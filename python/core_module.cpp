@@ -188,19 +188,8 @@ py::tuple analyse(const std::string& text, int replicates, std::uint32_t seed, i
     if (!found) raise_error(PyExc_MemoryError, samples_failure_text(replicates));
 
     const double wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const std::string document = json_report_text({.version = PROGRAM_VERSION,
-                                                   .seed = seed,
-                                                   .replicates = replicates,
-                                                   .threads = found->replicates.threads,
-                                                   .blocks = found->replicates.blocks,
-                                                   .wall_seconds = wall_seconds,
-                                                   .data = data,
-                                                   .tests = found->tests,
-                                                   .samples = found->samples,
-                                                   .statistics = found->statistics,
-                                                   .joint = found->joint,
-                                                   .warnings = found->warnings,
-                                                   .generator = generator});
+    const std::string document =
+        json_report_text(analysis_report(PROGRAM_VERSION, seed, replicates, wall_seconds, data, *found));
     // Named as the tests that read them are in the document.
     py::dict samples;
     samples["r"] = double_array(found->samples.inputted_r_samples);
