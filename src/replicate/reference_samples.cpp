@@ -255,7 +255,8 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
                                 NullStream{2, first_sets_draws, simulation_draws});
         samples.free_r_zero_t_samples.assign(static_cast<std::size_t>(replicates), 0.0);
         summary.fits += replicates;
-        summary.fits_stopped_by_limit += run_phase(job, summary.threads, samples, nullptr).fits_stopped_by_limit;
+        const ReplicateProgress all_done = progress ? ReplicateProgress([&](int) { progress(replicates); }) : nullptr;
+        summary.fits_stopped_by_limit += run_phase(job, summary.threads, samples, all_done).fits_stopped_by_limit;
         summary.free_r_draws = static_cast<std::uint64_t>(replicates) * simulation_draws;
     }
 
