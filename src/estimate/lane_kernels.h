@@ -39,8 +39,9 @@ struct LaneKernels {
     // The same for two groups at once, each group's values and lanes left
     // those it would get alone.
     void (*answer_paired_questions)(const PairedQuestions& paired, bool no_zero_rows);
-    // Every asking lane's answer taken, its search run on to its next question.
-    void (*take_answers)(SearchLanes& lanes, const double* values, unsigned asking);
+    // Every asking lane's answer taken, its search run on to its next question;
+    // returns the asking lanes whose search has finished instead.
+    unsigned (*take_answers)(SearchLanes& lanes, const double* values, unsigned asking);
     // Only for tests and benchmarks: the deviance sums of `width` fits, the
     // same of two groups at once, and ln x of `width` normal positive values.
     void (*deviance_sums)(const SideBySideRows& rows, const double* t, const double* log_r, double* sums);

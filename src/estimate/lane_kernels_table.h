@@ -55,8 +55,8 @@ void answer_paired_questions(const PairedQuestions& paired, bool no_zero_rows) {
 }
 
 template <class L>
-void take_answers(SearchLanes& lanes, const double* values, unsigned asking) {
-    search_kernel::take_answers<L>(lanes, values, asking);
+unsigned take_answers(SearchLanes& lanes, const double* values, unsigned asking) {
+    return search_kernel::take_answers<L>(lanes, values, asking);
 }
 
 template <class L>

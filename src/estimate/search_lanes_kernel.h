@@ -261,7 +261,7 @@ RAFFLE_KERNEL_PIECE typename L::Mask ask_next_shrink(State<L>& s, typename L::Ma
 }
 
 template <class L>
-void take_answers(SearchLanes& lanes, const double* values, unsigned asking) {
+unsigned take_answers(SearchLanes& lanes, const double* values, unsigned asking) {
     using V = typename L::V;
     using M = typename L::Mask;
     State<L> s;
@@ -320,6 +320,7 @@ void take_answers(SearchLanes& lanes, const double* values, unsigned asking) {
 
     rank_and_ask<L>(s, rank);
     s.store(lanes);
+    return L::lanes(L::both(asks, at_step<L>(s, LaneStep::finished)));
 }
 
 // The points of the lanes' questions as the deviance sums take them: |t|, and

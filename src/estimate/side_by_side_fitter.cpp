@@ -53,11 +53,9 @@ void SideBySideFitter::take_answers(Group& group, unsigned left, const NextCount
         group.answers[lane] = -log_likelihood_ratio(group.lanes[lane].terms, group.searches.question_r[lane],
                                                     group.searches.question_t[lane]);
     }
-    kernels_.take_answers(group.searches, group.answers, group.asking);
-
-    const unsigned asked = group.asking;
-    for (std::size_t lane = 0; lane < lanes; ++lane) {
-        if (((asked >> lane) & 1u) == 0 || !search_lane_finished(group.searches, static_cast<int>(lane))) continue;
+    const unsigned finished = kernels_.take_answers(group.searches, group.answers, group.asking);
+    for (std::size_t lane = 0; finished >> lane != 0; ++lane) {
+        if (((finished >> lane) & 1u) == 0) continue;
         done(group.lanes[lane].job, estimates_of(search_lane_simplex(group.searches, static_cast<int>(lane))),
              group.lanes[lane].terms);
         load(group, static_cast<int>(lane), next);

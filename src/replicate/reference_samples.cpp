@@ -271,7 +271,8 @@ ReplicateSummary draw_reference_samples(const LikelihoodModel& model, const Samp
                                 NullStream{2, first_sets_draws, simulation_draws});
         samples.free_r_zero_t_samples.assign(static_cast<std::size_t>(drawn), 0.0);
         summary.fits += drawn;
-        summary.fits_stopped_by_limit += run_phase(job, summary.threads, samples, nullptr).fits_stopped_by_limit;
+        const ReplicateProgress all_done = progress ? ReplicateProgress([&](int) { progress(drawn); }) : nullptr;
+        summary.fits_stopped_by_limit += run_phase(job, summary.threads, samples, all_done).fits_stopped_by_limit;
         summary.free_r_draws = static_cast<std::uint64_t>(drawn) * simulation_draws;
     }
     return summary;

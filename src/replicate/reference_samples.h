@@ -83,7 +83,9 @@ struct ReplicateSummary {
 
 // Told how many replicates are done, counting only the unbroken run of
 // finished ones from the first: 0 before any, then after each block that
-// extends that run, finally the plan's count. Calls come one at a time.
+// extends that run, finally the plan's count. Calls come one at a time. The
+// third set of a free-r test is told as the plan's count after each of its
+// blocks, so that a caller can still stop it by throwing.
 using ReplicateProgress = std::function<void(int replicates_done)>;
 
 // The blocks of a plan: replicates in blocks of block_size (at least 1), the

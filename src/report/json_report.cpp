@@ -217,6 +217,23 @@ Json report_json(const RunReport& report) {
 
 }  // namespace
 
+RunReport analysis_report(std::string_view version, std::uint32_t seed, int replicates, double wall_seconds,
+                          const DataSet& data, const DataSetAnalysis& analysis) {
+    return {.version = version,
+            .seed = seed,
+            .replicates = replicates,
+            .threads = analysis.replicates.threads,
+            .blocks = analysis.replicates.blocks,
+            .wall_seconds = wall_seconds,
+            .data = data,
+            .tests = analysis.tests,
+            .samples = analysis.samples,
+            .statistics = analysis.statistics,
+            .joint = analysis.joint,
+            .warnings = analysis.warnings,
+            .generator = analysis.generator};
+}
+
 std::string json_report_text(const RunReport& report) { return report_json(report).dump(2) + "\n"; }
 
 std::string json_report_line(const RunReport& report, std::string_view file) {

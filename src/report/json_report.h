@@ -12,6 +12,7 @@
 
 #include "data/data_set.h"
 #include "estimate/profile_likelihood.h"
+#include "inference/data_set_analysis.h"
 #include "inference/joint_test.h"
 #include "inference/observed_statistics.h"
 #include "inference/run_warnings.h"
@@ -36,6 +37,11 @@ struct RunReport {
     const std::vector<RunWarning>& warnings;
     GeneratorChoice generator{};
 };
+
+// The report of one data set's analysis (inference/data_set_analysis.h),
+// which it refers to.
+RunReport analysis_report(std::string_view version, std::uint32_t seed, int replicates, double wall_seconds,
+                          const DataSet& data, const DataSetAnalysis& analysis);
 
 // The document, indented by two spaces, with a line end after it.
 std::string json_report_text(const RunReport& report);

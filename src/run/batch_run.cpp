@@ -138,20 +138,8 @@ bool run_one(const RunRequest& request, const std::string& name, StandardInput& 
     if (with_json(request)) {
         const double wall_seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        documents.json_lines += json_report_line({.version = PROGRAM_VERSION,
-                                                  .seed = request.seed,
-                                                  .replicates = request.plan.replicates,
-                                                  .threads = found->replicates.threads,
-                                                  .blocks = found->replicates.blocks,
-                                                  .wall_seconds = wall_seconds,
-                                                  .data = data,
-                                                  .tests = found->tests,
-                                                  .samples = found->samples,
-                                                  .statistics = found->statistics,
-                                                  .joint = found->joint,
-                                                  .warnings = found->warnings,
-                                                  .generator = generator},
-                                                 name);
+        documents.json_lines += json_report_line(
+            analysis_report(PROGRAM_VERSION, request.seed, request.plan.replicates, wall_seconds, data, *found), name);
     }
     if (outputs)
         written &= write_output(*request.output_directory / outputs->results, report_text(data, found->tests).results,

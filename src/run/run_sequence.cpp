@@ -55,33 +55,15 @@ private:
 // What the run found, for the files the options ask for.
 struct RunFindings {
     const LikelihoodModel& model;
-    const TailTests& tests;
-    const ReferenceSamples& samples;
-    const ObservedStatistics& statistics;
-    const JointTest& joint;
-    const std::vector<RunWarning>& warnings;
-    const GeneratorChoice& generator;
-    const ReplicateSummary& replicates;
+    const DataSetAnalysis& analysis;
     std::chrono::steady_clock::time_point started;
 };
 
 std::string json_text(const RunRequest& request, const RunFindings& found) {
-    const DataSet& data = found.model.data();
     const double wall_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - found.started).count();
-    return json_report_text({.version = PROGRAM_VERSION,
-                             .seed = request.seed,
-                             .replicates = request.plan.replicates,
-                             .threads = found.replicates.threads,
-                             .blocks = found.replicates.blocks,
-                             .wall_seconds = wall_seconds,
-                             .data = data,
-                             .tests = found.tests,
-                             .samples = found.samples,
-                             .statistics = found.statistics,
-                             .joint = found.joint,
-                             .warnings = found.warnings,
-                             .generator = found.generator});
+    return json_report_text(analysis_report(PROGRAM_VERSION, request.seed, request.plan.replicates, wall_seconds,
+                                            found.model.data(), found.analysis));
 }
 
 // Writes one requested file; false, with the message on the console, when it
@@ -104,10 +86,10 @@ bool write_requested_files(const RunRequest& request, const RunFindings& found, 
     bool written = true;
     if (request.samples)
         written &= write_requested(console, request.directory, *request.samples,
-                                   [&] { return samples_csv(found.samples); });
+                                   [&] { return samples_csv(found.analysis.samples); });
     if (request.plot)
         written &= write_requested(console, request.directory, *request.plot, [&] {
-            return reference_plot_svg(found.model.data(), found.tests, found.samples);
+            return reference_plot_svg(found.model.data(), found.analysis.tests, found.analysis.samples);
         });
     if (request.json_to_standard_output) {
         console.write_document(json_text(request, found));
@@ -185,10 +167,7 @@ int run_program(const RunRequest& request, Console& console) {
     for (const RunWarning& warning : found->warnings) console.write_warning(warning_text(warning));
 
     const bool requested_written =
-        write_requested_files(request,
-                              {model, found->tests, found->samples, found->statistics, found->joint, found->warnings,
-                               generator, found->replicates, started},
-                              console);
+        write_requested_files(request, {model, *found, started}, console);
     if (request.summary)
         console.write(run_summary_text({data, found->tests, found->statistics, found->joint, found->warnings,
                                         request.seed, generator_name(generator.kind)}));

@@ -174,8 +174,16 @@ void serve(const Job& job) {
     const LikelihoodModel model(job.data);
     ReferenceSamples samples;
     const ReplicateRange share = replicate_share(job.plan.replicates, rank_index(), rank_count());
+    // Each count once: the third set of a free-r test tells the share's
+    // count again after each block, which rank 0 no longer waits for.
+    int last_told = -1;
     ReplicateProgress progress;
-    if (job.tell_progress) progress = [](int done) { send_count_to_first_rank(done); };
+    if (job.tell_progress)
+        progress = [&last_told](int done) {
+            if (done == last_told) return;
+            last_told = done;
+            send_count_to_first_rank(done);
+        };
     ReplicateSummary summary = draw_reference_samples(model, job.plan, random, share, samples, progress);
     gather_samples(job.plan, samples, summary.fits_stopped_by_limit);
 }

@@ -321,5 +321,29 @@ TEST(BuildReferenceSamples, AnExceptionOnAWorkerThreadReachesTheCaller) {
     EXPECT_GT(thrown_by_workers, 0);
 }
 
+// The third set of a free-r test is told as the first sets' end, never going
+// back, and a progress call that throws during it stops it too.
+TEST(BuildReferenceSamples, TheFreeRSetTellsProgressAndCanBeStopped) {
+    const DataSet data = testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n");
+    const LikelihoodModel model(data);
+    SamplingPlan plan{60, 5, 2};
+    plan.free_r_test = true;
+    RandomSource random;
+    ReferenceSamples samples;
+    std::vector<int> reports;
+    build_reference_samples(model, plan, random, samples, [&](int done) { reports.push_back(done); });
+    ASSERT_GT(reports.size(), 12u + 12u) << "too few calls for two phases of 12 blocks";
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), 60), 1 + 12);
+
+    int calls_at_the_end = 0;
+    EXPECT_THROW(build_reference_samples(model, plan, random, samples,
+                                         [&](int done) {
+                                             if (done == 60 && ++calls_at_the_end == 3)
+                                                 throw std::runtime_error("stopped");
+                                         }),
+                 std::runtime_error);
+}
+
 }  // namespace
 }  // namespace raffle

@@ -1,0 +1,215 @@
+// The compiled part of the Python module raffletest (raffletest._core): the
+// data file's reader and the whole test on one data set, both through the
+// same functions as the command line, so that the same data, seed, plan and
+// random source give the same numbers and the same JSON document.
+//
+// The data reach the test as the text of a data file: the Python part writes
+// the columns in the data file's form and parse_data_set reads them with its
+// own rules and refusal messages. The test runs on a thread of its own with
+// the interpreter's lock released; the calling thread looks at Python's
+// signals meanwhile, and a pending one (Ctrl+C) stops the replicates through
+// the progress call, after which the signal's exception is raised.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "data/data_parser.h"
+#include "data/data_set.h"
+#include "estimate/log_likelihood.h"
+#include "inference/data_set_analysis.h"
+#include "inference/run_warnings.h"
+#include "platform/files.h"
+#include "replicate/reference_samples.h"
+#include "report/json_report.h"
+#include "report/run_summary.h"
+#include "report/warning_text.h"
+#include "run/clock_seed.h"
+#include "run/data_files.h"
+#include "run/run_sequence.h"
+#include "run/version.h"
+#include "simulate/generator_choice.h"
+#include "simulate/generator_kind.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using namespace raffle;
+
+// How often the calling thread looks for a signal while the test runs.
+constexpr std::chrono::milliseconds SIGNAL_CHECK_INTERVAL{50};
+
+// Thrown by the progress call once a signal is pending: it ends the replicates.
+struct Interrupted {};
+
+std::string without_line_end(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// Raises a Python exception of the given type with the message.
+[[noreturn]] void raise_error(PyObject* type, const std::string& message) {
+    PyErr_SetString(type, message.c_str());
+    throw py::error_already_set();
+}
+
+py::array_t<double> double_array(const std::vector<double>& values) {
+    return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
+}
+
+// The data set's columns, quantities widened exactly to double as the model
+// uses them.
+py::dict data_columns(const DataSet& data) {
+    const auto rows = static_cast<py::ssize_t>(data.rows.size());
+    py::array_t<double> x(rows), y(rows);
+    py::array_t<std::int64_t> a(rows), b(rows);
+    auto x_view = x.mutable_unchecked<1>();
+    auto y_view = y.mutable_unchecked<1>();
+    auto a_view = a.mutable_unchecked<1>();
+    auto b_view = b.mutable_unchecked<1>();
+    for (py::ssize_t i = 0; i < rows; ++i) {
+        const DataRow& row = data.rows[static_cast<std::size_t>(i)];
+        x_view(i) = row.x;
+        y_view(i) = row.y;
+        a_view(i) = row.a;
+        b_view(i) = row.b;
+    }
+    py::dict columns;
+    columns["x"] = x;
+    columns["y"] = y;
+    columns["a"] = a;
+    columns["b"] = b;
+    columns["r0"] = static_cast<double>(data.r0);
+    columns["t0"] = static_cast<double>(data.t0);
+    return columns;
+}
+
+// read_data(path) -> (columns, warning message or None): the file read as
+// the command line reads a data file it is given. A file that cannot be read
+// raises OSError, one that is refused ValueError, each with the program's
+// message.
+py::tuple read_data(const std::string& path) {
+    DataSet data;
+    FileText file;
+    {
+        py::gil_scoped_release release;
+        file = read_file_beginning(path, DATA_TEXT_LIMIT);
+    }
+    const LoadOutcome load = data_set_from_file(file, path, data);
+    if (!file.opened || !file.read) raise_error(PyExc_OSError, without_line_end(load.message));
+    if (!load.loaded) raise_error(PyExc_ValueError, without_line_end(load.message));
+    py::object warning = py::none();
+    if (data.fields_after_rows > 0) {
+        RunWarning unread{WarningKind::fields_after_rows, {}};
+        unread.count = static_cast<std::uint64_t>(data.fields_after_rows);
+        unread.total = static_cast<std::uint64_t>(data.row_count());
+        warning = py::str(path + ": " + warning_message(unread));
+    }
+    return py::make_tuple(data_columns(data), warning);
+}
+
+// Runs the analysis on a thread of its own while this thread, which holds
+// the interpreter's lock on entry, waits with it released and looks for
+// signals; true when a signal's handler raised (its exception is then set).
+bool analyse_watching_signals(std::uint32_t seed, const SamplingPlan& plan, const LikelihoodModel& model,
+                              const GeneratorChoice& generator, std::optional<DataSetAnalysis>& found) {
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable finished_signal;
+    bool finished = false;
+    std::exception_ptr failure;
+    bool interrupted = false;
+
+    py::gil_scoped_release release;
+    std::thread runner([&] {
+        try {
+            found = analyse_data_set(seed, plan, model, generator, [&](int) {
+                if (stop.load()) throw Interrupted{};
+            });
+        } catch (const Interrupted&) {
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+        finished_signal.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!finished_signal.wait_for(lock, SIGNAL_CHECK_INTERVAL, [&] { return finished; })) {
+        if (interrupted) continue;
+        lock.unlock();
+        {
+            py::gil_scoped_acquire acquire;
+            interrupted = PyErr_CheckSignals() != 0;
+        }
+        if (interrupted) stop = true;
+        lock.lock();
+    }
+    lock.unlock();
+    runner.join();
+    if (interrupted) return true;
+    if (failure) std::rethrow_exception(failure);
+    return false;
+}
+
+// analyse(text, replicates, seed, threads, generator, free_r_test)
+//   -> (JSON document, --summary's text, samples by test name)
+// text is a data file's; generator is "" for the default rule.
+py::tuple analyse(const std::string& text, int replicates, std::uint32_t seed, int threads,
+                  const std::string& generator_name_asked, bool free_r_test) {
+    const auto started = std::chrono::steady_clock::now();
+    ParseOutcome parsed = parse_data_set(text, true, "data");
+    if (!parsed.data) raise_error(PyExc_ValueError, without_line_end(parsed.refusal));
+    const DataSet& data = *parsed.data;
+
+    SamplingPlan plan;
+    plan.replicates = replicates;
+    plan.threads = threads;
+    plan.free_r_test = free_r_test;
+    std::optional<GeneratorKind> asked;
+    if (generator_name_asked == "classic") asked = GeneratorKind::classic;
+    if (generator_name_asked == "precise") asked = GeneratorKind::precise;
+    const GeneratorChoice generator = choose_analysis_generator(data, plan, asked);
+    const LikelihoodModel model(data);
+
+    std::optional<DataSetAnalysis> found;
+    if (analyse_watching_signals(seed, plan, model, generator, found)) throw py::error_already_set();
+    if (!found) raise_error(PyExc_MemoryError, samples_failure_text(replicates));
+
+    const double wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::string document =
+        json_report_text(analysis_report(PROGRAM_VERSION, seed, replicates, wall_seconds, data, *found));
+    // Named as the tests that read them are in the document.
+    py::dict samples;
+    samples["r"] = double_array(found->samples.inputted_r_samples);
+    samples["t"] = double_array(found->samples.inputted_t_samples);
+    samples["t_zero"] = double_array(found->samples.zero_t_samples);
+    samples["joint"] = double_array(found->samples.joint_statistic_samples);
+    if (free_r_test) samples["t_zero_free_r"] = double_array(found->samples.free_r_zero_t_samples);
+    const std::string summary = run_summary_text({data, found->tests, found->statistics, found->joint,
+                                                  found->warnings, seed, generator_name(generator.kind)});
+    return py::make_tuple(document, summary, samples);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, module) {
+    module.doc() = "The compiled part of raffletest: use the functions of the raffletest package.";
+    module.attr("__version__") = PROGRAM_VERSION;
+    module.attr("MAX_ROWS") = MAX_ROWS;
+    module.def("read_data", &read_data, py::arg("path"));
+    module.def("analyse", &analyse, py::arg("text"), py::arg("replicates"), py::arg("seed"), py::arg("threads"),
+               py::arg("generator"), py::arg("free_r_test"));
+    module.def("clock_seed", &clock_seed);
+}

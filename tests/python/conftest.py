@@ -1,0 +1,55 @@
+# What the Python module's tests share: the real command line program built
+# beside the module (build/python/raffletest, or RAFFLETEST_PROGRAM), run on
+# data files in a temporary directory, and the example data.
+import json
+import os
+import pathlib
+import subprocess
+
+import pytest
+
+SOURCE_DIR = pathlib.Path(__file__).resolve().parents[2]
+EXAMPLE = SOURCE_DIR / "examples" / "raffledata.txt"
+
+
+@pytest.fixture(scope="session")
+def program():
+    path = pathlib.Path(os.environ.get("RAFFLETEST_PROGRAM", SOURCE_DIR / "build" / "python" / "raffletest"))
+    if not path.is_file():
+        pytest.fail(f"{path} is not built: cmake --build --preset python builds it beside the module")
+    return path
+
+
+@pytest.fixture
+def run_program(program, tmp_path):
+    """Runs the program on a data file of the given text, named `data`, with
+    the options; its JSON document, console output and standard error."""
+
+    def run(text, *options):
+        directory = tmp_path / "program"
+        directory.mkdir(exist_ok=True)
+        (directory / "raffledata.txt").write_text(text)
+        completed = subprocess.run([program, "--no-wait", "--json", "run.json", *options], cwd=directory,
+                                   stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=300)
+        assert completed.returncode == 0, completed.stderr
+        return json.loads((directory / "run.json").read_text()), completed.stdout, completed.stderr
+
+    return run
+
+
+@pytest.fixture
+def data_file(tmp_path):
+    """A data file of the given text in the temporary directory."""
+
+    def write(text, name="raffledata.txt"):
+        path = tmp_path / name
+        path.write_text(text)
+        return path
+
+    return write
+
+
+def without_wall_time(document):
+    document = dict(document)
+    del document["wall_time_seconds"]
+    return document
