@@ -326,7 +326,9 @@ TEST(BuildReferenceSamples, AnExceptionOnAWorkerThreadReachesTheCaller) {
 TEST(BuildReferenceSamples, TheFreeRSetTellsProgressAndCanBeStopped) {
     const DataSet data = testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n");
     const LikelihoodModel model(data);
-    SamplingPlan plan{60, 5, 2};
+    // One thread, for the count of calls: on two, blocks that finish out of
+    // order extend the finished run together, with one call.
+    SamplingPlan plan{60, 5, 1};
     plan.free_r_test = true;
     RandomSource random;
     ReferenceSamples samples;
