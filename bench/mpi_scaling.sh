@@ -4,7 +4,9 @@
 # (rows1000), both from bench/generate_data.sh as in bench/whole_run.sh: alone
 # and at 1 and 2 ranks of one thread each, the results compared byte for byte
 # with the run alone; the efficiency at 2 ranks is T(alone) / (2 T(2 ranks)),
-# where mpirun's start is part of T(2 ranks).
+# where mpirun's start is part of T(2 ranks). Then a batch of four files like
+# the medium set (seeds 4-7), each drawn whole by one rank at 2 ranks: its
+# table and --output-dir files compared with the batch alone.
 #
 # Then a model of a larger run: every rank draws R / P replicates, then rank 0
 # gathers the samples once (32 bytes a replicate: four doubles, 40 with
@@ -70,6 +72,30 @@ for set in rows400 rows1000; do
         "$same1" "$same2"
     per_replicate[$set]=$(awk -v t="$alone" -v r="$replicates" 'BEGIN { printf "%.6g", t / r }')
 done
+
+# A batch of four medium files: at 2 ranks each rank draws two whole files.
+mkdir -p "$scratch/batch"
+for seed in 4 5 6 7; do
+    "$source_dir/bench/generate_data.sh" 400 10 100 0.01 100 log "$seed" >"$scratch/batch/rows400-$seed.txt"
+done
+batch_options() {  # batch_options NAME: the batch's options, its outputs under $scratch/NAME
+    mkdir -p "$scratch/$1/out"
+    echo -C "$scratch/batch" --seed 2026 --replicates "$replicates" --threads 1 --table "$scratch/$1/table.csv" \
+        --output-dir "$scratch/$1/out" rows400-4.txt rows400-5.txt rows400-6.txt rows400-7.txt
+}
+# shellcheck disable=SC2046  # the options hold no spaces
+alone=$(seconds "$program" $(batch_options batch-alone))
+# shellcheck disable=SC2046
+one=$(seconds mpirun --oversubscribe -np 1 "$program" $(batch_options batch-np1))
+# shellcheck disable=SC2046
+two=$(seconds mpirun --oversubscribe -np 2 "$program" $(batch_options batch-np2))
+diff -r "$scratch/batch-alone" "$scratch/batch-np1" >/dev/null && same1=yes || same1=NO
+diff -r "$scratch/batch-alone" "$scratch/batch-np2" >/dev/null && same2=yes || same2=NO
+speedup=$(awk -v a="$alone" -v b="$two" 'BEGIN { printf "%.2f", a / b }')
+efficiency=$(awk -v a="$alone" -v b="$two" 'BEGIN { printf "%.0f%%", 100 * a / (2 * b) }')
+printf '%-9s %10s %10s %10s %8s %10s np1 %s, np2 %s\n' "4xrows400" "$alone" "$one" "$two" "$speedup" \
+    "$efficiency" "$same1" "$same2"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # S: a run alone on the 12-row example, 10^6 replicates, both threads.
 mkdir -p "$scratch/example"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds raffletest with MPI (the mpi preset) and checks it under a real
 # mpirun: at 1, 2 and 3 ranks (more ranks than processors allowed), a run
-# with its own raffledata.txt and a batch of three data files give byte for
-# byte the files and console text of the same build run alone, whatever the
-# threads of each rank; a refused option or data file is reported once; a
-# rank killed mid-run ends the run with a non-zero status and leaves the old
-# results.txt as it was.
+# with its own raffledata.txt, a batch whose files the ranks share and a
+# batch with fewer files than ranks (each file's replicates shared) give
+# byte for byte the files and console text of the same build run alone,
+# whatever the threads of each rank; a refused option or data file is
+# reported once; a rank killed mid-run, of one data set or of a batch, ends
+# the run with a non-zero status and leaves the old results as they were.
 set -euo pipefail
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$source_dir"
@@ -34,7 +35,7 @@ fail() {
 same_files() {  # same_files EXPECTED_DIR ACTUAL_DIR: every file alike, none missing or extra
     if ! diff -r "$1" "$2" >/dev/null; then
         fail "$2 differs from $1:"
-        diff -r "$1" "$2" | head -n 20 >&2 || true
+        diff -r "$1" "$2" | head -n 20 | cut -c 1-300 >&2 || true
     fi
 }
 
@@ -44,6 +45,8 @@ mkdir "$scratch/data"
 cp examples/raffledata.txt "$scratch/data/example.txt"
 cp tests/fixtures/ridge_two_rows/raffledata.txt "$scratch/data/ridge.txt"
 cp tests/fixtures/fair_1000_by_1000/raffledata.txt "$scratch/data/fair.txt"
+bench/generate_data.sh 30 5 40 0.01 100 log 7 >"$scratch/data/small.txt"
+printf '1 1 2\n1 2\n' >"$scratch/data/refused.txt"  # a row short
 
 # One data set: the run in a directory of its own, with every file the
 # options write beside results.txt (JSON aside: it tells the run's time).
@@ -59,16 +62,23 @@ single_run() {  # single_run DIR RANKS THREADS GENERATOR
         ranks "$count" "${options[@]}" >"$dir/console.out" 2>"$dir/console.err"
     fi
 }
-batch_run() {  # batch_run DIR RANKS THREADS
-    local dir=$1 count=$2 threads=$3
+# A batch: its table, JSON Lines (without the time they tell), the files of
+# --output-dir, the console text and the status, all in DIR. mpirun's own
+# box on a rank's status other than 0 is left out.
+batch_run() {  # batch_run DIR RANKS THREADS DATAFILE...
+    local dir=$1 count=$2 threads=$3 status=0
+    shift 3
     mkdir -p "$dir/out"
     local options=(-C "$scratch/data" --seed 99 --replicates 1001 --threads "$threads" --free-r-test
-                   --table "$dir/table.csv" --output-dir "$dir/out" example.txt ridge.txt fair.txt)
+                   --table "$dir/table.csv" --json "$dir/lines.json" --output-dir "$dir/out" "$@")
     if [[ $count == 0 ]]; then
-        "$program" "${options[@]}" >"$dir/console.out" 2>"$dir/console.err"
+        "$program" "${options[@]}" >"$dir/console.out" 2>"$dir/console.err" || status=$?
     else
-        ranks "$count" "${options[@]}" >"$dir/console.out" 2>"$dir/console.err"
+        ranks "$count" "${options[@]}" >"$dir/console.out" 2>"$dir/console.err" || status=$?
     fi
+    echo "$status" >"$dir/status"
+    sed -i -E 's/"wall_time_seconds":[^,]*,//' "$dir/lines.json"
+    sed -i '/^-\{20,\}$/,/^-\{20,\}$/d' "$dir/console.err"
 }
 
 for generator in classic precise; do
@@ -83,12 +93,29 @@ for generator in classic precise; do
 done
 echo "one data set: alike at 1, 2 and 3 ranks"
 
-batch_run "$scratch/batch-alone" 0 2
-for count in 1 2 3; do
-    batch_run "$scratch/batch-np$count" "$count" 1 || fail "the batch at $count ranks stopped with $?"
-    same_files "$scratch/batch-alone" "$scratch/batch-np$count"
+# Four files that load and one refused: at 2 and 3 ranks each rank draws
+# whole files. The JSON tells each file's threads and blocks, the drawing
+# rank's, so each thread count has its own run alone.
+shared_files=(example.txt refused.txt ridge.txt small.txt fair.txt)
+for threads in 1 2; do
+    batch_run "$scratch/files-alone-threads$threads" 0 "$threads" "${shared_files[@]}"
+    for count in 1 2 3; do
+        dir="$scratch/files-np$count-threads$threads"
+        batch_run "$dir" "$count" "$threads" "${shared_files[@]}"
+        same_files "$scratch/files-alone-threads$threads" "$dir"
+    done
 done
-echo "a batch of three files: alike at 1, 2 and 3 ranks"
+[[ $(cat "$scratch/files-alone-threads1/status") == 1 ]] || fail "a batch with a refused file did not end with status 1"
+grep -q '^refused.txt' "$scratch/files-alone-threads1/console.err" || fail "the refused file was not told"
+echo "a batch of five files, the ranks sharing them: alike at 1, 2 and 3 ranks"
+
+# Fewer files than ranks: each file's replicates shared among the ranks,
+# whose JSON tells rank 0's own share; the rest alike.
+batch_run "$scratch/few-alone" 0 1 ridge.txt fair.txt
+batch_run "$scratch/few-np3" 3 1 ridge.txt fair.txt
+rm "$scratch/few-alone/lines.json" "$scratch/few-np3/lines.json"
+same_files "$scratch/few-alone" "$scratch/few-np3"
+echo "a batch of two files at 3 ranks, each file's replicates shared: alike"
 
 # A refusal: told once, by rank 0, with the program's status, every rank ended.
 refusal_check() {  # refusal_check STATUS MESSAGE ARGUMENT...
@@ -107,38 +134,54 @@ refusal_check 1 "Cannot open missing.txt" -C "$scratch/data" --seed 1 --replicat
 echo "refusals: told once, every rank ended"
 
 # A rank killed mid-run: mpirun ends the run with a non-zero status and says
-# which rank died; the results.txt of an earlier run is left as it was.
+# which rank died; the results of an earlier run are left as they were.
+kill_rank_one() {  # kill_rank_one DIR ARGUMENT...: the program on 2 ranks, rank 1 killed a second in
+    local dir=$1 launcher rank_one="" status=0
+    shift
+    ranks 2 "$@" >"$dir/console.out" 2>"$dir/console.err" &
+    launcher=$!
+    for _ in $(seq 100); do  # rank 1's process: a child of mpirun with its rank in its environment
+        for child in $(pgrep -P "$launcher" 2>/dev/null; pgrep -P "$(pgrep -P "$launcher" | head -n 1)" 2>/dev/null); do
+            if tr '\0' '\n' <"/proc/$child/environ" 2>/dev/null | grep -qx 'OMPI_COMM_WORLD_RANK=1'; then
+                rank_one=$child
+            fi
+        done
+        [[ -n $rank_one ]] && break
+        sleep 0.1
+    done
+    if [[ -z $rank_one ]]; then
+        fail "rank 1 of the run to be killed was not found"
+        kill "$launcher" 2>/dev/null || true
+    else
+        sleep 1  # into the replicates
+        kill -KILL "$rank_one"
+    fi
+    wait "$launcher" || status=$?
+    [[ $status != 0 ]] || fail "a run with a killed rank ended with status 0"
+    grep -q 'rank 1 .*signal 9' "$dir/console.err" || fail "a run with a killed rank did not say so: $(cat "$dir/console.err")"
+    echo "a killed rank: status $status"
+}
+
 killed="$scratch/killed"
 mkdir "$killed"
 cp "$scratch/data/fair.txt" "$killed/raffledata.txt"
 echo "the results of an earlier run" >"$killed/results.txt"
 cp "$killed/results.txt" "$killed/results.before"
-ranks 2 -C "$killed" --seed 5 --replicates 40000 --threads 1 --no-wait \
-    >"$killed/console.out" 2>"$killed/console.err" &
-launcher=$!
-rank_one=""
-for _ in $(seq 100); do  # rank 1's process: a child of mpirun with its rank in its environment
-    for child in $(pgrep -P "$launcher" 2>/dev/null; pgrep -P "$(pgrep -P "$launcher" | head -n 1)" 2>/dev/null); do
-        if tr '\0' '\n' <"/proc/$child/environ" 2>/dev/null | grep -qx 'OMPI_COMM_WORLD_RANK=1'; then
-            rank_one=$child
-        fi
-    done
-    [[ -n $rank_one ]] && break
-    sleep 0.1
-done
-status=0
-if [[ -z $rank_one ]]; then
-    fail "rank 1 of the run to be killed was not found"
-    kill "$launcher" 2>/dev/null || true
-else
-    sleep 1  # into the replicates
-    kill -KILL "$rank_one"
-fi
-wait "$launcher" || status=$?
-[[ $status != 0 ]] || fail "a run with a killed rank ended with status 0"
+kill_rank_one "$killed" -C "$killed" --seed 5 --replicates 40000 --threads 1 --no-wait
 cmp -s "$killed/results.txt" "$killed/results.before" || fail "a run with a killed rank replaced results.txt"
-grep -q 'rank 1 .*signal 9' "$killed/console.err" || fail "a run with a killed rank did not say so: $(cat "$killed/console.err")"
-echo "a killed rank: status $status, results.txt as it was"
+
+# In a batch whose files the ranks share, rank 1 draws the second file (of
+# the same cost as the first): the first file's results may be written, the
+# second's never, nor the table.
+killed_batch="$scratch/killed-batch"
+mkdir -p "$killed_batch/out"
+cp "$scratch/data/fair.txt" "$scratch/data/fair-again.txt"
+echo "the table of an earlier batch" >"$killed_batch/table.csv"
+cp "$killed_batch/table.csv" "$killed_batch/table.before"
+kill_rank_one "$killed_batch" -C "$scratch/data" --seed 5 --replicates 40000 --threads 1 \
+    --table "$killed_batch/table.csv" --output-dir "$killed_batch/out" fair.txt fair-again.txt
+cmp -s "$killed_batch/table.csv" "$killed_batch/table.before" || fail "a batch with a killed rank replaced its table"
+[[ ! -e $killed_batch/out/fair-again.results.txt ]] || fail "a batch with a killed rank wrote the killed rank's results"
 
 if [[ $failures != 0 ]]; then
     echo "$failures failures" >&2

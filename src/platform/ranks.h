@@ -44,6 +44,17 @@ void send_count_to_first_rank(int count);
 // when `wait`; false when none has come (or there are no other ranks).
 bool receive_count(int& from_rank, int& count, bool wait);
 
+// Values to rank 0, sent without waiting for it to take them: the values
+// are kept until they are sent. Rank 0 takes each rank's sends in the order
+// that rank made them, apart from the collective calls and the counts.
+void send_values_to_first_rank(std::vector<double> values);
+
+// Waits until every send_values_to_first_rank of this rank has gone.
+void wait_for_sends();
+
+// On rank 0: the next values sent by `from_rank`, waiting for them.
+void receive_values_from(int from_rank, std::vector<double>& values);
+
 // Ends every rank of the run with `status`, after `reason` on standard error.
 [[noreturn]] void abort_ranks(const std::string& reason, int status);
 

@@ -13,19 +13,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <list>
 #include <numeric>
 #include <stdexcept>
+#include <utility>
 
 namespace raffle {
 
 namespace {
 
 constexpr int COUNT_TAG = 1;
+constexpr int VALUES_TAG = 2;
 
 bool joined = false;
 bool any_thread = false;
 int own_rank = 0;
 int ranks = 1;
+
+// Values on their way to rank 0, each kept (at its own address) until its
+// send has completed.
+struct PendingSend {
+    std::vector<double> values;
+    MPI_Request request = MPI_REQUEST_NULL;
+};
+std::list<PendingSend> pending_sends;
 
 bool started_by_mpirun() {
     for (const char* name : {"OMPI_COMM_WORLD_SIZE", "PMIX_RANK", "PMI_RANK"})
@@ -117,6 +128,36 @@ bool receive_count(int& from_rank, int& count, bool wait) {
     check(MPI_Recv(&count, 1, MPI_INT, MPI_ANY_SOURCE, COUNT_TAG, MPI_COMM_WORLD, &status), "MPI_Recv");
     from_rank = status.MPI_SOURCE;
     return true;
+}
+
+void send_values_to_first_rank(std::vector<double> values) {
+    if (values.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw std::length_error("a message to rank 0 is too long");
+    // The sends that have gone give their memory back.
+    for (auto send = pending_sends.begin(); send != pending_sends.end();) {
+        int sent = 0;
+        check(MPI_Test(&send->request, &sent, MPI_STATUS_IGNORE), "MPI_Test");
+        send = sent ? pending_sends.erase(send) : std::next(send);
+    }
+    PendingSend& send = pending_sends.emplace_back(PendingSend{std::move(values)});
+    check(MPI_Isend(send.values.data(), static_cast<int>(send.values.size()), MPI_DOUBLE, 0, VALUES_TAG,
+                    MPI_COMM_WORLD, &send.request),
+          "MPI_Isend");
+}
+
+void wait_for_sends() {
+    for (PendingSend& send : pending_sends) check(MPI_Wait(&send.request, MPI_STATUS_IGNORE), "MPI_Wait");
+    pending_sends.clear();
+}
+
+void receive_values_from(int from_rank, std::vector<double>& values) {
+    MPI_Status status;
+    check(MPI_Probe(from_rank, VALUES_TAG, MPI_COMM_WORLD, &status), "MPI_Probe");
+    int count = 0;
+    check(MPI_Get_count(&status, MPI_DOUBLE, &count), "MPI_Get_count");
+    values.resize(static_cast<std::size_t>(count));
+    check(MPI_Recv(values.data(), count, MPI_DOUBLE, from_rank, VALUES_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE),
+          "MPI_Recv");
 }
 
 void abort_ranks(const std::string& reason, int status) {

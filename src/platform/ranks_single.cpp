@@ -16,6 +16,9 @@ std::int64_t sum_on_first_rank(std::int64_t value) { return value; }
 bool ranks_take_calls_from_any_thread() { return false; }
 void send_count_to_first_rank(int) {}
 bool receive_count(int&, int&, bool) { return false; }
+void send_values_to_first_rank(std::vector<double>) {}
+void wait_for_sends() {}
+void receive_values_from(int, std::vector<double>& values) { values.clear(); }
 
 void abort_ranks(const std::string& reason, int status) {
     std::fputs(reason.c_str(), stderr);

@@ -288,7 +288,7 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
         own_progress = [&](int done) { progress(sharing->all_done(done)); };
     ReplicateSummary summary = draw_reference_samples(model, plan, random, own, samples, own_progress);
     if (sharing) {
-        sharing->gather(samples, summary.fits_stopped_by_limit, progress);
+        sharing->gather(samples, summary, progress);
         summary.fits = (plan.free_r_test ? 3 : 2) * static_cast<std::int64_t>(replicates);
         if (plan.free_r_test)
             summary.free_r_draws = static_cast<std::uint64_t>(replicates) * draws_per_simulation(model.data());

@@ -117,16 +117,18 @@ ReplicateSummary draw_reference_samples(const LikelihoodModel& model, const Samp
                                         const ReplicateProgress& progress);
 
 // Replicates shared with other processes: this one draws `own`, which starts
-// at replicate 0; then `gather` puts the other ranges behind it, in order, so
-// that every sample holds all the plan's replicates, and adds the others'
-// fits stopped by the evaluation limit; while it waits it may tell the
-// progress of all (`progress` as given to build_reference_samples). When
-// `all_done` is set, it turns this process's replicates done into those of
-// all processes for the progress; it is called as the progress is.
+// at replicate 0 (and may be empty, when another process draws them all);
+// then `gather` puts the other ranges behind it, in order, so that every
+// sample holds all the plan's replicates, and adds the others' fits stopped
+// by the evaluation limit to the summary of its own range (where one other
+// process drew every replicate, it may give the summary that process's
+// threads, blocks and block size); while it waits it may tell the progress
+// of all (`progress` as given to build_reference_samples). When `all_done`
+// is set, it turns this process's replicates done into those of all
+// processes for the progress; it is called as the progress is.
 struct SampleSharing {
     ReplicateRange own;
-    std::function<void(ReferenceSamples& samples, std::int64_t& fits_stopped_by_limit,
-                       const ReplicateProgress& progress)>
+    std::function<void(ReferenceSamples& samples, ReplicateSummary& summary, const ReplicateProgress& progress)>
         gather;
     std::function<int(int own_done)> all_done = {};
 };
@@ -137,7 +139,8 @@ struct SampleSharing {
 // thread (no memory for a fitter, say) stops every thread after its block and
 // is thrown again here.
 // With `sharing`, this process draws its own range and gathers the rest (the
-// summary's threads, blocks and block size are then those of its own range).
+// summary's threads, blocks and block size are then those of its own range,
+// unless the gathering gives others; the sort runs on the summary's threads).
 ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
                                          const RandomSource& random, ReferenceSamples& samples,
                                          const ReplicateProgress& progress, const SampleSharing* sharing = nullptr);

@@ -2,15 +2,19 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "data/data_set.h"
 #include "data/echo.h"
 #include "estimate/log_likelihood.h"
 #include "platform/files.h"
+#include "platform/ranks.h"
+#include "replicate/rank_assignment.h"
 #include "report/batch_line.h"
 #include "report/batch_progress.h"
 #include "report/batch_table.h"
@@ -18,6 +22,7 @@
 #include "report/report.h"
 #include "report/warning_text.h"
 #include "run/data_files.h"
+#include "run/shared_replicates.h"
 #include "run/version.h"
 #include "simulate/generator_choice.h"
 
@@ -77,23 +82,66 @@ private:
     std::string shown_;
 };
 
-bool run_one(const RunRequest& request, const std::string& name, StandardInput& standard_input, Console& console,
-             BatchDocuments& documents, const ReplicateProgress& progress) {
+// A data file read and parsed, with what its loading would tell.
+struct LoadedFile {
+    LoadOutcome load;
+    DataSet data;
+};
+
+LoadedFile load_file(const RunRequest& request, const std::string& name, StandardInput& standard_input) {
+    LoadedFile loaded;
+    const std::string shown = data_file_shown(name);
+    try {
+        const FileText file = name == "-" ? standard_input.text()
+                                          : read_file_beginning(request.directory / name, DATA_TEXT_LIMIT);
+        loaded.load = data_set_from_file(file, shown, loaded.data);
+    } catch (const std::bad_alloc&) {
+        loaded.load = {false, "Cannot read " + shown + ": " + error_reason(ENOMEM) + "\n"};
+    }
+    return loaded;
+}
+
+// Under mpirun, with at least as many data files that load as ranks, the
+// ranks share the files: each draws every replicate of the files given to it
+// (replicate/rank_assignment.h, each file's cost its rows times the
+// replicates), side by side; with fewer, the files are run in turn, each
+// one's replicates shared among all ranks. Either way every file's samples
+// are those of the program alone. Returns each file's drawing rank (none for
+// a refused file, or for every file when the ranks share each file's
+// replicates).
+std::vector<std::optional<int>> share_files(const RunRequest& request, std::vector<LoadedFile>& files) {
+    std::vector<std::optional<int>> drawing_rank(files.size());
+    std::vector<std::int64_t> costs;
+    std::vector<WholeDataSet> whole;
+    for (const LoadedFile& file : files) {
+        if (!file.load.loaded) continue;
+        costs.push_back(static_cast<std::int64_t>(file.data.rows.size()) * request.plan.replicates);
+        SamplingPlan plan = request.plan;
+        plan.generator = choose_run_generator(request, file.data).kind;
+        whole.push_back({0, plan, &file.data});
+    }
+    if (static_cast<int>(whole.size()) < rank_count()) return drawing_rank;
+    const std::vector<int> ranks = assign_to_processes(costs, rank_count());
+    for (std::size_t file = 0, loaded = 0; file < files.size(); ++file) {
+        if (!files[file].load.loaded) continue;
+        whole[loaded].rank = ranks[loaded];
+        drawing_rank[file] = ranks[loaded];
+        ++loaded;
+    }
+    share_data_sets(request.seed, whole);
+    return drawing_rank;
+}
+
+bool run_one(const RunRequest& request, const std::string& name, LoadedFile&& file, Console& console,
+             BatchDocuments& documents, const ReplicateProgress& progress, std::optional<int> drawing_rank) {
     const auto started = std::chrono::steady_clock::now();
     BatchTableEntry entry;
     entry.file = name;
     entry.seed = request.seed;
     entry.replicates = request.plan.replicates;
     const std::string shown = data_file_shown(name);
-    DataSet data;
-    LoadOutcome load;
-    try {
-        const FileText file = name == "-" ? standard_input.text()
-                                          : read_file_beginning(request.directory / name, DATA_TEXT_LIMIT);
-        load = data_set_from_file(file, shown, data);
-    } catch (const std::bad_alloc&) {
-        load = {false, "Cannot read " + shown + ": " + error_reason(ENOMEM) + "\n"};
-    }
+    const DataSet data = std::move(file.data);
+    const LoadOutcome& load = file.load;
     if (!load.loaded) {
         console.write_warning(load.message);
         const std::string error = load.message.substr(0, load.message.find_last_not_of('\n') + 1);
@@ -112,7 +160,7 @@ bool run_one(const RunRequest& request, const std::string& name, StandardInput& 
 
     const GeneratorChoice generator = choose_run_generator(request, data);
     const LikelihoodModel model(data);
-    const std::optional<DataSetAnalysis> found = analyse_data_set(request, model, generator, progress);
+    const std::optional<DataSetAnalysis> found = analyse_data_set(request, model, generator, progress, drawing_rank);
     if (!found) {
         const std::string error = shown + ": " + samples_failure_text(request.plan.replicates);
         console.write_warning(error + "\n");
@@ -159,14 +207,26 @@ int run_batch(const RunRequest& request, Console& console) {
     bool all_tested = true;
     BatchDocuments documents{batch_table_header(request.plan.free_r_test), {}};
     const int files = static_cast<int>(request.data_files.size());
+    std::vector<LoadedFile> read_ahead;
+    std::vector<std::optional<int>> drawing_rank(request.data_files.size());
+    // Under mpirun rank 0 reads every file first, and tells what each one's
+    // loading found when the batch comes to it; alone, each file is read in
+    // its turn.
+    if (rank_count() > 1) {
+        for (const std::string& name : request.data_files)
+            read_ahead.push_back(load_file(request, name, standard_input));
+        drawing_rank = share_files(request, read_ahead);
+    }
     ProgressLine progress_line(console, files);
     for (int done = 0; done < files; ++done) {
+        const auto index = static_cast<std::size_t>(done);
         const ReplicateProgress progress = [&](int replicates_done) {
             progress_line.show(done, replicates_done, request.plan.replicates);
         };
         progress(0);
-        all_tested &= run_one(request, request.data_files[static_cast<std::size_t>(done)], standard_input, console,
-                              documents, progress);
+        const std::string& name = request.data_files[index];
+        LoadedFile file = read_ahead.empty() ? load_file(request, name, standard_input) : std::move(read_ahead[index]);
+        all_tested &= run_one(request, name, std::move(file), console, documents, progress, drawing_rank[index]);
     }
     console.end_progress();
 

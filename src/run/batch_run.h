@@ -14,6 +14,9 @@
 // there (batch_output_names); a file that cannot be written counts as a
 // failure of the batch.
 //
+// Under mpirun the ranks share the files, or each file's replicates (see
+// share_files in batch_run.cpp); the output is the same byte for byte.
+//
 // The status is 0 when every file was tested and everything written got
 // through, else 1.
 #pragma once

@@ -111,13 +111,19 @@ GeneratorChoice choose_run_generator(const RunRequest& request, const DataSet& d
 }
 
 std::optional<DataSetAnalysis> analyse_data_set(const RunRequest& request, const LikelihoodModel& model,
-                                                const GeneratorChoice& generator, const ReplicateProgress& progress) {
+                                                const GeneratorChoice& generator, const ReplicateProgress& progress,
+                                                std::optional<int> drawing_rank) {
     SamplingPlan plan = request.plan;
     plan.generator = generator.kind;
-    const std::optional<SampleSharing> sharing = share_replicates(request.seed, plan, model.data());
+    std::optional<SampleSharing> sharing;
+    if (!drawing_rank)
+        sharing = share_replicates(request.seed, plan, model.data());
+    else if (*drawing_rank != 0)
+        sharing = samples_from_rank(*drawing_rank, plan);
     std::optional<DataSetAnalysis> found =
         analyse_data_set(request.seed, request.plan, model, generator, progress, sharing ? &*sharing : nullptr);
-    // The other ranks wait for this one's gathering, which did not come.
+    // The other ranks wait for this one's gathering (or to be done with their
+    // sends), which did not come.
     if (!found && sharing) abort_ranks("\n" + samples_failure_text(request.plan.replicates) + "\n", 1);
     return found;
 }

@@ -69,8 +69,12 @@ GeneratorChoice choose_run_generator(const RunRequest& request, const DataSet& d
 
 // The test on the data set with the request's seed and plan
 // (inference/data_set_analysis.h); none when the samples cannot be held.
+// Its replicates are shared among the run's ranks (run/shared_replicates.h);
+// with `drawing_rank`, that rank draws them all, one handed the data set by
+// share_data_sets (0: this one).
 std::optional<DataSetAnalysis> analyse_data_set(const RunRequest& request, const LikelihoodModel& model,
-                                                const GeneratorChoice& generator, const ReplicateProgress& progress);
+                                                const GeneratorChoice& generator, const ReplicateProgress& progress,
+                                                std::optional<int> drawing_rank = std::nullopt);
 
 // Why the samples could not be held, without a line end.
 std::string samples_failure_text(int replicates);

@@ -1,5 +1,6 @@
 #include "run/shared_replicates.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -19,7 +20,7 @@ namespace {
 // A job on the wire: a byte that says whether one follows, then the seed,
 // the plan and the data set's values, each as its bytes in this machine's
 // order (the ranks of a run are built from one build, on machines alike).
-enum class Message : unsigned char { stop = 0, job = 1 };
+enum class Message : unsigned char { stop = 0, job = 1, data_sets = 2 };
 
 // Writes into bytes sized in advance (GCC 12 warns of growing ones here).
 class Writer {
@@ -63,13 +64,14 @@ struct Job {
     bool tell_progress = false;  // each rank sends rank 0 its replicates done
 };
 
-std::vector<unsigned char> job_bytes(std::uint32_t seed, const SamplingPlan& plan, const DataSet& data,
-                                     bool tell_progress) {
-    Writer out(sizeof(Message) + sizeof tell_progress + sizeof seed + 3 * sizeof(int) + sizeof(GeneratorKind) +
-               sizeof(bool) + 2 * sizeof(float) + sizeof data.declared_rows + sizeof data.fields_after_rows +
-               sizeof(std::uint64_t) + data.rows.size() * sizeof(DataRow));
-    out.put(Message::job);
-    out.put(tell_progress);
+// A job's bytes after its message byte (and progress flag).
+std::size_t job_size(const DataSet& data) {
+    return sizeof(std::uint32_t) + 3 * sizeof(int) + sizeof(GeneratorKind) + sizeof(bool) + 2 * sizeof(float) +
+           sizeof data.declared_rows + sizeof data.fields_after_rows + sizeof(std::uint64_t) +
+           data.rows.size() * sizeof(DataRow);
+}
+
+void put_job(Writer& out, std::uint32_t seed, const SamplingPlan& plan, const DataSet& data) {
     out.put(seed);
     out.put(plan.replicates);
     out.put(plan.block_size);
@@ -82,14 +84,10 @@ std::vector<unsigned char> job_bytes(std::uint32_t seed, const SamplingPlan& pla
     out.put(data.fields_after_rows);
     out.put(static_cast<std::uint64_t>(data.rows.size()));
     for (const DataRow& row : data.rows) out.put(row);
-    return out.bytes;
 }
 
-Job job_from(const std::vector<unsigned char>& bytes) {
-    Reader in(bytes);
-    in.get<Message>();
+Job get_job(Reader& in) {
     Job job;
-    job.tell_progress = in.get<bool>();
     job.seed = in.get<std::uint32_t>();
     job.plan.replicates = in.get<int>();
     job.plan.block_size = in.get<int>();
@@ -104,6 +102,38 @@ Job job_from(const std::vector<unsigned char>& bytes) {
     if (rows > static_cast<std::uint64_t>(MAX_ROWS)) throw std::runtime_error("a job from rank 0 has too many rows");
     for (std::uint64_t row = 0; row < rows; ++row) job.data.rows.push_back(in.get<DataRow>());
     return job;
+}
+
+std::vector<unsigned char> job_bytes(std::uint32_t seed, const SamplingPlan& plan, const DataSet& data,
+                                     bool tell_progress) {
+    Writer out(sizeof(Message) + sizeof tell_progress + job_size(data));
+    out.put(Message::job);
+    out.put(tell_progress);
+    put_job(out, seed, plan, data);
+    return out.bytes;
+}
+
+Job job_from(const std::vector<unsigned char>& bytes) {
+    Reader in(bytes);
+    in.get<Message>();
+    const bool tell_progress = in.get<bool>();
+    Job job = get_job(in);
+    job.tell_progress = tell_progress;
+    return job;
+}
+
+// Data sets drawn whole: their count, then each one's rank and job.
+std::vector<unsigned char> data_sets_bytes(std::uint32_t seed, const std::vector<WholeDataSet>& data_sets) {
+    std::size_t size = sizeof(Message) + sizeof(std::uint64_t);
+    for (const WholeDataSet& data_set : data_sets) size += sizeof data_set.rank + job_size(*data_set.data);
+    Writer out(size);
+    out.put(Message::data_sets);
+    out.put(static_cast<std::uint64_t>(data_sets.size()));
+    for (const WholeDataSet& data_set : data_sets) {
+        out.put(data_set.rank);
+        put_job(out, seed, data_set.plan, *data_set.data);
+    }
+    return out.bytes;
 }
 
 // The counts of each rank's share, in rank order.
@@ -188,7 +218,75 @@ void serve(const Job& job) {
     gather_samples(job.plan, samples, summary.fits_stopped_by_limit);
 }
 
+// A data set's samples, drawn whole on one rank, as they go to rank 0: each
+// sample in turn, then the summary's fits stopped by the limit, threads,
+// blocks and block size (each count exact in a double).
+void send_whole_samples(const SamplingPlan& plan, ReferenceSamples& samples, const ReplicateSummary& summary) {
+    send_values_to_first_rank(std::move(samples.inputted_r_samples));
+    send_values_to_first_rank(std::move(samples.inputted_t_samples));
+    send_values_to_first_rank(std::move(samples.zero_t_samples));
+    send_values_to_first_rank(std::move(samples.joint_statistic_samples));
+    if (plan.free_r_test) send_values_to_first_rank(std::move(samples.free_r_zero_t_samples));
+    send_values_to_first_rank({static_cast<double>(summary.fits_stopped_by_limit), static_cast<double>(summary.threads),
+                               static_cast<double>(summary.blocks), static_cast<double>(summary.block_size)});
+}
+
+void receive_whole_samples(int rank, const SamplingPlan& plan, ReferenceSamples& samples, ReplicateSummary& summary) {
+    const auto expected = static_cast<std::size_t>(std::max(0, plan.replicates));
+    const auto receive = [rank](std::vector<double>& values, std::size_t count) {
+        receive_values_from(rank, values);
+        if (values.size() != count)
+            throw std::runtime_error("rank " + std::to_string(rank) + " sent " + std::to_string(values.size()) +
+                                     " values where " + std::to_string(count) + " were due");
+    };
+    receive(samples.inputted_r_samples, expected);
+    receive(samples.inputted_t_samples, expected);
+    receive(samples.zero_t_samples, expected);
+    receive(samples.joint_statistic_samples, expected);
+    if (plan.free_r_test) receive(samples.free_r_zero_t_samples, expected);
+    std::vector<double> told;
+    receive(told, 4);
+    summary.fits_stopped_by_limit += static_cast<std::int64_t>(told[0]);
+    summary.threads = static_cast<int>(told[1]);
+    summary.blocks = static_cast<int>(told[2]);
+    summary.block_size = static_cast<int>(told[3]);
+}
+
+// This rank's data sets of a batch shared whole, drawn in the batch's order,
+// each on all this rank's threads, and sent to rank 0 as they are done.
+void serve_data_sets(const std::vector<unsigned char>& bytes) {
+    Reader in(bytes);
+    in.get<Message>();
+    const auto count = in.get<std::uint64_t>();
+    for (std::uint64_t index = 0; index < count; ++index) {
+        const int rank = in.get<int>();
+        Job job = get_job(in);
+        if (rank != rank_index()) continue;
+        RandomSource random;
+        seed_random(random, job.seed);
+        const LikelihoodModel model(job.data);
+        ReferenceSamples samples;
+        const ReplicateSummary summary =
+            draw_reference_samples(model, job.plan, random, {0, job.plan.replicates}, samples, nullptr);
+        send_whole_samples(job.plan, samples, summary);
+    }
+    wait_for_sends();
+}
+
 }  // namespace
+
+void share_data_sets(std::uint32_t seed, const std::vector<WholeDataSet>& data_sets) {
+    if (rank_count() == 1) return;
+    std::vector<unsigned char> bytes = data_sets_bytes(seed, data_sets);
+    broadcast_bytes(bytes);
+}
+
+SampleSharing samples_from_rank(int rank, const SamplingPlan& plan) {
+    return {ReplicateRange{0, 0},
+            [rank, plan](ReferenceSamples& samples, ReplicateSummary& summary, const ReplicateProgress&) {
+                receive_whole_samples(rank, plan, samples, summary);
+            }};
+}
 
 std::optional<SampleSharing> share_replicates(std::uint32_t seed, const SamplingPlan& plan, const DataSet& data) {
     if (rank_count() == 1) return std::nullopt;
@@ -196,15 +294,16 @@ std::optional<SampleSharing> share_replicates(std::uint32_t seed, const Sampling
     std::vector<unsigned char> bytes = job_bytes(seed, plan, data, tell_progress);
     broadcast_bytes(bytes);
     SampleSharing sharing{replicate_share(plan.replicates, 0, rank_count()),
-                          [plan](ReferenceSamples& samples, std::int64_t& fits_stopped_by_limit,
-                                 const ReplicateProgress&) { gather_samples(plan, samples, fits_stopped_by_limit); }};
+                          [plan](ReferenceSamples& samples, ReplicateSummary& summary, const ReplicateProgress&) {
+                              gather_samples(plan, samples, summary.fits_stopped_by_limit);
+                          }};
     if (tell_progress) {
         auto progress_of_ranks = std::make_shared<RanksProgress>(plan.replicates);
         sharing.all_done = [progress_of_ranks](int own_done) { return progress_of_ranks->all_done(own_done); };
-        sharing.gather = [plan, progress_of_ranks](ReferenceSamples& samples, std::int64_t& fits_stopped_by_limit,
+        sharing.gather = [plan, progress_of_ranks](ReferenceSamples& samples, ReplicateSummary& summary,
                                                    const ReplicateProgress& progress) {
             progress_of_ranks->wait_for_all(progress);
-            gather_samples(plan, samples, fits_stopped_by_limit);
+            gather_samples(plan, samples, summary.fits_stopped_by_limit);
         };
     }
     return sharing;
@@ -222,8 +321,13 @@ int serve_replicates() {
         for (;;) {
             std::vector<unsigned char> bytes;
             broadcast_bytes(bytes);
-            if (bytes.empty() || bytes[0] != static_cast<unsigned char>(Message::job)) return 0;
-            serve(job_from(bytes));
+            if (bytes.empty()) return 0;
+            if (bytes[0] == static_cast<unsigned char>(Message::job))
+                serve(job_from(bytes));
+            else if (bytes[0] == static_cast<unsigned char>(Message::data_sets))
+                serve_data_sets(bytes);
+            else
+                return 0;
         }
     } catch (const std::bad_alloc&) {
         abort_ranks(rank + "out of memory for its replicates\n", 1);

@@ -4,12 +4,19 @@
 // other shares behind it (replicate/reference_samples.h SampleSharing); the
 // other ranks serve jobs until rank 0 says the run is over. Where MPI takes
 // calls from any thread, each rank tells rank 0 its replicates done as its
-// blocks finish, so that rank 0's progress counts every rank's. Alone, rank 0
-// shares nothing.
+// blocks finish, so that rank 0's progress counts every rank's.
+//
+// A batch of data sets can instead be shared whole: rank 0 hands every data
+// set to the ranks in one message, each with the rank that draws all its
+// replicates; each other rank draws its own in order and sends their samples
+// to rank 0, which takes them as it comes to each data set. Since each
+// replicate's draws follow from its index alone, the samples are those of
+// one process whoever draws them. Alone, rank 0 shares nothing.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "data/data_set.h"
 #include "replicate/reference_samples.h"
@@ -20,6 +27,24 @@ namespace raffle {
 // their shares; none when the run has one rank. plan.generator is the
 // chosen source.
 std::optional<SampleSharing> share_replicates(std::uint32_t seed, const SamplingPlan& plan, const DataSet& data);
+
+// A data set that one rank draws whole: plan.generator is the chosen source.
+struct WholeDataSet {
+    int rank = 0;
+    SamplingPlan plan;
+    const DataSet* data = nullptr;
+};
+
+// On rank 0: hands the data sets to the other ranks, each of which then
+// draws its own in the order given and sends their samples to rank 0 (no
+// message when the run has one rank). Rank 0 must then take the samples of
+// every data set of another rank, in that order, through samples_from_rank.
+void share_data_sets(std::uint32_t seed, const std::vector<WholeDataSet>& data_sets);
+
+// On rank 0: the sharing of a data set that `rank` draws whole (given to
+// share_data_sets): none of its replicates drawn here, all gathered from
+// `rank` with that rank's threads, blocks and block size.
+SampleSharing samples_from_rank(int rank, const SamplingPlan& plan);
 
 // On rank 0, at the end of the run: the other ranks stop serving.
 void end_shared_replicates();

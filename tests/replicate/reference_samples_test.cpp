@@ -229,7 +229,7 @@ TEST(BuildReferenceSamples, SharedReplicatesGiveThePlainLoopsSamples) {
         std::int64_t others_stopped = 0;
         const SampleSharing sharing{
             replicate_share(REPLICATES, 0, parts),
-            [&](ReferenceSamples& samples, std::int64_t& stopped, const ReplicateProgress& progress) {
+            [&](ReferenceSamples& samples, ReplicateSummary& own_summary, const ReplicateProgress& progress) {
                 progress(REPLICATES - 1);  // as the other processes' counts come
                 for (int part = 1; part < parts; ++part) {
                     ReferenceSamples other;
@@ -244,7 +244,7 @@ TEST(BuildReferenceSamples, SharedReplicatesGiveThePlainLoopsSamples) {
                                               {&samples.free_r_zero_t_samples, &other.free_r_zero_t_samples}})
                         into->insert(into->end(), from->begin(), from->end());
                 }
-                stopped += others_stopped;
+                own_summary.fits_stopped_by_limit += others_stopped;
             },
             // The progress of all: here as if the others kept pace with this one.
             [&](int own_done) { return std::min(REPLICATES - 1, own_done * parts); }};
@@ -266,6 +266,41 @@ TEST(BuildReferenceSamples, SharedReplicatesGiveThePlainLoopsSamples) {
         EXPECT_GT(reports[reports.size() - 3], sharing.own.count) << parts;
         EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
     }
+}
+
+// Every replicate drawn by another process: this one draws none and takes
+// the samples and the summary that the gathering gives.
+TEST(BuildReferenceSamples, AnEmptyOwnRangeTakesTheGatheredSamplesAndSummary) {
+    const DataSet data = testing::data_set("1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4\n");
+    const LikelihoodModel model(data);
+    constexpr int REPLICATES = 301;
+    RandomSource expected_random;
+    seed_random(expected_random, 5150u);
+    const ReferenceSamples expected = sequential_samples(model, REPLICATES, expected_random);
+    RandomSource random;
+    seed_random(random, 5150u);
+    const SampleSharing sharing{
+        ReplicateRange{0, 0}, [&](ReferenceSamples& samples, ReplicateSummary& summary, const ReplicateProgress&) {
+            EXPECT_TRUE(samples.inputted_r_samples.empty());
+            const ReplicateSummary other = draw_reference_samples(model, SamplingPlan{REPLICATES, 7, 2}, random,
+                                                                  {0, REPLICATES}, samples, nullptr);
+            summary.fits_stopped_by_limit += other.fits_stopped_by_limit;
+            summary.threads = other.threads;
+            summary.blocks = other.blocks;
+            summary.block_size = other.block_size;
+        }};
+    ReferenceSamples samples;
+    std::vector<int> reports;
+    const ReplicateSummary summary = build_reference_samples(
+        model, {REPLICATES, 0, 1}, random, samples, [&](int done) { reports.push_back(done); }, &sharing);
+    EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples);
+    EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
+    EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
+    EXPECT_EQ(samples.joint_statistic_samples, expected.joint_statistic_samples);
+    EXPECT_EQ(summary.fits, 2 * REPLICATES);
+    EXPECT_EQ(summary.blocks, 43);  // 301 in blocks of 7
+    EXPECT_EQ(summary.block_size, 7);
+    EXPECT_EQ(reports, (std::vector<int>{0, REPLICATES}));
 }
 
 TEST(BuildReferenceSamples, EntriesAreNeverNegative) {
