@@ -193,33 +193,41 @@ RAFFLE_KERNEL_PIECE typename L::Mask converged(const State<L>& s, typename L::V 
 }
 
 // Ranks the vertices and either ends the search or asks for the reflection.
+// The values at the best, worst and next-worst vertex are carried beside
+// their indices, so that no comparison has to pick them out again.
 template <class L>
 RAFFLE_KERNEL_PIECE void rank_and_ask(State<L>& s, typename L::Mask where) {
     using V = typename L::V;
     using M = typename L::Mask;
     const M zero_first = L::less_or_nan(s.value[1], s.value[0]);
     V best = L::broadcast(0.0);
+    V best_value = s.value[0];
     V worst = L::select(zero_first, L::broadcast(0.0), L::broadcast(1.0));
+    V worst_value = L::select(zero_first, s.value[0], s.value[1]);
     V next_worst = L::select(zero_first, L::broadcast(1.0), L::broadcast(0.0));
+    V next_worst_value = L::select(zero_first, s.value[1], s.value[0]);
     for (int i = 0; i < 3; ++i) {
         const V index = L::broadcast(static_cast<double>(i));
         const V f = s.value[i];
-        best = L::select(L::less_equal_numbers(f, pick<L>(s.value, best)), index, best);
-        const M new_worst = L::greater_numbers(f, pick<L>(s.value, worst));
-        const M new_next = L::both(L::greater_or_nan(f, pick<L>(s.value, next_worst)), L::negated(L::equal(index, worst)));
+        const M new_best = L::less_equal_numbers(f, best_value);
+        best = L::select(new_best, index, best);
+        best_value = L::select(new_best, f, best_value);
+        const M new_worst = L::greater_numbers(f, worst_value);
+        const M new_next = L::both(L::greater_or_nan(f, next_worst_value), L::negated(L::equal(index, worst)));
         next_worst = L::select(new_worst, worst, L::select(new_next, index, next_worst));
+        next_worst_value = L::select(new_worst, worst_value, L::select(new_next, f, next_worst_value));
         worst = L::select(new_worst, index, worst);
+        worst_value = L::select(new_worst, f, worst_value);
     }
     s.best = L::select(where, best, s.best);
     s.worst = L::select(where, worst, s.worst);
     s.next_worst = L::select(where, next_worst, s.next_worst);
 
-    const M met = converged<L>(s, pick<L>(s.value, s.worst), pick<L>(s.value, s.best), where);
+    const M met = converged<L>(s, worst_value, best_value, where);
     const M limit = L::greater_equal_numbers(s.evaluations, L::broadcast(static_cast<double>(MAX_SEARCH_EVALUATIONS)));
     const M ends = L::both(where, L::either(met, limit));
     s.stopped_by_limit = L::select(ends, L::select(met, L::broadcast(0.0), L::broadcast(1.0)), s.stopped_by_limit);
     // The best vertex into position 0.
-    const V best_value = pick<L>(s.value, s.best);
     const V best_r = pick<L>(s.vertex_r, s.best);
     const V best_t = pick<L>(s.vertex_t, s.best);
     put<L>(s.value, s.best, s.value[0], ends);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "estimate/side_by_side_fitter.h"
-#include "replicate/heap_sort.h"
+#include "replicate/sample_sort.h"
 #include "simulate/null_draws.h"
 
 namespace raffle {
@@ -177,7 +177,7 @@ PhaseOutcome run_phase(const Job& job, int threads, ReferenceSamples& samples, c
     return {schedule.fits_stopped_by_limit, started};
 }
 
-// Sorts each sample with heap_sort on up to `threads` threads at once, each
+// Sorts each sample (sort_sample) on up to `threads` threads at once, each
 // thread taking the next unsorted sample: each sample is sorted exactly as
 // alone, so the order of equal values and NaNs is unchanged.
 void sort_samples(const std::vector<std::vector<double>*>& sorted, int threads) {
@@ -186,7 +186,7 @@ void sort_samples(const std::vector<std::vector<double>*>& sorted, int threads) 
                                                                  std::max<std::size_t>(1, sorted.size())));
     run_on_threads(sorters, [&] {
         for (std::size_t i = next.fetch_add(1); i < sorted.size(); i = next.fetch_add(1))
-            heap_sort(static_cast<std::uint32_t>(sorted[i]->size()), sorted[i]->data());
+            sort_sample(static_cast<std::uint32_t>(sorted[i]->size()), sorted[i]->data());
     });
 }
 

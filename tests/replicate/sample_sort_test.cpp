@@ -1,0 +1,67 @@
+#include "replicate/sample_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "replicate/heap_sort.h"
+
+namespace raffle {
+namespace {
+
+std::vector<std::uint64_t> bits_of(const std::vector<double>& values) {
+    std::vector<std::uint64_t> bits;
+    for (double value : values) bits.push_back(std::bit_cast<std::uint64_t>(value));
+    return bits;
+}
+
+struct Shape {
+    std::string name;
+    std::vector<double> values;
+};
+
+// Samples whose order among equal values shows: zeros of both signs, NaNs,
+// and ties, besides plain ones.
+std::vector<Shape> shapes() {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    std::mt19937_64 engine(11);
+    std::uniform_real_distribution<double> statistic(0.0, 30.0);
+    std::uniform_int_distribution<int> few(0, 3);
+    std::vector<Shape> result;
+    auto add = [&](std::string name, auto value_at, int count) {
+        Shape shape{std::move(name), {}};
+        for (int i = 0; i < count; ++i) shape.values.push_back(value_at(i));
+        result.push_back(std::move(shape));
+    };
+    add("statistics", [&](int) { return statistic(engine); }, 100000);
+    add("ties", [&](int) { return static_cast<double>(few(engine)); }, 5000);
+    add("negative zeros alone", [&](int i) { return i % 3 == 0 ? -0.0 : statistic(engine); }, 4000);
+    add("both zeros", [&](int i) { return i % 3 == 0 ? -0.0 : i % 3 == 1 ? 0.0 : statistic(engine); }, 4000);
+    add("both zeros, one of them once", [&](int i) { return i == 17 ? -0.0 : i % 2 == 0 ? 0.0 : 1.0; }, 4000);
+    add("a NaN", [&](int i) { return i == 100 ? nan : statistic(engine); }, 4000);
+    add("NaNs and ties", [&](int i) { return i % 7 == 0 ? nan : static_cast<double>(few(engine)); }, 4000);
+    add("infinities", [&](int i) { return i % 5 == 0 ? infinity : i % 5 == 1 ? -infinity : statistic(engine); }, 4000);
+    add("two", [](int i) { return i == 0 ? 0.0 : -0.0; }, 2);
+    add("one", [](int) { return 1.0; }, 1);
+    add("none", [](int) { return 0.0; }, 0);
+    return result;
+}
+
+TEST(SortSample, GivesHeapSortsBitsOnEveryShape) {
+    for (const Shape& shape : shapes()) {
+        std::vector<double> expected = shape.values;
+        heap_sort(static_cast<std::uint32_t>(expected.size()), expected.data());
+        std::vector<double> sorted = shape.values;
+        sort_sample(static_cast<std::uint32_t>(sorted.size()), sorted.data());
+        EXPECT_EQ(bits_of(sorted), bits_of(expected)) << shape.name;
+    }
+}
+
+}  // namespace
+}  // namespace raffle
