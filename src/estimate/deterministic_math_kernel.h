@@ -403,21 +403,18 @@ RAFFLE_KERNEL_PIECE typename Grouped<L, 2 * R>::V paired_terms(const SideBySideR
 // The deviance sums of L::WIDTH fits side by side over the same rows: lane j
 // is fit j, with its own t, ln r and counts. Row i's term of each lane goes to
 // that lane's partial sum i mod 4, so each lane's sum has the bits of the
-// one-fit sum above. Eight rows' terms are formed at a time, then four, two
-// and one; all are added in row order.
+// one-fit sum above. Four rows' terms are formed at a time, then two and one;
+// all are added in row order. (Eight at a time gave the processor no more to
+// overlap, only more registers to spill: 4.6-5.0 against 4.3-4.6 cycles per
+// row per lane on 1000 rows, doc/kernel_cycles.md.)
 template <class L>
 typename L::V deviance_sums_side_by_side(const SideBySideRows& rows, typename L::V t, typename L::V log_r) {
     using V = typename L::V;
     V partial[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
     int i = 0;
-    for (; i + 8 <= rows.count; i += 8) {
-        const typename Grouped<L, 8>::V terms = side_by_side_terms<L, 8>(rows, t, log_r, i);
-        for (int g = 0; g < 8; ++g) partial[g % 4] = partial[g % 4] + terms.part[g];
-    }
-    if (i + 4 <= rows.count) {
+    for (; i + 4 <= rows.count; i += 4) {
         const typename Grouped<L, 4>::V terms = side_by_side_terms<L, 4>(rows, t, log_r, i);
         for (int g = 0; g < 4; ++g) partial[g] = partial[g] + terms.part[g];
-        i += 4;
     }
     // One to three rows are left: as two and then one, not as a group of four
     // filled out, since a small data set pays for the padding on every
