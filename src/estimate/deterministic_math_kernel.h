@@ -450,6 +450,15 @@ RAFFLE_KERNEL_PIECE void form_all_ratio_parts(const SharedRatios& ratios, const 
     if (d < ratios.count) form_ratio_parts<L, 1, Groups>(ratios, t, log_r, parts, d);
 }
 
+// The sums of one group, or of two groups at once, through their shared
+// ratios. Kept out of line, so that the sums that form every row's term keep
+// their registers (inlined, it cost the five-row sums 9% more instructions).
+template <class L, int Groups>
+[[gnu::noinline]] void sums_through_shared_ratios(const SideBySideRows* const (&rows)[static_cast<std::size_t>(Groups)],
+                                                  const typename L::V (&t)[static_cast<std::size_t>(Groups)],
+                                                  const typename L::V (&log_r)[static_cast<std::size_t>(Groups)],
+                                                  typename L::V (&sums)[static_cast<std::size_t>(Groups)]);
+
 // The sums from the z parts formed for each distinct ratio: row i's term from
 // its ratio's parts, added to partial sum i mod 4 in row order.
 template <class L>
@@ -471,6 +480,17 @@ typename L::V sums_from_ratio_parts(const SideBySideRows& rows, const double* pa
     return (partial[0] + partial[1]) + (partial[2] + partial[3]);
 }
 
+template <class L, int Groups>
+void sums_through_shared_ratios(const SideBySideRows* const (&rows)[static_cast<std::size_t>(Groups)],
+                                const typename L::V (&t)[static_cast<std::size_t>(Groups)],
+                                const typename L::V (&log_r)[static_cast<std::size_t>(Groups)],
+                                typename L::V (&sums)[static_cast<std::size_t>(Groups)]) {
+    double* parts[static_cast<std::size_t>(Groups)];
+    for (int g = 0; g < Groups; ++g) parts[g] = rows[g]->shared->parts;
+    form_all_ratio_parts<L, Groups>(*rows[0]->shared, t, log_r, parts);
+    for (int g = 0; g < Groups; ++g) sums[g] = sums_from_ratio_parts<L>(*rows[g], parts[g]);
+}
+
 // The deviance sums of L::WIDTH fits side by side over the same rows: lane j
 // is fit j, with its own t, ln r and counts. Row i's term of each lane goes to
 // that lane's partial sum i mod 4, so each lane's sum has the bits of the
@@ -482,11 +502,12 @@ template <class L>
 typename L::V deviance_sums_side_by_side(const SideBySideRows& rows, typename L::V t, typename L::V log_r) {
     using V = typename L::V;
     if (rows.shared != nullptr) {
+        const SideBySideRows* const groups[1] = {&rows};
         const V ts[1] = {t};
         const V log_rs[1] = {log_r};
-        double* const parts[1] = {rows.shared->parts};
-        form_all_ratio_parts<L, 1>(*rows.shared, ts, log_rs, parts);
-        return sums_from_ratio_parts<L>(rows, rows.shared->parts);
+        V sums[1];
+        sums_through_shared_ratios<L, 1>(groups, ts, log_rs, sums);
+        return sums[0];
     }
     V partial[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
     int i = 0;
@@ -520,12 +541,13 @@ void deviance_sums_paired(const SideBySideRows& a, typename L::V t_a, typename L
                           typename L::V t_b, typename L::V log_r_b, typename L::V& sums_a, typename L::V& sums_b) {
     using V = typename L::V;
     if (a.shared != nullptr && b.shared != nullptr) {
+        const SideBySideRows* const groups[2] = {&a, &b};
         const V ts[2] = {t_a, t_b};
         const V log_rs[2] = {log_r_a, log_r_b};
-        double* const parts[2] = {a.shared->parts, b.shared->parts};
-        form_all_ratio_parts<L, 2>(*a.shared, ts, log_rs, parts);
-        sums_a = sums_from_ratio_parts<L>(a, a.shared->parts);
-        sums_b = sums_from_ratio_parts<L>(b, b.shared->parts);
+        V sums[2];
+        sums_through_shared_ratios<L, 2>(groups, ts, log_rs, sums);
+        sums_a = sums[0];
+        sums_b = sums[1];
         return;
     }
     V partial_a[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
