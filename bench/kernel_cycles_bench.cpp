@@ -105,6 +105,9 @@ void side_by_side_groups(benchmark::State& state, const char* name, bool paired)
     const auto width = static_cast<std::size_t>(kernel->width);
     const SideBySideZRows rows = make_side_by_side_rows(count, static_cast<double>(state.range(1)), width);
     const SideBySideRows view = rows.view();
+    // The second group's counts in memory of their own, as in a run.
+    const SideBySideZRows other_rows = make_side_by_side_rows(count, static_cast<double>(state.range(1)), width);
+    const SideBySideRows other_view = other_rows.view();
     std::vector<double> t(width), other_t(width), log_r(width, 0.0), sums(width), other_sums(width);
     for (std::size_t lane = 0; lane < width; ++lane) {
         t[lane] = 1.0 - 0.001 * static_cast<double>(lane);
@@ -112,7 +115,7 @@ void side_by_side_groups(benchmark::State& state, const char* name, bool paired)
     }
     for (auto _ : state) {
         if (paired) {
-            kernel->deviance_sums_paired(view, t.data(), log_r.data(), view, other_t.data(), log_r.data(),
+            kernel->deviance_sums_paired(view, t.data(), log_r.data(), other_view, other_t.data(), log_r.data(),
                                          sums.data(), other_sums.data());
             benchmark::DoNotOptimize(other_sums.data());
         } else {

@@ -27,6 +27,18 @@ struct DevianceRows {
 // The rows of several fits side by side: the rows' log ratios and totals
 // once, and each fit's counts interleaved, `width` of them per row
 // (successes[i * width + j] is fit j's k of row i).
+//
+// Where rows share a log ratio, every fit's z, and with it e^-|z| and its
+// logarithm, is the same on those rows. With `shared` set, the sums form the
+// parts of a term that depend on z alone once per distinct ratio, into
+// shared->parts, and then each row's term from its ratio's parts, still in
+// row order: each term, and so each sum, has the same bits as without.
+struct SharedRatios {
+    const int* ratio_of_row = nullptr;  // index into log_ratio, one per row
+    const double* log_ratio = nullptr;  // the distinct log ratios
+    int count = 0;
+    double* parts = nullptr;            // room for 3 * count * width values
+};
 struct SideBySideRows {
     const double* log_ratio = nullptr;
     const double* trials = nullptr;
@@ -34,6 +46,7 @@ struct SideBySideRows {
     const double* failures = nullptr;
     const double* saturated = nullptr;
     int count = 0;
+    const SharedRatios* shared = nullptr;
 };
 
 // The deviance sum D at (t, log_r), in the order above; +0 when

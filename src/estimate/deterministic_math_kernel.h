@@ -295,16 +295,32 @@ struct Grouped {
     }
 };
 
+// The parts of a row's term that depend on z alone: ln(1 + e^-|z|),
+// max(z, 0) and max(-z, 0).
+template <class L>
+struct ZParts {
+    typename L::V log_sum, positive, negative;
+};
+
+template <class L>
+RAFFLE_KERNEL_PIECE ZParts<L> z_parts(typename L::V z) {
+    const typename L::V zero = L::broadcast(0.0);
+    return {sum_log1p<L>(sum_exp<L>(L::negative_abs(z))), L::max_first(z, zero), L::max_first(-z, zero)};
+}
+
+// k softplus(-z) + (n - k) softplus(z) - c from the parts.
+template <class L>
+RAFFLE_KERNEL_PIECE typename L::V term_from_parts(const ZParts<L>& parts, typename L::V trials,
+                                                  typename L::V successes, typename L::V failures,
+                                                  typename L::V saturated) {
+    return ((successes * parts.negative + failures * parts.positive) + trials * parts.log_sum) - saturated;
+}
+
 // k softplus(-z) + (n - k) softplus(z) - c, row by row.
 template <class L>
 RAFFLE_KERNEL_PIECE typename L::V deviance_terms(typename L::V z, typename L::V trials, typename L::V successes,
                              typename L::V failures, typename L::V saturated) {
-    using V = typename L::V;
-    const V log_sum = sum_log1p<L>(sum_exp<L>(L::negative_abs(z)));
-    const V zero = L::broadcast(0.0);
-    const V positive_part = L::max_first(z, zero);
-    const V negative_part = L::max_first(-z, zero);
-    return ((successes * negative_part + failures * positive_part) + trials * log_sum) - saturated;
+    return term_from_parts<L>(z_parts<L>(z), trials, successes, failures, saturated);
 }
 
 // The terms of R vectors of rows, first .. first + R L::WIDTH - 1, at once.
@@ -400,24 +416,104 @@ RAFFLE_KERNEL_PIECE typename Grouped<L, 2 * R>::V paired_terms(const SideBySideR
     return deviance_terms<Grouped<L, 2 * R>>(z, trials, successes, failures, saturated);
 }
 
+// The z parts of distinct ratios d .. d + R - 1 of each of `groups` groups of
+// fits at once, group g's into its own parts: part p of ratio d at
+// parts + (3 d + p) L::WIDTH.
+template <class L, int R, int Groups>
+RAFFLE_KERNEL_PIECE void form_ratio_parts(const SharedRatios& ratios, const typename L::V (&t)[static_cast<std::size_t>(Groups)],
+                                          const typename L::V (&log_r)[static_cast<std::size_t>(Groups)], double* const (&parts)[static_cast<std::size_t>(Groups)],
+                                          int d) {
+    typename Grouped<L, R * Groups>::V z;
+    for (int g = 0; g < Groups; ++g)
+        for (int i = 0; i < R; ++i) z.part[g * R + i] = t[g] * L::broadcast(ratios.log_ratio[d + i]) - log_r[g];
+    const ZParts<Grouped<L, R * Groups>> formed = z_parts<Grouped<L, R * Groups>>(z);
+    for (int g = 0; g < Groups; ++g)
+        for (int i = 0; i < R; ++i) {
+            double* at = parts[g] + static_cast<std::size_t>(3 * (d + i)) * static_cast<std::size_t>(L::WIDTH);
+            L::store(at, formed.log_sum.part[g * R + i]);
+            L::store(at + L::WIDTH, formed.positive.part[g * R + i]);
+            L::store(at + 2 * L::WIDTH, formed.negative.part[g * R + i]);
+        }
+}
+
+// The z parts of every distinct ratio, four at a time, then two and one.
+template <class L, int Groups>
+RAFFLE_KERNEL_PIECE void form_all_ratio_parts(const SharedRatios& ratios, const typename L::V (&t)[static_cast<std::size_t>(Groups)],
+                                              const typename L::V (&log_r)[static_cast<std::size_t>(Groups)],
+                                              double* const (&parts)[static_cast<std::size_t>(Groups)]) {
+    int d = 0;
+    for (; d + 4 <= ratios.count; d += 4) form_ratio_parts<L, 4, Groups>(ratios, t, log_r, parts, d);
+    if (d + 2 <= ratios.count) {
+        form_ratio_parts<L, 2, Groups>(ratios, t, log_r, parts, d);
+        d += 2;
+    }
+    if (d < ratios.count) form_ratio_parts<L, 1, Groups>(ratios, t, log_r, parts, d);
+}
+
+// The sums of one group, or of two groups at once, through their shared
+// ratios. Kept out of line, so that the sums that form every row's term keep
+// their registers (inlined, it cost the five-row sums 9% more instructions).
+template <class L, int Groups>
+[[gnu::noinline]] void sums_through_shared_ratios(const SideBySideRows* const (&rows)[static_cast<std::size_t>(Groups)],
+                                                  const typename L::V (&t)[static_cast<std::size_t>(Groups)],
+                                                  const typename L::V (&log_r)[static_cast<std::size_t>(Groups)],
+                                                  typename L::V (&sums)[static_cast<std::size_t>(Groups)]);
+
+// The sums from the z parts formed for each distinct ratio: row i's term from
+// its ratio's parts, added to partial sum i mod 4 in row order.
+template <class L>
+typename L::V sums_from_ratio_parts(const SideBySideRows& rows, const double* parts) {
+    using V = typename L::V;
+    V partial[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
+    const int* ratio_of_row = rows.shared->ratio_of_row;
+    for (int i = 0; i < rows.count; ++i) {
+        const double* at =
+            parts + static_cast<std::size_t>(3 * ratio_of_row[i]) * static_cast<std::size_t>(L::WIDTH);
+        const ZParts<L> row_parts{L::load(at, L::WIDTH), L::load(at + L::WIDTH, L::WIDTH),
+                                  L::load(at + 2 * L::WIDTH, L::WIDTH)};
+        const std::size_t lanes = static_cast<std::size_t>(i) * static_cast<std::size_t>(L::WIDTH);
+        const V term = term_from_parts<L>(row_parts, L::broadcast(rows.trials[i]), L::load(rows.successes + lanes, L::WIDTH),
+                                          L::load(rows.failures + lanes, L::WIDTH),
+                                          L::load(rows.saturated + lanes, L::WIDTH));
+        partial[i % 4] = partial[i % 4] + term;
+    }
+    return (partial[0] + partial[1]) + (partial[2] + partial[3]);
+}
+
+template <class L, int Groups>
+void sums_through_shared_ratios(const SideBySideRows* const (&rows)[static_cast<std::size_t>(Groups)],
+                                const typename L::V (&t)[static_cast<std::size_t>(Groups)],
+                                const typename L::V (&log_r)[static_cast<std::size_t>(Groups)],
+                                typename L::V (&sums)[static_cast<std::size_t>(Groups)]) {
+    double* parts[static_cast<std::size_t>(Groups)];
+    for (int g = 0; g < Groups; ++g) parts[g] = rows[g]->shared->parts;
+    form_all_ratio_parts<L, Groups>(*rows[0]->shared, t, log_r, parts);
+    for (int g = 0; g < Groups; ++g) sums[g] = sums_from_ratio_parts<L>(*rows[g], parts[g]);
+}
+
 // The deviance sums of L::WIDTH fits side by side over the same rows: lane j
 // is fit j, with its own t, ln r and counts. Row i's term of each lane goes to
 // that lane's partial sum i mod 4, so each lane's sum has the bits of the
-// one-fit sum above. Eight rows' terms are formed at a time, then four, two
-// and one; all are added in row order.
+// one-fit sum above. Four rows' terms are formed at a time, then two and one;
+// all are added in row order. (Eight at a time gave the processor no more to
+// overlap, only more registers to spill: 4.6-5.0 against 4.3-4.6 cycles per
+// row per lane on 1000 rows, doc/kernel_cycles.md.)
 template <class L>
 typename L::V deviance_sums_side_by_side(const SideBySideRows& rows, typename L::V t, typename L::V log_r) {
     using V = typename L::V;
+    if (rows.shared != nullptr) {
+        const SideBySideRows* const groups[1] = {&rows};
+        const V ts[1] = {t};
+        const V log_rs[1] = {log_r};
+        V sums[1];
+        sums_through_shared_ratios<L, 1>(groups, ts, log_rs, sums);
+        return sums[0];
+    }
     V partial[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
     int i = 0;
-    for (; i + 8 <= rows.count; i += 8) {
-        const typename Grouped<L, 8>::V terms = side_by_side_terms<L, 8>(rows, t, log_r, i);
-        for (int g = 0; g < 8; ++g) partial[g % 4] = partial[g % 4] + terms.part[g];
-    }
-    if (i + 4 <= rows.count) {
+    for (; i + 4 <= rows.count; i += 4) {
         const typename Grouped<L, 4>::V terms = side_by_side_terms<L, 4>(rows, t, log_r, i);
         for (int g = 0; g < 4; ++g) partial[g] = partial[g] + terms.part[g];
-        i += 4;
     }
     // One to three rows are left: as two and then one, not as a group of four
     // filled out, since a small data set pays for the padding on every
@@ -444,6 +540,16 @@ template <class L>
 void deviance_sums_paired(const SideBySideRows& a, typename L::V t_a, typename L::V log_r_a, const SideBySideRows& b,
                           typename L::V t_b, typename L::V log_r_b, typename L::V& sums_a, typename L::V& sums_b) {
     using V = typename L::V;
+    if (a.shared != nullptr && b.shared != nullptr) {
+        const SideBySideRows* const groups[2] = {&a, &b};
+        const V ts[2] = {t_a, t_b};
+        const V log_rs[2] = {log_r_a, log_r_b};
+        V sums[2];
+        sums_through_shared_ratios<L, 2>(groups, ts, log_rs, sums);
+        sums_a = sums[0];
+        sums_b = sums[1];
+        return;
+    }
     V partial_a[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
     V partial_b[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
     int i = 0;

@@ -1,7 +1,10 @@
 #include "estimate/log_likelihood.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 #include "estimate/deterministic_math.h"
 
@@ -125,6 +128,13 @@ LikelihoodModel::LikelihoodModel(const DataSet& data) : data_(&data) {
         summed_rows_.push_back(i);
         log_ratio_.push_back(deterministic_log(static_cast<double>(row.x) / static_cast<double>(row.y)));
         trials_.push_back(row.n);
+    }
+    std::unordered_map<std::uint64_t, int> ratio_index;
+    for (const double log_ratio : log_ratio_) {
+        const auto [found, added] =
+            ratio_index.try_emplace(std::bit_cast<std::uint64_t>(log_ratio), static_cast<int>(ratio_index.size()));
+        if (added) distinct_log_ratio_.push_back(log_ratio);
+        ratio_of_row_.push_back(found->second);
     }
     const std::int32_t table_size = largest_total < LOG_TABLE_LIMIT ? largest_total + 1 : LOG_TABLE_LIMIT;
     log_table_.resize(static_cast<std::size_t>(table_size));

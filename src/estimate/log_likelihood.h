@@ -66,6 +66,10 @@ public:
     const std::vector<int>& summed_rows() const { return summed_rows_; }
     const std::vector<double>& log_ratio() const { return log_ratio_; }
     const std::vector<double>& trials() const { return trials_; }
+    // The distinct values among log_ratio(), in the order they first come,
+    // and the index of each summed row's among them.
+    const std::vector<double>& distinct_log_ratio() const { return distinct_log_ratio_; }
+    const std::vector<int>& ratio_of_row() const { return ratio_of_row_; }
     // Rows with a zero quantity, whatever their trials.
     const std::vector<int>& zero_quantity_rows() const { return zero_quantity_rows_; }
     // ln m for 0 < m, from a table where m is small enough.
@@ -76,6 +80,8 @@ private:
     std::vector<int> summed_rows_;
     std::vector<double> log_ratio_;
     std::vector<double> trials_;
+    std::vector<double> distinct_log_ratio_;
+    std::vector<int> ratio_of_row_;
     std::vector<int> zero_quantity_rows_;
     std::vector<double> log_table_;
 };

@@ -27,99 +27,61 @@ namespace {
 
 namespace search_kernel {
 
+// The lanes' state stays in SearchLanes: each step loads a field where it
+// uses it and stores it where it changes it. (Held in registers for the whole
+// call, the state and the steps' values do not fit, and the compiler spilled
+// them to the stack: 362 of the 975 instructions of the AVX-512 step.)
 template <class L>
-struct State {
-    using V = typename L::V;
-    V vertex_r[3], vertex_t[3], value[3];
-    V sum_r, sum_t, step, vertex, best, worst, next_worst, trial_r, trial_t, saved, evaluations, stopped_by_limit;
-    V question_r, question_t, log_reference;
+RAFFLE_KERNEL_PIECE typename L::V get(const double* lanes) {
+    return L::load(lanes, L::WIDTH);
+}
 
-    RAFFLE_KERNEL_PIECE void load(const SearchLanes& s) {
-        for (int i = 0; i < 3; ++i) {
-            vertex_r[i] = L::load(s.vertex_r[i], L::WIDTH);
-            vertex_t[i] = L::load(s.vertex_t[i], L::WIDTH);
-            value[i] = L::load(s.value[i], L::WIDTH);
-        }
-        sum_r = L::load(s.sum_r, L::WIDTH);
-        sum_t = L::load(s.sum_t, L::WIDTH);
-        step = L::load(s.step, L::WIDTH);
-        vertex = L::load(s.vertex, L::WIDTH);
-        best = L::load(s.best, L::WIDTH);
-        worst = L::load(s.worst, L::WIDTH);
-        next_worst = L::load(s.next_worst, L::WIDTH);
-        trial_r = L::load(s.trial_r, L::WIDTH);
-        trial_t = L::load(s.trial_t, L::WIDTH);
-        saved = L::load(s.saved, L::WIDTH);
-        evaluations = L::load(s.evaluations, L::WIDTH);
-        stopped_by_limit = L::load(s.stopped_by_limit, L::WIDTH);
-        question_r = L::load(s.question_r, L::WIDTH);
-        question_t = L::load(s.question_t, L::WIDTH);
-        log_reference = L::load(s.log_reference, L::WIDTH);
-    }
-
-    RAFFLE_KERNEL_PIECE void store(SearchLanes& s) const {
-        for (int i = 0; i < 3; ++i) {
-            L::store(s.vertex_r[i], vertex_r[i]);
-            L::store(s.vertex_t[i], vertex_t[i]);
-            L::store(s.value[i], value[i]);
-        }
-        L::store(s.sum_r, sum_r);
-        L::store(s.sum_t, sum_t);
-        L::store(s.step, step);
-        L::store(s.vertex, vertex);
-        L::store(s.best, best);
-        L::store(s.worst, worst);
-        L::store(s.next_worst, next_worst);
-        L::store(s.trial_r, trial_r);
-        L::store(s.trial_t, trial_t);
-        L::store(s.saved, saved);
-        L::store(s.evaluations, evaluations);
-        L::store(s.stopped_by_limit, stopped_by_limit);
-        L::store(s.question_r, question_r);
-        L::store(s.question_t, question_t);
-    }
-};
+template <class L>
+RAFFLE_KERNEL_PIECE void set(double* lanes, typename L::V value) {
+    L::store(lanes, value);
+}
 
 // The value of an indexed vertex, index 0, 1 or 2 in each lane.
 template <class L>
-RAFFLE_KERNEL_PIECE typename L::V pick(const typename L::V (&of)[3], typename L::V index) {
-    return L::select(L::equal(index, L::broadcast(0.0)), of[0],
-                     L::select(L::equal(index, L::broadcast(1.0)), of[1], of[2]));
+RAFFLE_KERNEL_PIECE typename L::V pick(const SearchLanes::Lanes (&of)[3], typename L::V index) {
+    return L::select(L::equal(index, L::broadcast(0.0)), get<L>(of[0]),
+                     L::select(L::equal(index, L::broadcast(1.0)), get<L>(of[1]), get<L>(of[2])));
 }
 
 // Sets of[index] = value in the lanes of `where`.
 template <class L>
-RAFFLE_KERNEL_PIECE void put(typename L::V (&of)[3], typename L::V index, typename L::V value,
+RAFFLE_KERNEL_PIECE void put(SearchLanes::Lanes (&of)[3], typename L::V index, typename L::V value,
                              typename L::Mask where) {
     for (int i = 0; i < 3; ++i)
-        of[i] = L::select(L::both(where, L::equal(index, L::broadcast(static_cast<double>(i)))), value, of[i]);
+        set<L>(of[i], L::select(L::both(where, L::equal(index, L::broadcast(static_cast<double>(i)))), value,
+                                get<L>(of[i])));
 }
 
 template <class L>
-RAFFLE_KERNEL_PIECE typename L::Mask at_step(const State<L>& s, LaneStep step) {
-    return L::equal(s.step, L::broadcast(static_cast<double>(step)));
+RAFFLE_KERNEL_PIECE typename L::Mask at_step(const SearchLanes& s, LaneStep step) {
+    return L::equal(get<L>(s.step), L::broadcast(static_cast<double>(step)));
 }
 
 // Column sums ((0 + v0) + v1) + v2 where `where`.
 template <class L>
-RAFFLE_KERNEL_PIECE void form_sums(State<L>& s, typename L::Mask where) {
-    s.sum_r = L::select(where, ((0.0 + s.vertex_r[0]) + s.vertex_r[1]) + s.vertex_r[2], s.sum_r);
-    s.sum_t = L::select(where, ((0.0 + s.vertex_t[0]) + s.vertex_t[1]) + s.vertex_t[2], s.sum_t);
+RAFFLE_KERNEL_PIECE void form_sums(SearchLanes& s, typename L::Mask where) {
+    set<L>(s.sum_r, L::select(where, ((0.0 + get<L>(s.vertex_r[0])) + get<L>(s.vertex_r[1])) + get<L>(s.vertex_r[2]), get<L>(s.sum_r)));
+    set<L>(s.sum_t, L::select(where, ((0.0 + get<L>(s.vertex_t[0])) + get<L>(s.vertex_t[1])) + get<L>(s.vertex_t[2]), get<L>(s.sum_t)));
 }
 
 // Asks for the trial point of the worst vertex with each lane's factor, the
 // lane going on to the given step.
 template <class L>
-RAFFLE_KERNEL_PIECE void ask_trial(State<L>& s, typename L::V factor, typename L::V step, typename L::Mask where) {
+RAFFLE_KERNEL_PIECE void ask_trial(SearchLanes& s, typename L::V factor, typename L::V step, typename L::Mask where) {
     const typename L::V factor1 = (1.0 - factor) / L::broadcast(static_cast<double>(SIMPLEX_DIMENSION));
     const typename L::V factor2 = factor1 - factor;
-    const typename L::V trial_r = s.sum_r * factor1 - pick<L>(s.vertex_r, s.worst) * factor2;
-    const typename L::V trial_t = s.sum_t * factor1 - pick<L>(s.vertex_t, s.worst) * factor2;
-    s.trial_r = L::select(where, trial_r, s.trial_r);
-    s.trial_t = L::select(where, trial_t, s.trial_t);
-    s.question_r = L::select(where, trial_r, s.question_r);
-    s.question_t = L::select(where, trial_t, s.question_t);
-    s.step = L::select(where, step, s.step);
+    const typename L::V trial_r = get<L>(s.sum_r) * factor1 - pick<L>(s.vertex_r, get<L>(s.worst)) * factor2;
+    const typename L::V trial_t = get<L>(s.sum_t) * factor1 - pick<L>(s.vertex_t, get<L>(s.worst)) * factor2;
+    set<L>(s.trial_r, L::select(where, trial_r, get<L>(s.trial_r)));
+    set<L>(s.trial_t, L::select(where, trial_t, get<L>(s.trial_t)));
+    set<L>(s.question_r, L::select(where, trial_r, get<L>(s.question_r)));
+    set<L>(s.question_t, L::select(where, trial_t, get<L>(s.question_t)));
+    set<L>(s.step, L::select(where, step, get<L>(s.step)));
 }
 
 template <class L>
@@ -130,30 +92,30 @@ RAFFLE_KERNEL_PIECE typename L::V step_value(LaneStep step) {
 // Counts the evaluation and takes the trial point in place of the worst
 // vertex unless its value is a number at least as large as the vertex's.
 template <class L>
-RAFFLE_KERNEL_PIECE void accept_trial(State<L>& s, typename L::V answer, typename L::Mask where) {
-    s.evaluations = L::select(where, s.evaluations + 1.0, s.evaluations);
-    const typename L::Mask taken = L::both(where, L::negated(L::greater_equal_numbers(answer, pick<L>(s.value, s.worst))));
-    put<L>(s.value, s.worst, answer, taken);
-    const typename L::V old_r = pick<L>(s.vertex_r, s.worst);
-    const typename L::V old_t = pick<L>(s.vertex_t, s.worst);
-    s.sum_r = L::select(taken, (s.trial_r - old_r) + s.sum_r, s.sum_r);
-    s.sum_t = L::select(taken, (s.trial_t - old_t) + s.sum_t, s.sum_t);
-    put<L>(s.vertex_r, s.worst, s.trial_r, taken);
-    put<L>(s.vertex_t, s.worst, s.trial_t, taken);
+RAFFLE_KERNEL_PIECE void accept_trial(SearchLanes& s, typename L::V answer, typename L::Mask where) {
+    set<L>(s.evaluations, L::select(where, get<L>(s.evaluations) + 1.0, get<L>(s.evaluations)));
+    const typename L::Mask taken = L::both(where, L::negated(L::greater_equal_numbers(answer, pick<L>(s.value, get<L>(s.worst)))));
+    put<L>(s.value, get<L>(s.worst), answer, taken);
+    const typename L::V old_r = pick<L>(s.vertex_r, get<L>(s.worst));
+    const typename L::V old_t = pick<L>(s.vertex_t, get<L>(s.worst));
+    set<L>(s.sum_r, L::select(taken, (get<L>(s.trial_r) - old_r) + get<L>(s.sum_r), get<L>(s.sum_r)));
+    set<L>(s.sum_t, L::select(taken, (get<L>(s.trial_t) - old_t) + get<L>(s.sum_t), get<L>(s.sum_t)));
+    put<L>(s.vertex_r, get<L>(s.worst), get<L>(s.trial_r), taken);
+    put<L>(s.vertex_t, get<L>(s.worst), get<L>(s.trial_t), taken);
 }
 
 // The stopping rule of each lane (estimate/stopping_rule.h) for minus the
 // values, worked out in the lanes where it needs no exponential, and by
 // likelihood_spread_formed_below in the rare others.
 template <class L>
-RAFFLE_KERNEL_PIECE typename L::Mask converged(const State<L>& s, typename L::V worst_value,
+RAFFLE_KERNEL_PIECE typename L::Mask converged(const SearchLanes& s, typename L::V worst_value,
                                                typename L::V best_value, typename L::Mask where) {
     using V = typename L::V;
     using M = typename L::Mask;
     const V log_worst = -worst_value;
     const V log_best = -best_value;
     const V distance = L::absolute(log_worst - log_best);
-    V log_larger = L::select(L::greater_numbers(log_worst, log_best), log_worst, log_best) + s.log_reference;
+    V log_larger = L::select(L::greater_numbers(log_worst, log_best), log_worst, log_best) + get<L>(s.log_reference);
     log_larger = L::select(L::greater_numbers(log_larger, L::broadcast(0.0)), L::broadcast(0.0), log_larger);
     const M guard_unseen = L::greater_numbers(log_larger, L::broadcast(LOG_LIKELIHOOD_GUARD_UNSEEN));
     // The guard does not count: it is too small to change the spread, or
@@ -177,7 +139,7 @@ RAFFLE_KERNEL_PIECE typename L::Mask converged(const State<L>& s, typename L::V 
         alignas(64) double answers[MAX_SEARCH_LANES];
         L::store(worst_lanes, log_worst);
         L::store(best_lanes, log_best);
-        L::store(reference_lanes, s.log_reference);
+        L::store(reference_lanes, get<L>(s.log_reference));
         for (int lane = 0; lane < L::WIDTH; ++lane) {
             answers[lane] = 0.0;
             if ((left >> lane) & 1u)
@@ -196,19 +158,19 @@ RAFFLE_KERNEL_PIECE typename L::Mask converged(const State<L>& s, typename L::V 
 // The values at the best, worst and next-worst vertex are carried beside
 // their indices, so that no comparison has to pick them out again.
 template <class L>
-RAFFLE_KERNEL_PIECE void rank_and_ask(State<L>& s, typename L::Mask where) {
+RAFFLE_KERNEL_PIECE void rank_and_ask(SearchLanes& s, typename L::Mask where) {
     using V = typename L::V;
     using M = typename L::Mask;
-    const M zero_first = L::less_or_nan(s.value[1], s.value[0]);
+    const M zero_first = L::less_or_nan(get<L>(s.value[1]), get<L>(s.value[0]));
     V best = L::broadcast(0.0);
-    V best_value = s.value[0];
+    V best_value = get<L>(s.value[0]);
     V worst = L::select(zero_first, L::broadcast(0.0), L::broadcast(1.0));
-    V worst_value = L::select(zero_first, s.value[0], s.value[1]);
+    V worst_value = L::select(zero_first, get<L>(s.value[0]), get<L>(s.value[1]));
     V next_worst = L::select(zero_first, L::broadcast(1.0), L::broadcast(0.0));
-    V next_worst_value = L::select(zero_first, s.value[1], s.value[0]);
+    V next_worst_value = L::select(zero_first, get<L>(s.value[1]), get<L>(s.value[0]));
     for (int i = 0; i < 3; ++i) {
         const V index = L::broadcast(static_cast<double>(i));
-        const V f = s.value[i];
+        const V f = get<L>(s.value[i]);
         const M new_best = L::less_equal_numbers(f, best_value);
         best = L::select(new_best, index, best);
         best_value = L::select(new_best, f, best_value);
@@ -219,61 +181,59 @@ RAFFLE_KERNEL_PIECE void rank_and_ask(State<L>& s, typename L::Mask where) {
         worst = L::select(new_worst, index, worst);
         worst_value = L::select(new_worst, f, worst_value);
     }
-    s.best = L::select(where, best, s.best);
-    s.worst = L::select(where, worst, s.worst);
-    s.next_worst = L::select(where, next_worst, s.next_worst);
+    set<L>(s.best, L::select(where, best, get<L>(s.best)));
+    set<L>(s.worst, L::select(where, worst, get<L>(s.worst)));
+    set<L>(s.next_worst, L::select(where, next_worst, get<L>(s.next_worst)));
 
     const M met = converged<L>(s, worst_value, best_value, where);
-    const M limit = L::greater_equal_numbers(s.evaluations, L::broadcast(static_cast<double>(MAX_SEARCH_EVALUATIONS)));
+    const M limit = L::greater_equal_numbers(get<L>(s.evaluations), L::broadcast(static_cast<double>(MAX_SEARCH_EVALUATIONS)));
     const M ends = L::both(where, L::either(met, limit));
-    s.stopped_by_limit = L::select(ends, L::select(met, L::broadcast(0.0), L::broadcast(1.0)), s.stopped_by_limit);
+    set<L>(s.stopped_by_limit, L::select(ends, L::select(met, L::broadcast(0.0), L::broadcast(1.0)), get<L>(s.stopped_by_limit)));
     // The best vertex into position 0.
-    const V best_r = pick<L>(s.vertex_r, s.best);
-    const V best_t = pick<L>(s.vertex_t, s.best);
-    put<L>(s.value, s.best, s.value[0], ends);
-    put<L>(s.vertex_r, s.best, s.vertex_r[0], ends);
-    put<L>(s.vertex_t, s.best, s.vertex_t[0], ends);
-    s.value[0] = L::select(ends, best_value, s.value[0]);
-    s.vertex_r[0] = L::select(ends, best_r, s.vertex_r[0]);
-    s.vertex_t[0] = L::select(ends, best_t, s.vertex_t[0]);
-    s.step = L::select(ends, L::broadcast(static_cast<double>(LaneStep::finished)), s.step);
+    const V best_r = pick<L>(s.vertex_r, get<L>(s.best));
+    const V best_t = pick<L>(s.vertex_t, get<L>(s.best));
+    put<L>(s.value, get<L>(s.best), get<L>(s.value[0]), ends);
+    put<L>(s.vertex_r, get<L>(s.best), get<L>(s.vertex_r[0]), ends);
+    put<L>(s.vertex_t, get<L>(s.best), get<L>(s.vertex_t[0]), ends);
+    set<L>(s.value[0], L::select(ends, best_value, get<L>(s.value[0])));
+    set<L>(s.vertex_r[0], L::select(ends, best_r, get<L>(s.vertex_r[0])));
+    set<L>(s.vertex_t[0], L::select(ends, best_t, get<L>(s.vertex_t[0])));
+    set<L>(s.step, L::select(ends, L::broadcast(static_cast<double>(LaneStep::finished)), get<L>(s.step)));
     ask_trial<L>(s, L::broadcast(REFLECTION_FACTOR), step_value<L>(LaneStep::reflection), L::both(where, L::negated(ends)));
 }
 
-// Moves the next vertex after s.vertex (the best one left out) halfway to
+// Moves the next vertex after get<L>(s.vertex) (the best one left out) halfway to
 // the best and asks for its value; after the last, forms the sums afresh and
 // returns those lanes, to be ranked. The sums serve as scratch for the moved
 // vertex.
 template <class L>
-RAFFLE_KERNEL_PIECE typename L::Mask ask_next_shrink(State<L>& s, typename L::Mask where) {
+RAFFLE_KERNEL_PIECE typename L::Mask ask_next_shrink(SearchLanes& s, typename L::Mask where) {
     using V = typename L::V;
     using M = typename L::Mask;
-    V next = s.vertex + 1.0;
-    next = L::select(L::equal(next, s.best), next + 1.0, next);
+    V next = get<L>(s.vertex) + 1.0;
+    next = L::select(L::equal(next, get<L>(s.best)), next + 1.0, next);
     const M moves = L::both(where, L::less_numbers(next, L::broadcast(3.0)));
-    const V best_r = pick<L>(s.vertex_r, s.best);
-    const V best_t = pick<L>(s.vertex_t, s.best);
+    const V best_r = pick<L>(s.vertex_r, get<L>(s.best));
+    const V best_t = pick<L>(s.vertex_t, get<L>(s.best));
     const V moved_r = (pick<L>(s.vertex_r, next) + best_r) * SHRINK_FACTOR;
     const V moved_t = (pick<L>(s.vertex_t, next) + best_t) * SHRINK_FACTOR;
-    s.sum_r = L::select(moves, moved_r, s.sum_r);
-    s.sum_t = L::select(moves, moved_t, s.sum_t);
+    set<L>(s.sum_r, L::select(moves, moved_r, get<L>(s.sum_r)));
+    set<L>(s.sum_t, L::select(moves, moved_t, get<L>(s.sum_t)));
     put<L>(s.vertex_r, next, moved_r, moves);
     put<L>(s.vertex_t, next, moved_t, moves);
-    s.question_r = L::select(moves, moved_r, s.question_r);
-    s.question_t = L::select(moves, moved_t, s.question_t);
-    s.vertex = L::select(moves, next, s.vertex);
-    s.step = L::select(moves, L::broadcast(static_cast<double>(LaneStep::shrink)), s.step);
+    set<L>(s.question_r, L::select(moves, moved_r, get<L>(s.question_r)));
+    set<L>(s.question_t, L::select(moves, moved_t, get<L>(s.question_t)));
+    set<L>(s.vertex, L::select(moves, next, get<L>(s.vertex)));
+    set<L>(s.step, L::select(moves, L::broadcast(static_cast<double>(LaneStep::shrink)), get<L>(s.step)));
     const M done = L::both(where, L::negated(moves));
     form_sums<L>(s, done);
     return done;
 }
 
 template <class L>
-unsigned take_answers(SearchLanes& lanes, const double* values, unsigned asking) {
+unsigned take_answers(SearchLanes& s, const double* values, unsigned asking) {
     using V = typename L::V;
     using M = typename L::Mask;
-    State<L> s;
-    s.load(lanes);
     const V answer = L::load(values, L::WIDTH);
     const M asks = L::asking(asking);
     // Each lane's step before this answer; the steps below change it. Each
@@ -287,14 +247,14 @@ unsigned take_answers(SearchLanes& lanes, const double* values, unsigned asking)
 
     // The start vertices' values, in order; after the third the search begins.
     if (L::lanes(start) != 0) {
-        put<L>(s.value, s.vertex, answer, start);
-        s.vertex = L::select(start, s.vertex + 1.0, s.vertex);
-        const M more = L::both(start, L::less_numbers(s.vertex, L::broadcast(3.0)));
-        s.question_r = L::select(more, pick<L>(s.vertex_r, s.vertex), s.question_r);
-        s.question_t = L::select(more, pick<L>(s.vertex_t, s.vertex), s.question_t);
+        put<L>(s.value, get<L>(s.vertex), answer, start);
+        set<L>(s.vertex, L::select(start, get<L>(s.vertex) + 1.0, get<L>(s.vertex)));
+        const M more = L::both(start, L::less_numbers(get<L>(s.vertex), L::broadcast(3.0)));
+        set<L>(s.question_r, L::select(more, pick<L>(s.vertex_r, get<L>(s.vertex)), get<L>(s.question_r)));
+        set<L>(s.question_t, L::select(more, pick<L>(s.vertex_t, get<L>(s.vertex)), get<L>(s.question_t)));
         const M begins = L::both(start, L::negated(more));
-        s.evaluations = L::select(begins, L::broadcast(0.0), s.evaluations);
-        s.stopped_by_limit = L::select(begins, L::broadcast(0.0), s.stopped_by_limit);
+        set<L>(s.evaluations, L::select(begins, L::broadcast(0.0), get<L>(s.evaluations)));
+        set<L>(s.stopped_by_limit, L::select(begins, L::broadcast(0.0), get<L>(s.stopped_by_limit)));
         form_sums<L>(s, begins);
         rank = L::either(rank, begins);
     }
@@ -304,30 +264,29 @@ unsigned take_answers(SearchLanes& lanes, const double* values, unsigned asking)
 
     // After a reflection: expand after one at least as good as the best,
     // stop after one better than the next-worst, contract otherwise.
-    const M expands = L::both(reflection, L::less_equal_or_nan(answer, pick<L>(s.value, s.best)));
+    const M expands = L::both(reflection, L::less_equal_or_nan(answer, pick<L>(s.value, get<L>(s.best))));
     const M stands =
-        L::both(L::both(reflection, L::negated(expands)), L::greater_numbers(pick<L>(s.value, s.next_worst), answer));
+        L::both(L::both(reflection, L::negated(expands)), L::greater_numbers(pick<L>(s.value, get<L>(s.next_worst)), answer));
     const M contracts = L::both(reflection, L::negated(L::either(expands, stands)));
     rank = L::either(rank, stands);
-    s.saved = L::select(contracts, pick<L>(s.value, s.worst), s.saved);
+    set<L>(s.saved, L::select(contracts, pick<L>(s.value, get<L>(s.worst)), get<L>(s.saved)));
     ask_trial<L>(s, L::select(expands, L::broadcast(EXPANSION_FACTOR), L::broadcast(CONTRACTION_FACTOR)),
                  L::select(expands, step_value<L>(LaneStep::expansion), step_value<L>(LaneStep::contraction)),
                  L::either(expands, contracts));
 
     // A contraction no better than the saved worst value shrinks the simplex:
     // the vertices other than the best, one after another.
-    const M shrinks = L::both(contraction, L::greater_equal_numbers(answer, s.saved));
+    const M shrinks = L::both(contraction, L::greater_equal_numbers(answer, get<L>(s.saved)));
     rank = L::either(rank, L::both(contraction, L::negated(shrinks)));
     const M shrinking = L::either(shrinks, shrink);
     if (L::lanes(shrinking) != 0) {
-        s.vertex = L::select(shrinks, L::broadcast(-1.0), s.vertex);
-        put<L>(s.value, s.vertex, answer, shrink);
-        s.evaluations = L::select(shrink, s.evaluations + 1.0, s.evaluations);
+        set<L>(s.vertex, L::select(shrinks, L::broadcast(-1.0), get<L>(s.vertex)));
+        put<L>(s.value, get<L>(s.vertex), answer, shrink);
+        set<L>(s.evaluations, L::select(shrink, get<L>(s.evaluations) + 1.0, get<L>(s.evaluations)));
         rank = L::either(rank, ask_next_shrink<L>(s, shrinking));
     }
 
     rank_and_ask<L>(s, rank);
-    s.store(lanes);
     return L::lanes(L::both(asks, at_step<L>(s, LaneStep::finished)));
 }
 

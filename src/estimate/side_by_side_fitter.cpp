@@ -10,14 +10,22 @@ SideBySideFitter::SideBySideFitter(const LikelihoodModel& model, const LaneKerne
     : model_(&model),
       kernels_(kernels),
       counts_(model.data().rows.size()),
-      group_count_(model.summed_rows().size() <= static_cast<std::size_t>(PAIRED_ROWS) ? 2 : 1) {
-    const std::size_t cells = model.summed_rows().size() * static_cast<std::size_t>(kernels.width);
+      group_count_(model.summed_rows().size() <= static_cast<std::size_t>(PAIRED_ROWS) ? 2 : 1),
+      share_ratios_(static_cast<double>(model.distinct_log_ratio().size()) <=
+                    SHARED_RATIOS_AT_MOST * static_cast<double>(model.summed_rows().size())) {
+    const auto width = static_cast<std::size_t>(kernels.width);
+    const std::size_t cells = model.summed_rows().size() * width;
     for (int g = 0; g < group_count_; ++g) {
         Group& group = groups_[g];
-        group.lanes.resize(static_cast<std::size_t>(kernels.width));
+        group.lanes.resize(width);
         group.successes.assign(cells, 0.0);
         group.failures.assign(cells, 0.0);
         group.saturated.assign(cells, 0.0);
+        if (share_ratios_) {
+            group.ratio_parts.assign(3 * model.distinct_log_ratio().size() * width, 0.0);
+            group.shared = {model.ratio_of_row().data(), model.distinct_log_ratio().data(),
+                            static_cast<int>(model.distinct_log_ratio().size()), group.ratio_parts.data()};
+        }
     }
 }
 
@@ -41,8 +49,13 @@ void SideBySideFitter::load(Group& group, int lane_index, const NextCounts& next
 }
 
 SideBySideRows SideBySideFitter::rows_of(const Group& group) const {
-    return {model_->log_ratio().data(), model_->trials().data(), group.successes.data(),
-            group.failures.data(),      group.saturated.data(),  static_cast<int>(model_->summed_rows().size())};
+    return {model_->log_ratio().data(),
+            model_->trials().data(),
+            group.successes.data(),
+            group.failures.data(),
+            group.saturated.data(),
+            static_cast<int>(model_->summed_rows().size()),
+            share_ratios_ ? &group.shared : nullptr};
 }
 
 void SideBySideFitter::take_answers(Group& group, unsigned left, const NextCounts& next, const FitDone& done) {

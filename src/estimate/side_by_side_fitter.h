@@ -48,6 +48,9 @@ public:
 
     // Data sets of at most this many rows are fitted in two groups of lanes.
     static constexpr int PAIRED_ROWS = 64;
+    // The sums form each distinct log ratio's z parts once (SharedRatios)
+    // where the distinct ratios are at most this share of the rows.
+    static constexpr double SHARED_RATIOS_AT_MOST = 0.7;
 
 private:
     struct Lane {
@@ -60,6 +63,8 @@ private:
         std::vector<double> successes;  // row-major, `width` lanes per row
         std::vector<double> failures;
         std::vector<double> saturated;
+        std::vector<double> ratio_parts;  // SharedRatios::parts
+        SharedRatios shared;
         unsigned asking = 0;  // the lanes with a search running
         double answers[MAX_SEARCH_LANES] = {};
     };
@@ -76,6 +81,7 @@ private:
     std::vector<std::int32_t> counts_;
     Group groups_[2];
     int group_count_;  // 2, or 1 on many rows
+    bool share_ratios_;
 };
 
 }  // namespace raffle

@@ -3,7 +3,7 @@
 // inputted null (r0, t0), each fitted, the absolute estimates kept, and for
 // the inputted null also the likelihood-ratio statistic against (r0, t0);
 // then each sample is sorted ascending (the samples on several threads at
-// once, each by the same heapsort as alone).
+// once, each as alone, by sort_sample: the bits heapsort gives).
 //
 // Replicates run in blocks, side by side on several threads. Each
 // replicate's counts come from its own place in the run's random numbers

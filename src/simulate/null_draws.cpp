@@ -19,6 +19,9 @@ NullDraws::NullDraws(const DataSet& data, double r, double t, GeneratorKind gene
     : generator_(generator), seed_(seed), stream_(stream) {
     if (generator == GeneratorKind::classic) {
         classic_rows_ = simulation_rows(data, r, t);
+        seed_random(classic_first_, seed);
+        advance_random(classic_first_, stream_.classic_first_draw);
+        classic_stride_ = random_jump(stream_.classic_stride);
         return;
     }
     precise_rows_.reserve(data.rows.size());
@@ -28,9 +31,10 @@ NullDraws::NullDraws(const DataSet& data, double r, double t, GeneratorKind gene
 
 void NullDraws::draw(std::uint32_t replicate, std::span<std::int32_t> counts) const {
     if (generator_ == GeneratorKind::classic) {
-        RandomSource random;
-        seed_random(random, seed_);
-        advance_random(random, stream_.classic_first_draw + replicate * stream_.classic_stride);
+        // The jump from the stream's first draw, replicate strides on: the
+        // state the replicates before it would leave.
+        RandomSource random = classic_first_;
+        apply_jump(random, repeated_jump(classic_stride_, replicate));
         simulate_counts(classic_rows_, random, counts);
         return;
     }

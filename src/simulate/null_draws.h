@@ -59,6 +59,8 @@ private:
     std::uint32_t seed_;
     NullStream stream_;
     SimulationRows classic_rows_;
+    RandomSource classic_first_;  // the state before the stream's first draw
+    RandomJump classic_stride_;   // from one replicate's first draw to the next's
     std::vector<BinomialDraw> precise_rows_;
 };
 

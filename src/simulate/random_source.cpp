@@ -5,21 +5,19 @@ namespace raffle {
 
 void seed_random(RandomSource& source, std::uint32_t seed) { source.state = seed; }
 
-void advance_random(RandomSource& source, std::uint64_t steps) {
-    // The map applied `steps` times, built from the powers map^(2^j).
-    std::uint32_t total_multiplier = 1u;
-    std::uint32_t total_increment = 0u;
-    std::uint32_t power_multiplier = RANDOM_MULTIPLIER;
-    std::uint32_t power_increment = RANDOM_INCREMENT;
-    for (; steps != 0; steps >>= 1) {
-        if ((steps & 1u) != 0) {
-            total_multiplier = total_multiplier * power_multiplier;
-            total_increment = total_increment * power_multiplier + power_increment;
+RandomJump repeated_jump(RandomJump step, std::uint64_t times) {
+    // The map applied `times` times, built from the powers step^(2^j).
+    RandomJump total;
+    RandomJump power = step;
+    for (; times != 0; times >>= 1) {
+        if ((times & 1u) != 0) {
+            total.multiplier = total.multiplier * power.multiplier;
+            total.increment = total.increment * power.multiplier + power.increment;
         }
-        power_increment = power_increment * power_multiplier + power_increment;
-        power_multiplier = power_multiplier * power_multiplier;
+        power.increment = power.increment * power.multiplier + power.increment;
+        power.multiplier = power.multiplier * power.multiplier;
     }
-    source.state = source.state * total_multiplier + total_increment;
+    return total;
 }
 
 }  // namespace raffle

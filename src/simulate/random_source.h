@@ -24,10 +24,27 @@ inline int random_draw(RandomSource& source) {
     return static_cast<int>((source.state >> 16) & 0x7fffu);
 }
 
+// An affine map s -> multiplier s + increment modulo 2^32 of the state: one
+// draw's step, or a power of it.
+struct RandomJump {
+    std::uint32_t multiplier = 1u;
+    std::uint32_t increment = 0u;
+};
+
+// `step` applied `times` times, formed by repeated squaring.
+RandomJump repeated_jump(RandomJump step, std::uint64_t times);
+
+// The jump of `steps` draws.
+inline RandomJump random_jump(std::uint64_t steps) {
+    return repeated_jump({RANDOM_MULTIPLIER, RANDOM_INCREMENT}, steps);
+}
+
+inline void apply_jump(RandomSource& source, RandomJump jump) {
+    source.state = source.state * jump.multiplier + jump.increment;
+}
+
 // Moves the state on by `steps` draws at once, as if that many draws had been
-// taken: the step is the affine map s -> a s + c modulo 2^32, and its power is
-// formed by repeated squaring. Lets independent parts of a run start where
-// their draws begin.
-void advance_random(RandomSource& source, std::uint64_t steps);
+// taken. Lets independent parts of a run start where their draws begin.
+inline void advance_random(RandomSource& source, std::uint64_t steps) { apply_jump(source, random_jump(steps)); }
 
 }  // namespace raffle

@@ -214,6 +214,89 @@ TEST(DevianceLogPart, EveryKernelAddsTheRowsInTheDocumentedOrder) {
     }
 }
 
+// Rows that share log ratios, their z parts formed once per distinct ratio
+// (SharedRatios): every row's term, with its own counts, and the sums in the
+// documented order, as when each row forms its own, by fits side by side and
+// by two groups at once. The ratios repeat in a scattered order, and the
+// counts of ratios and rows meet every tail of the groups of four.
+TEST(DevianceLogPart, SharedRatiosGiveEveryRowsTermItsOwnBits) {
+    std::mt19937_64 random(23);
+    std::uniform_real_distribution<double> spread(-60.0, 60.0);
+    std::uniform_int_distribution<int> count_of(0, 40);
+    const std::vector<LaneKernels> kernels = testing::runnable_lane_kernels();
+    for (int distinct = 1; distinct <= 9; ++distinct) {
+        for (int count = distinct; count <= distinct + 11; count += 2) {
+            std::vector<double> distinct_log_ratio(static_cast<std::size_t>(distinct));
+            for (double& value : distinct_log_ratio) value = spread(random) / 10.0;
+            std::vector<int> ratio_of_row(static_cast<std::size_t>(count));
+            std::vector<double> log_ratio(static_cast<std::size_t>(count)), trials(log_ratio.size());
+            for (int i = 0; i < count; ++i) {
+                const int d = i < distinct ? i : (i * 7 + 3) % distinct;
+                ratio_of_row[static_cast<std::size_t>(i)] = d;
+                log_ratio[static_cast<std::size_t>(i)] = distinct_log_ratio[static_cast<std::size_t>(d)];
+            }
+            for (const LaneKernels& kernel : kernels) {
+                const auto width = static_cast<std::size_t>(kernel.width);
+                const std::size_t cells = width * static_cast<std::size_t>(count);
+                std::vector<double> successes(cells), failures(cells), saturated(cells);
+                for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+                    trials[i] = 40.0;
+                    for (std::size_t j = 0; j < width; ++j) {
+                        const double k = count_of(random);
+                        successes[i * width + j] = k;
+                        failures[i * width + j] = 40.0 - k;
+                        saturated[i * width + j] = 0.37 * k + 0.011 * static_cast<double>(j);
+                    }
+                }
+                std::vector<double> parts(3 * width * static_cast<std::size_t>(distinct));
+                std::vector<double> other_parts(parts.size());
+                const SharedRatios shared{ratio_of_row.data(), distinct_log_ratio.data(), distinct, parts.data()};
+                const SharedRatios other_shared{ratio_of_row.data(), distinct_log_ratio.data(), distinct,
+                                                other_parts.data()};
+                const SideBySideRows rows{log_ratio.data(), trials.data(), successes.data(), failures.data(),
+                                          saturated.data(), count, &shared};
+                const SideBySideRows other_rows{log_ratio.data(), trials.data(), successes.data(), failures.data(),
+                                                saturated.data(), count, &other_shared};
+                std::vector<double> t(width), other_t(width), log_r(width), other_log_r(width);
+                for (std::size_t j = 0; j < width; ++j) {
+                    t[j] = 0.5 + 0.375 * static_cast<double>(j);
+                    other_t[j] = 9.0 - 1.25 * static_cast<double>(j);
+                    log_r[j] = 0.25 * static_cast<double>(j) - 0.5;
+                    other_log_r[j] = 1.0 - 0.125 * static_cast<double>(j);
+                }
+                const auto documented_sum = [&](double fit_t, double fit_log_r, std::size_t lane) {
+                    double partial[4] = {0.0, 0.0, 0.0, 0.0};
+                    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+                        const double z = fit_t * log_ratio[i] - fit_log_r;
+                        const double l = plain_log1p(plain_exp(-std::fabs(z)));
+                        const double positive_part = z > 0.0 ? z : 0.0;
+                        const double negative_part = -z > 0.0 ? -z : 0.0;
+                        const std::size_t cell = i * width + lane;
+                        const double term =
+                            ((successes[cell] * negative_part + failures[cell] * positive_part) + trials[i] * l) -
+                            saturated[cell];
+                        partial[i % 4] = partial[i % 4] + term;
+                    }
+                    return (partial[0] + partial[1]) + (partial[2] + partial[3]);
+                };
+                std::vector<double> sums(width), paired_sums(width), other_sums(width);
+                kernel.deviance_sums(rows, t.data(), log_r.data(), sums.data());
+                kernel.deviance_sums_paired(rows, t.data(), log_r.data(), other_rows, other_t.data(),
+                                            other_log_r.data(), paired_sums.data(), other_sums.data());
+                for (std::size_t j = 0; j < width; ++j) {
+                    const double expected = documented_sum(t[j], log_r[j], j);
+                    const double other_expected = documented_sum(other_t[j], other_log_r[j], j);
+                    ASSERT_TRUE(same_bits(sums[j], expected) && same_bits(paired_sums[j], expected) &&
+                                same_bits(other_sums[j], other_expected))
+                        << kernel.name << ", " << count << " rows on " << distinct << " ratios, lane " << j << ": "
+                        << sums[j] << ", " << paired_sums[j] << " against " << expected << "; " << other_sums[j]
+                        << " against " << other_expected;
+                }
+            }
+        }
+    }
+}
+
 // The reference itself: l = ln(1 + e^-|z|) within a few units in the last
 // place, against the C library, so that the plain formula is the function it
 // claims to be.

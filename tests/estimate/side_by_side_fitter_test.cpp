@@ -26,8 +26,18 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 
 class SideBySide : public ::testing::TestWithParam<LaneKernels> {};
 
+// 70 rows on 5 log ratios: more rows than two groups of fits serve, each
+// ratio's z parts formed once.
+std::string many_rows_few_ratios() {
+    const char* ratios[] = {"1 2", "2 1", "3 1", "1 1", "2.5 0.5"};
+    std::string text = "1 1 70\n";
+    for (int i = 0; i < 70; ++i)
+        text += std::string(ratios[i % 5]) + " " + std::to_string(3 + i % 7) + " " + std::to_string(2 + i % 5) + "\n";
+    return text;
+}
+
 TEST_P(SideBySide, EachFitIsTheFitAlone) {
-    const char* data_sets[] = {
+    const std::string data_sets[] = {
         "1.0 1.0 5\n1.0 1.0 11 9\n2.0 1.0 17 7\n1.0 2.5 6 16\n3.0 1.5 14 8\n0.5 2.0 4 15\n",
         "1 1 0\n",
         "1 1 3\n0 5 1 0\n2 3 4 5\n0 0 1 1\n",
@@ -36,9 +46,14 @@ TEST_P(SideBySide, EachFitIsTheFitAlone) {
         "1 1 2\n10 20 5 5\n10 20.01 5 5\n",
         "0.5 2 4\n1 3 1 0\n2 1 0 2\n5 1 1 1\n1 4 0 1\n",
         "1.3 0.6 11\n1 2 3 4\n2 1 5 1\n3 3 2 2\n1 5 0 9\n4 1 8 1\n2 7 1 6\n6 1 9 0\n1 1 4 4\n2 3 3 3\n5 2 7 2\n1 9 1 8\n",
+        // Rows sharing log ratios: 3 distinct ones in 10 rows, then one row
+        // of zero trials and one of a zero quantity among them.
+        "1 1 10\n1 2 3 4\n2 1 5 1\n1 2 2 2\n1 2 0 9\n2 1 8 1\n3 1 1 6\n2 1 9 0\n1 2 4 4\n3 1 3 3\n1 2 7 2\n",
+        "0.8 1.2 7\n1 2 3 4\n2 1 0 0\n1 2 2 2\n0 2 1 1\n2 1 8 1\n1 2 0 9\n2 1 9 0\n",
+        many_rows_few_ratios(),
     };
     const LaneKernels kernel = GetParam();
-    for (const char* text : data_sets) {
+    for (const std::string& text : data_sets) {
         const DataSet data = testing::data_set(text);
         const LikelihoodModel model(data);
         const SimulationRows zero_null = simulation_rows(data, data.r0, 0.0f);
