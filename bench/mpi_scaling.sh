@@ -16,8 +16,10 @@
 # the threads of each rank, B the network's bandwidth into rank 0, S(R) what
 # rank 0 does alone after the gathering, nearly all of it the sort of four
 # samples of R values, ceil(4 / k) after one another on each thread. With the
-# benchmarks built (build/release or build/ci: raffle_bench), the heapsort of
-# 10^7 values is measured and scaled by R log R; always, S is also bounded
+# benchmarks built (build/release or build/ci: raffle_bench), the sort of
+# 10^7 values (sort_sample: a radix sort where no order of equal values can
+# show, else heapsort) is measured and scaled by R log R (for the radix sort,
+# linear in R, from above beyond 10^7); always, S is also bounded
 # from above by a whole run alone on the 12-row example at 10^6 replicates,
 # scaled likewise (most of that run is its replicates' fits).
 #
@@ -106,9 +108,9 @@ echo "the 12-row example alone, 10^6 replicates (an upper bound of S(10^6)): $se
 sort_seconds=""
 for bench in "$source_dir/build/release/bench/raffle_bench" "$source_dir/build/ci/bench/raffle_bench"; do
     if [[ -x $bench ]]; then
-        sort_seconds=$("$bench" --benchmark_filter='HeapSort/10000000$' --benchmark_format=csv 2>/dev/null |
-                       awk -F, '/HeapSort/ { printf "%.3f", $3 / 1000 }')  # real time, ms
-        echo "heapsort of 10^7 values ($bench): $sort_seconds s"
+        sort_seconds=$("$bench" --benchmark_filter='SortSample/10000000$' --benchmark_format=csv 2>/dev/null |
+                       awk -F, '/SortSample/ { printf "%.3f", $3 / 1000 }')  # real time, ms
+        echo "sort of 10^7 values ($bench): $sort_seconds s"
         break
     fi
 done
