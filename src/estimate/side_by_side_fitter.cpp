@@ -10,13 +10,11 @@ SideBySideFitter::SideBySideFitter(const LikelihoodModel& model, const LaneKerne
     : model_(&model),
       kernels_(kernels),
       counts_(model.data().rows.size()),
-      group_count_(model.summed_rows().size() <= static_cast<std::size_t>(PAIRED_ROWS) ? 2 : 1),
       share_ratios_(static_cast<double>(model.distinct_log_ratio().size()) <=
                     SHARED_RATIOS_AT_MOST * static_cast<double>(model.summed_rows().size())) {
     const auto width = static_cast<std::size_t>(kernels.width);
     const std::size_t cells = model.summed_rows().size() * width;
-    for (int g = 0; g < group_count_; ++g) {
-        Group& group = groups_[g];
+    for (Group& group : groups_) {
         group.lanes.resize(width);
         group.successes.assign(cells, 0.0);
         group.failures.assign(cells, 0.0);
@@ -79,9 +77,9 @@ void SideBySideFitter::take_answers(Group& group, unsigned left, const NextCount
 
 void SideBySideFitter::fit_all(const NextCounts& next, const FitDone& done) {
     const bool no_zero_rows = model_->zero_quantity_rows().empty();
-    for (int g = 0; g < group_count_; ++g) {
-        groups_[g].asking = 0;
-        for (int lane = 0; lane < kernels_.width; ++lane) load(groups_[g], lane, next);
+    for (Group& group : groups_) {
+        group.asking = 0;
+        for (int lane = 0; lane < kernels_.width; ++lane) load(group, lane, next);
     }
     for (;;) {
         Group& first = groups_[0];

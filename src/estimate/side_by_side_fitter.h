@@ -3,13 +3,11 @@
 // asking for one value at a time, all lanes' values formed in one pass over
 // the rows and all lanes' answers taken in one pass of vector operations
 // (estimate/simplex_search.h). A lane whose fit ends takes the next count set
-// at once, so the lanes stay full until the count sets run out. On data sets
-// of few rows two such groups of searches run, their values formed in the
-// same pass over the rows, so that one group's operations fill the other's
-// waits (each row's term is a chain of about 110 cycles of latency;
-// doc/kernel_cycles.md). On many rows one group's chains already fill them,
-// and a second group's counts would only crowd the cache: a whole run on 400
-// rows took 9% longer with two groups, one on 30 rows 10% less.
+// at once, so the lanes stay full until the count sets run out. Two such
+// groups of searches run, their values formed in the same pass over the
+// rows, so that one group's operations fill the other's waits (each row's
+// term is a chain of about 110 cycles of latency; doc/kernel_cycles.md):
+// whole runs took 10% less on 400 and 1000 rows, 10% less on 30.
 //
 // Every value is the one a Fitter forms for the same counts and point, to the
 // bit (the same deviance sum in the same order, the same logarithm, the same
@@ -46,8 +44,6 @@ public:
 
     int width() const { return kernels_.width; }
 
-    // Data sets of at most this many rows are fitted in two groups of lanes.
-    static constexpr int PAIRED_ROWS = 64;
     // The sums form each distinct log ratio's z parts once (SharedRatios)
     // where the distinct ratios are at most this share of the rows.
     static constexpr double SHARED_RATIOS_AT_MOST = 0.7;
@@ -80,7 +76,6 @@ private:
     LaneKernels kernels_;
     std::vector<std::int32_t> counts_;
     Group groups_[2];
-    int group_count_;  // 2, or 1 on many rows
     bool share_ratios_;
 };
 
