@@ -420,12 +420,14 @@ RAFFLE_KERNEL_PIECE typename Grouped<L, 2 * R>::V paired_terms(const SideBySideR
 // fits at once, group g's into its own parts: part p of ratio d at
 // parts + (3 d + p) L::WIDTH.
 template <class L, int R, int Groups>
-RAFFLE_KERNEL_PIECE void form_ratio_parts(const SharedRatios& ratios, const typename L::V (&t)[static_cast<std::size_t>(Groups)],
-                                          const typename L::V (&log_r)[static_cast<std::size_t>(Groups)], double* const (&parts)[static_cast<std::size_t>(Groups)],
-                                          int d) {
+RAFFLE_KERNEL_PIECE void form_ratio_parts(const SharedRatios& ratios,
+                                          const typename L::V (&t)[static_cast<std::size_t>(Groups)],
+                                          const typename L::V (&log_r)[static_cast<std::size_t>(Groups)],
+                                          double* const (&parts)[static_cast<std::size_t>(Groups)], int d) {
     typename Grouped<L, R * Groups>::V z;
     for (int g = 0; g < Groups; ++g)
-        for (int i = 0; i < R; ++i) z.part[g * R + i] = t[g] * L::broadcast(ratios.log_ratio[d + i]) - log_r[g];
+        for (int i = 0; i < R; ++i)
+            z.part[g * R + i] = t[g] * L::broadcast(ratios.log_ratio[d + i]) - log_r[g];
     const ZParts<Grouped<L, R * Groups>> formed = z_parts<Grouped<L, R * Groups>>(z);
     for (int g = 0; g < Groups; ++g)
         for (int i = 0; i < R; ++i) {
@@ -438,7 +440,8 @@ RAFFLE_KERNEL_PIECE void form_ratio_parts(const SharedRatios& ratios, const type
 
 // The z parts of every distinct ratio, four at a time, then two and one.
 template <class L, int Groups>
-RAFFLE_KERNEL_PIECE void form_all_ratio_parts(const SharedRatios& ratios, const typename L::V (&t)[static_cast<std::size_t>(Groups)],
+RAFFLE_KERNEL_PIECE void form_all_ratio_parts(const SharedRatios& ratios,
+                                              const typename L::V (&t)[static_cast<std::size_t>(Groups)],
                                               const typename L::V (&log_r)[static_cast<std::size_t>(Groups)],
                                               double* const (&parts)[static_cast<std::size_t>(Groups)]) {
     int d = 0;
@@ -449,15 +452,6 @@ RAFFLE_KERNEL_PIECE void form_all_ratio_parts(const SharedRatios& ratios, const 
     }
     if (d < ratios.count) form_ratio_parts<L, 1, Groups>(ratios, t, log_r, parts, d);
 }
-
-// The sums of one group, or of two groups at once, through their shared
-// ratios. Kept out of line, so that the sums that form every row's term keep
-// their registers (inlined, it cost the five-row sums 9% more instructions).
-template <class L, int Groups>
-[[gnu::noinline]] void sums_through_shared_ratios(const SideBySideRows* const (&rows)[static_cast<std::size_t>(Groups)],
-                                                  const typename L::V (&t)[static_cast<std::size_t>(Groups)],
-                                                  const typename L::V (&log_r)[static_cast<std::size_t>(Groups)],
-                                                  typename L::V (&sums)[static_cast<std::size_t>(Groups)]);
 
 // The sums from the z parts formed for each distinct ratio: row i's term from
 // its ratio's parts, added to partial sum i mod 4 in row order.
@@ -472,7 +466,8 @@ typename L::V sums_from_ratio_parts(const SideBySideRows& rows, const double* pa
         const ZParts<L> row_parts{L::load(at, L::WIDTH), L::load(at + L::WIDTH, L::WIDTH),
                                   L::load(at + 2 * L::WIDTH, L::WIDTH)};
         const std::size_t lanes = static_cast<std::size_t>(i) * static_cast<std::size_t>(L::WIDTH);
-        const V term = term_from_parts<L>(row_parts, L::broadcast(rows.trials[i]), L::load(rows.successes + lanes, L::WIDTH),
+        const V term = term_from_parts<L>(row_parts, L::broadcast(rows.trials[i]),
+                                          L::load(rows.successes + lanes, L::WIDTH),
                                           L::load(rows.failures + lanes, L::WIDTH),
                                           L::load(rows.saturated + lanes, L::WIDTH));
         partial[i % 4] = partial[i % 4] + term;
@@ -480,11 +475,14 @@ typename L::V sums_from_ratio_parts(const SideBySideRows& rows, const double* pa
     return (partial[0] + partial[1]) + (partial[2] + partial[3]);
 }
 
+// The sums of one group, or of two groups at once, through their shared
+// ratios. Kept out of line, so that the sums that form every row's term keep
+// their registers (inlined, it cost the five-row sums 9% more instructions).
 template <class L, int Groups>
-void sums_through_shared_ratios(const SideBySideRows* const (&rows)[static_cast<std::size_t>(Groups)],
-                                const typename L::V (&t)[static_cast<std::size_t>(Groups)],
-                                const typename L::V (&log_r)[static_cast<std::size_t>(Groups)],
-                                typename L::V (&sums)[static_cast<std::size_t>(Groups)]) {
+[[gnu::noinline]] void sums_through_shared_ratios(const SideBySideRows* const (&rows)[static_cast<std::size_t>(Groups)],
+                                                  const typename L::V (&t)[static_cast<std::size_t>(Groups)],
+                                                  const typename L::V (&log_r)[static_cast<std::size_t>(Groups)],
+                                                  typename L::V (&sums)[static_cast<std::size_t>(Groups)]) {
     double* parts[static_cast<std::size_t>(Groups)];
     for (int g = 0; g < Groups; ++g) parts[g] = rows[g]->shared->parts;
     form_all_ratio_parts<L, Groups>(*rows[0]->shared, t, log_r, parts);

@@ -65,8 +65,10 @@ RAFFLE_KERNEL_PIECE typename L::Mask at_step(const SearchLanes& s, LaneStep step
 // Column sums ((0 + v0) + v1) + v2 where `where`.
 template <class L>
 RAFFLE_KERNEL_PIECE void form_sums(SearchLanes& s, typename L::Mask where) {
-    set<L>(s.sum_r, L::select(where, ((0.0 + get<L>(s.vertex_r[0])) + get<L>(s.vertex_r[1])) + get<L>(s.vertex_r[2]), get<L>(s.sum_r)));
-    set<L>(s.sum_t, L::select(where, ((0.0 + get<L>(s.vertex_t[0])) + get<L>(s.vertex_t[1])) + get<L>(s.vertex_t[2]), get<L>(s.sum_t)));
+    set<L>(s.sum_r, L::select(where, ((0.0 + get<L>(s.vertex_r[0])) + get<L>(s.vertex_r[1])) + get<L>(s.vertex_r[2]),
+                              get<L>(s.sum_r)));
+    set<L>(s.sum_t, L::select(where, ((0.0 + get<L>(s.vertex_t[0])) + get<L>(s.vertex_t[1])) + get<L>(s.vertex_t[2]),
+                              get<L>(s.sum_t)));
 }
 
 // Asks for the trial point of the worst vertex with each lane's factor, the
@@ -94,7 +96,8 @@ RAFFLE_KERNEL_PIECE typename L::V step_value(LaneStep step) {
 template <class L>
 RAFFLE_KERNEL_PIECE void accept_trial(SearchLanes& s, typename L::V answer, typename L::Mask where) {
     set<L>(s.evaluations, L::select(where, get<L>(s.evaluations) + 1.0, get<L>(s.evaluations)));
-    const typename L::Mask taken = L::both(where, L::negated(L::greater_equal_numbers(answer, pick<L>(s.value, get<L>(s.worst)))));
+    const typename L::Mask taken =
+        L::both(where, L::negated(L::greater_equal_numbers(answer, pick<L>(s.value, get<L>(s.worst)))));
     put<L>(s.value, get<L>(s.worst), answer, taken);
     const typename L::V old_r = pick<L>(s.vertex_r, get<L>(s.worst));
     const typename L::V old_t = pick<L>(s.vertex_t, get<L>(s.worst));
@@ -186,9 +189,11 @@ RAFFLE_KERNEL_PIECE void rank_and_ask(SearchLanes& s, typename L::Mask where) {
     set<L>(s.next_worst, L::select(where, next_worst, get<L>(s.next_worst)));
 
     const M met = converged<L>(s, worst_value, best_value, where);
-    const M limit = L::greater_equal_numbers(get<L>(s.evaluations), L::broadcast(static_cast<double>(MAX_SEARCH_EVALUATIONS)));
+    const M limit =
+        L::greater_equal_numbers(get<L>(s.evaluations), L::broadcast(static_cast<double>(MAX_SEARCH_EVALUATIONS)));
     const M ends = L::both(where, L::either(met, limit));
-    set<L>(s.stopped_by_limit, L::select(ends, L::select(met, L::broadcast(0.0), L::broadcast(1.0)), get<L>(s.stopped_by_limit)));
+    set<L>(s.stopped_by_limit,
+           L::select(ends, L::select(met, L::broadcast(0.0), L::broadcast(1.0)), get<L>(s.stopped_by_limit)));
     // The best vertex into position 0.
     const V best_r = pick<L>(s.vertex_r, get<L>(s.best));
     const V best_t = pick<L>(s.vertex_t, get<L>(s.best));
@@ -266,7 +271,8 @@ unsigned take_answers(SearchLanes& s, const double* values, unsigned asking) {
     // stop after one better than the next-worst, contract otherwise.
     const M expands = L::both(reflection, L::less_equal_or_nan(answer, pick<L>(s.value, get<L>(s.best))));
     const M stands =
-        L::both(L::both(reflection, L::negated(expands)), L::greater_numbers(pick<L>(s.value, get<L>(s.next_worst)), answer));
+        L::both(L::both(reflection, L::negated(expands)),
+                L::greater_numbers(pick<L>(s.value, get<L>(s.next_worst)), answer));
     const M contracts = L::both(reflection, L::negated(L::either(expands, stands)));
     rank = L::either(rank, stands);
     set<L>(s.saved, L::select(contracts, pick<L>(s.value, get<L>(s.worst)), get<L>(s.saved)));

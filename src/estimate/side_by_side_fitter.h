@@ -37,6 +37,9 @@ public:
 
     explicit SideBySideFitter(const LikelihoodModel& model);
     SideBySideFitter(const LikelihoodModel& model, const LaneKernels& kernels);
+    // Each group's SharedRatios points into the group's own storage.
+    SideBySideFitter(const SideBySideFitter&) = delete;
+    SideBySideFitter& operator=(const SideBySideFitter&) = delete;
 
     // Fits count sets until `next` has no more, telling each result to `done`
     // as its fit ends (not in the order the sets came).
