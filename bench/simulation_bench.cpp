@@ -10,6 +10,10 @@
 // The precise source's draw over the trials per row, 10 to 10^9 (30 rows,
 // p near one half): its time should not grow with the trials, since each
 // row's count takes a bounded number of uniforms whatever n is.
+//
+// The precise replicate of rows drawn by rejection, p between 0.45 and 0.55:
+// 1000 rows of 1000 trials, as the fair 1000 x 1000 fixture, and 30 rows of
+// 40 trials, a mean near 20, just above the inversion's range.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -99,6 +103,32 @@ void BM_PreciseDrawOverTrials(benchmark::State& state) {
     state.SetLabel(std::to_string(trials) + " trials a row");
 }
 BENCHMARK(BM_PreciseDrawOverTrials)->DenseRange(1, 9)->Unit(benchmark::kMicrosecond);
+
+// Arguments: the rows and the trials of each.
+void BM_PreciseRejectionReplicate(benchmark::State& state) {
+    const auto rows = static_cast<int>(state.range(0));
+    const auto trials = static_cast<std::int32_t>(state.range(1));
+    DataSet data = make_bench_data(rows);
+    RandomSource random;
+    seed_random(random, 99);
+    for (DataRow& row : data.rows) {
+        row.x = static_cast<float>(1.0 + 0.2 * uniform_draw(random));
+        row.y = static_cast<float>(1.0 + 0.2 * uniform_draw(random));
+        row.a = trials / 2;
+        row.b = trials - trials / 2;
+        row.n = trials;
+    }
+    const NullDraws null(data, data.r0, data.t0, GeneratorKind::precise, 1u, inputted_null_stream(data));
+    Counts counts(data.rows.size());
+    std::uint32_t replicate = 0;
+    for (auto _ : state) {
+        null.draw(replicate++, counts);
+        benchmark::DoNotOptimize(counts.data());
+    }
+    state.SetItemsProcessed(state.iterations() * rows);  // rows per second
+    state.SetLabel(std::to_string(rows) + " rows of " + std::to_string(trials));
+}
+BENCHMARK(BM_PreciseRejectionReplicate)->Args({1000, 1000})->Args({30, 40})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace raffle::bench
