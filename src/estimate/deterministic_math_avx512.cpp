@@ -73,6 +73,8 @@ struct Avx512Lanes {
         const __m512i bias = _mm512_set1_epi64(static_cast<long long>(EXPONENT_BIAS_PLUS_OFFSET));
         return {_mm512_castsi512_pd(_mm512_slli_epi64(_mm512_add_epi64(_mm512_castpd_si512(shifted.v), bias), 52))};
     }
+    // m 2^k in one rounding (vscalefpd), for a whole k.
+    RAFFLE_LANE static Avx512 scale_exactly(Avx512 m, Avx512 k) { return {_mm512_scalef_pd(m.v, k.v)}; }
     // Lanes past the last row add +0, which leaves their partial sums as they are.
     RAFFLE_LANE static void accumulate(Partials& partials, Avx512 terms, int, int present) {
         const __m512d kept = present == WIDTH ? terms.v : _mm512_maskz_mov_pd(present_lanes(present), terms.v);

@@ -159,6 +159,22 @@ RAFFLE_KERNEL_PIECE typename L::V log_of_normal(typename L::V x, double exponent
     return head + ((head_error + e * LN2_TAIL) - small_part);
 }
 
+// A lane type whose scale_exactly(m, k) gives m 2^k for a whole k, rounded
+// once, as (m 2^(k + SCALE_OFFSET)) 2^-SCALE_OFFSET is: its first product is
+// exact, so both are the correctly rounded m 2^k, subnormal or not.
+template <class L>
+concept ScalesExactly = requires(typename L::V a) { L::scale_exactly(a, a); };
+
+// m 2^k, rounded once, with shifted as in L::scale.
+template <class L>
+RAFFLE_KERNEL_PIECE typename L::V times_power_of_two(typename L::V m, typename L::V k, typename L::V shifted) {
+    if constexpr (ScalesExactly<L>) {
+        return L::scale_exactly(m, k);
+    } else {
+        return (m * L::scale(shifted)) * SCALE_DOWN;
+    }
+}
+
 // e^a for a <= 0 (or NaN) for the deviance sum: as exp_nonpositive, down to
 // the smallest subnormal, but without the tail, with the minimax polynomial.
 template <class L>
@@ -177,7 +193,7 @@ RAFFLE_KERNEL_PIECE typename L::V sum_exp(typename L::V a) {
     const V c4_7 = (c[4] + c[5] * r) + r2 * (c[6] + c[7] * r);
     const V c8_9 = c[8] + c[9] * r;
     const V q = (c0_3 + r4 * c4_7) + r8 * c8_9;
-    return ((1.0 + (r + r2 * q)) * L::scale(shifted)) * SCALE_DOWN;
+    return times_power_of_two<L>(1.0 + (r + r2 * q), k, shifted);
 }
 
 // Below this w, ln(1 + w) rounds to w itself: the formula's small part is
@@ -292,6 +308,11 @@ struct Grouped {
     }
     RAFFLE_KERNEL_PIECE static V scale(const V& shifted) {
         return V::each([&](int i) { return L::scale(shifted.part[i]); });
+    }
+    RAFFLE_KERNEL_PIECE static V scale_exactly(const V& m, const V& k)
+        requires ScalesExactly<L>
+    {
+        return V::each([&](int i) { return L::scale_exactly(m.part[i], k.part[i]); });
     }
 };
 
