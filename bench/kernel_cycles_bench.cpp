@@ -2,9 +2,10 @@
 // fit, which is one lane of a vector kernel for one row): of one fit, and of
 // as many fits side by side as a kernel has lanes, as the replicate phase
 // forms them, and of two such groups at once, as it forms them on few rows. 30 and 1000 rows, with z = t ln(x/y) - ln r spread evenly over
-// |z| <= 50, 100, 200 and 700: past about |z| = 87 the logarithm's powers of
-// s = w / (2 + w), w = e^-|z|, come near the subnormal range, where a
-// processor may take many cycles an operation. The core clock is measured
+// |z| <= 50, 100, 200, 700 and 2000: past about |z| = 87 the logarithm's
+// powers of s = w / (2 + w), w = e^-|z|, come near the subnormal range, where
+// a processor may take many cycles an operation, and past about 708 w itself
+// is subnormal (data with quantities far apart reach it). The core clock is measured
 // from dependent integer additions (core_clock.h); the figure is
 // cycles_per_row_lane.
 #include <benchmark/benchmark.h>
@@ -134,7 +135,7 @@ void side_by_side_paired(benchmark::State& state, const char* name) { side_by_si
 void z_ranges(benchmark::internal::Benchmark* benchmark) {
     benchmark->ArgNames({"rows", "z"});
     for (const int rows : {30, 1000})
-        for (const int largest_z : {50, 100, 200, 700}) benchmark->Args({rows, largest_z});
+        for (const int largest_z : {50, 100, 200, 700, 2000}) benchmark->Args({rows, largest_z});
     // The short sums of small data sets.
     for (const int rows : {1, 2, 3, 4, 5, 8, 12, 16, 20}) benchmark->Args({rows, 50});
 }
