@@ -5,8 +5,8 @@
 // |z| <= 50, 100, 200, 700 and 2000: past about |z| = 87 the logarithm's
 // powers of s = w / (2 + w), w = e^-|z|, come near the subnormal range, where
 // a processor may take many cycles an operation, and past about 708 w itself
-// is subnormal (data with quantities far apart reach it). The core clock is measured
-// from dependent integer additions (core_clock.h); the figure is
+// is subnormal (data with quantities far apart reach it). The core clock is
+// measured from dependent integer additions (core_clock.h); the figure is
 // cycles_per_row_lane.
 #include <benchmark/benchmark.h>
 

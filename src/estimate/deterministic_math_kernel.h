@@ -165,7 +165,9 @@ RAFFLE_KERNEL_PIECE typename L::V log_of_normal(typename L::V x, double exponent
 template <class L>
 concept ScalesExactly = requires(typename L::V a) { L::scale_exactly(a, a); };
 
-// m 2^k, rounded once, with shifted as in L::scale.
+// m 2^k, rounded once, with shifted as in L::scale. The one instruction also
+// spares the second product's subnormal results (|z| past about 708), which
+// this processor forms at about half the kernel's speed (doc/kernel_cycles.md).
 template <class L>
 RAFFLE_KERNEL_PIECE typename L::V times_power_of_two(typename L::V m, typename L::V k, typename L::V shifted) {
     if constexpr (ScalesExactly<L>) {
