@@ -82,6 +82,18 @@ void BM_ReplicateDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplicateDraw)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMicrosecond);
 
+// Draws one replicate of the data's inputted null per iteration, with the
+// precise source.
+void draw_precise_replicates(benchmark::State& state, const DataSet& data) {
+    const NullDraws null(data, data.r0, data.t0, GeneratorKind::precise, 1u, inputted_null_stream(data));
+    Counts counts(data.rows.size());
+    std::uint32_t replicate = 0;
+    for (auto _ : state) {
+        null.draw(replicate++, counts);
+        benchmark::DoNotOptimize(counts.data());
+    }
+}
+
 // Argument: log10 of the trials in each of 30 rows.
 void BM_PreciseDrawOverTrials(benchmark::State& state) {
     DataSet data = make_bench_data(SIMULATION_ROWS);
@@ -92,13 +104,7 @@ void BM_PreciseDrawOverTrials(benchmark::State& state) {
         row.b = trials - trials / 2;
         row.n = trials;
     }
-    const NullDraws null(data, data.r0, data.t0, GeneratorKind::precise, 1u, inputted_null_stream(data));
-    Counts counts(data.rows.size());
-    std::uint32_t replicate = 0;
-    for (auto _ : state) {
-        null.draw(replicate++, counts);
-        benchmark::DoNotOptimize(counts.data());
-    }
+    draw_precise_replicates(state, data);
     state.SetItemsProcessed(state.iterations() * SIMULATION_ROWS);  // rows per second
     state.SetLabel(std::to_string(trials) + " trials a row");
 }
@@ -118,13 +124,7 @@ void BM_PreciseRejectionReplicate(benchmark::State& state) {
         row.b = trials - trials / 2;
         row.n = trials;
     }
-    const NullDraws null(data, data.r0, data.t0, GeneratorKind::precise, 1u, inputted_null_stream(data));
-    Counts counts(data.rows.size());
-    std::uint32_t replicate = 0;
-    for (auto _ : state) {
-        null.draw(replicate++, counts);
-        benchmark::DoNotOptimize(counts.data());
-    }
+    draw_precise_replicates(state, data);
     state.SetItemsProcessed(state.iterations() * rows);  // rows per second
     state.SetLabel(std::to_string(rows) + " rows of " + std::to_string(trials));
 }
