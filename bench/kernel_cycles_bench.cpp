@@ -1,7 +1,8 @@
 // The deviance kernels in core cycles per row evaluation (one row of one
 // fit, which is one lane of a vector kernel for one row): of one fit, and of
 // as many fits side by side as a kernel has lanes, as the replicate phase
-// forms them, and of two such groups at once, as it forms them on few rows. 30 and 1000 rows, with z = t ln(x/y) - ln r spread evenly over
+// forms them, and of two such groups at once, as it forms them on every data
+// set. 30 and 1000 rows, with z = t ln(x/y) - ln r spread evenly over
 // |z| <= 50, 100, 200, 700 and 2000: past about |z| = 87 the logarithm's
 // powers of s = w / (2 + w), w = e^-|z|, come near the subnormal range, where
 // a processor may take many cycles an operation, and past about 708 w itself
