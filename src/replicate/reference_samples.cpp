@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "estimate/side_by_side_fitter.h"
+#include "replicate/fit_memo.h"
 #include "replicate/sample_sort.h"
 #include "simulate/null_draws.h"
 
@@ -49,53 +50,110 @@ struct Schedule {
     std::exception_ptr failure;  // the first exception of any worker
 };
 
+// The counts of the fits a block has handed out and not yet seen finish,
+// kept while the memo looks, so that each finished fit is filed under them.
+class PendingFits {
+public:
+    void hand_out(const FitMemo& memo, long fit, std::span<const std::int32_t> counts) {
+        if (!memo.looking()) return;
+        auto slot = std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.fit < 0; });
+        if (slot == slots_.end()) slot = slots_.insert(slots_.end(), Slot{});
+        slot->fit = fit;
+        slot->counts.assign(counts.begin(), counts.end());
+    }
+    void file(FitMemo& memo, long fit, const Estimates& estimates) {
+        const auto slot = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.fit == fit; });
+        if (slot == slots_.end()) return;
+        memo.file(slot->counts, estimates);
+        slot->fit = -1;
+    }
+
+private:
+    struct Slot {
+        long fit = -1;
+        std::vector<std::int32_t> counts;  // kept from fit to fit
+    };
+    std::vector<Slot> slots_;  // as many as fits run at once
+};
+
 // Replicates first .. first + count - 1. Each replicate's counts are drawn
 // under the zero null, then the inputted null, in replicate order, as the
-// fitter's lanes ask for new count sets; the fits run side by side. The
-// inputted null's counts are also evaluated at (r0, t0) for their
-// likelihood-ratio statistic, from the terms their fit used. Returns the
-// number of fits that the evaluation limit stopped.
-long run_block(const Job& job, int first, int count, SideBySideFitter& fitter, ReferenceSamples& samples) {
+// fitter's lanes ask for new count sets; the fits run side by side, and a
+// count set the memo knows takes its earlier fit's estimates. The inputted
+// null's counts are also evaluated at (r0, t0) for their likelihood-ratio
+// statistic, from the terms their fit used. Returns the number of fits that
+// the evaluation limit stopped.
+long run_block(const Job& job, int first, int count, SideBySideFitter& fitter, FitMemo& memo,
+               ReferenceSamples& samples) {
     const long fits = 2L * count;
     long handed_out = 0;
     long stopped_by_limit = 0;
+    LogLikelihoodTerms known_terms;
+    PendingFits pending;
+    const auto keep = [&](long fit, const Estimates& estimates, const LogLikelihoodTerms& terms) {
+        const auto entry = static_cast<std::size_t>(first - job.first_replicate + fit / 2);
+        if (fit % 2 == 0) {
+            samples.zero_t_samples[entry] = estimates.t;
+        } else {
+            samples.inputted_r_samples[entry] = estimates.r;
+            samples.inputted_t_samples[entry] = estimates.t;
+            // ln L - ln L_sat at (r0, t0) of the same counts.
+            const double null_ratio = log_likelihood_ratio(terms, job.model.data().r0, job.model.data().t0);
+            samples.joint_statistic_samples[entry] = 2.0 * (estimates.log_likelihood_ratio - null_ratio);
+        }
+        if (estimates.stopped_by_limit) ++stopped_by_limit;
+    };
     fitter.fit_all(
         [&](std::span<std::int32_t> counts) -> long {
-            if (handed_out == fits) return -1;
-            const auto replicate = static_cast<std::uint32_t>(first + handed_out / 2);
-            (handed_out % 2 == 1 ? job.inputted_null : job.zero_null).draw(replicate, counts);
-            return handed_out++;
+            while (handed_out < fits) {
+                const long fit = handed_out++;
+                const auto replicate = static_cast<std::uint32_t>(first + fit / 2);
+                (fit % 2 == 1 ? job.inputted_null : job.zero_null).draw(replicate, counts);
+                const std::optional<Estimates> known = memo.find(counts);
+                if (!known) {
+                    pending.hand_out(memo, fit, counts);
+                    return fit;
+                }
+                if (fit % 2 == 1) prepare_log_likelihood(job.model, counts, known_terms);
+                keep(fit, *known, known_terms);
+            }
+            return -1;
         },
         [&](long fit, const Estimates& estimates, const LogLikelihoodTerms& terms) {
-            const auto entry = static_cast<std::size_t>(first - job.first_replicate + fit / 2);
-            if (fit % 2 == 0) {
-                samples.zero_t_samples[entry] = estimates.t;
-            } else {
-                samples.inputted_r_samples[entry] = estimates.r;
-                samples.inputted_t_samples[entry] = estimates.t;
-                // ln L - ln L_sat at (r0, t0) of the same counts.
-                const double null_ratio = log_likelihood_ratio(terms, job.model.data().r0, job.model.data().t0);
-                samples.joint_statistic_samples[entry] = 2.0 * (estimates.log_likelihood_ratio - null_ratio);
-            }
-            if (estimates.stopped_by_limit) ++stopped_by_limit;
+            pending.file(memo, fit, estimates);
+            keep(fit, estimates, terms);
         });
     return stopped_by_limit;
 }
 
 // The third set's replicates first .. first + count - 1: counts drawn under
-// (r~, 0), fitted, the t estimates kept.
-long run_free_r_block(const Job& job, int first, int count, SideBySideFitter& fitter, ReferenceSamples& samples) {
+// (r~, 0), fitted (or taken from the memo), the t estimates kept.
+long run_free_r_block(const Job& job, int first, int count, SideBySideFitter& fitter, FitMemo& memo,
+                      ReferenceSamples& samples) {
     long handed_out = 0;
     long stopped_by_limit = 0;
+    PendingFits pending;
+    const auto keep = [&](long fit, const Estimates& estimates) {
+        samples.free_r_zero_t_samples[static_cast<std::size_t>(first - job.first_replicate + fit)] = estimates.t;
+        if (estimates.stopped_by_limit) ++stopped_by_limit;
+    };
     fitter.fit_all(
         [&](std::span<std::int32_t> counts) -> long {
-            if (handed_out == count) return -1;
-            job.free_r_null->draw(static_cast<std::uint32_t>(first + handed_out), counts);
-            return handed_out++;
+            while (handed_out < count) {
+                const long fit = handed_out++;
+                job.free_r_null->draw(static_cast<std::uint32_t>(first + fit), counts);
+                const std::optional<Estimates> known = memo.find(counts);
+                if (!known) {
+                    pending.hand_out(memo, fit, counts);
+                    return fit;
+                }
+                keep(fit, *known);
+            }
+            return -1;
         },
         [&](long fit, const Estimates& estimates, const LogLikelihoodTerms&) {
-            samples.free_r_zero_t_samples[static_cast<std::size_t>(first - job.first_replicate + fit)] = estimates.t;
-            if (estimates.stopped_by_limit) ++stopped_by_limit;
+            pending.file(memo, fit, estimates);
+            keep(fit, estimates);
         });
     return stopped_by_limit;
 }
@@ -103,6 +161,7 @@ long run_free_r_block(const Job& job, int first, int count, SideBySideFitter& fi
 // Takes blocks until none is left.
 void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const ReplicateProgress& progress) {
     SideBySideFitter fitter(job.model);
+    FitMemo memo;
     for (;;) {
         const std::int64_t taken = schedule.next_block.fetch_add(1);
         if (taken >= job.blocks) return;
@@ -110,8 +169,8 @@ void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const R
         const int offset = block * job.block_size;
         const int first = job.first_replicate + offset;
         const int count = std::min(job.block_size, job.replicates - offset);
-        const long stopped = job.free_r_null ? run_free_r_block(job, first, count, fitter, samples)
-                                             : run_block(job, first, count, fitter, samples);
+        const long stopped = job.free_r_null ? run_free_r_block(job, first, count, fitter, memo, samples)
+                                             : run_block(job, first, count, fitter, memo, samples);
 
         const std::lock_guard<std::mutex> lock(schedule.progress);
         schedule.done[static_cast<std::size_t>(block)] = true;
@@ -247,6 +306,7 @@ ReplicateSummary draw_reference_samples(const LikelihoodModel& model, const Samp
             block_size,
             block_count(drawn, block_size),
             std::nullopt};
+
     samples.inputted_r_samples.assign(static_cast<std::size_t>(drawn), 0.0);
     samples.inputted_t_samples.assign(static_cast<std::size_t>(drawn), 0.0);
     samples.zero_t_samples.assign(static_cast<std::size_t>(drawn), 0.0);

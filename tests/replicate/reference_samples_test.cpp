@@ -86,6 +86,42 @@ TEST(BuildReferenceSamples, BlocksOnThreadsGiveThePlainLoopsSamples) {
     }
 }
 
+// Two rows of ten trials draw few distinct count sets, so nearly every fit is
+// taken from the worker's memo of earlier fits, and the search's limit stops
+// many of the fits (the ratios nearly equal make a ridge): the samples and
+// the count of fits the limit stopped are the plain loop's, on one thread or
+// three.
+TEST(BuildReferenceSamples, RecurringCountSetsGiveThePlainLoopsSamplesAndLimits) {
+    const DataSet data = testing::data_set("1 1 2\n10 20 5 5\n10 20.01 5 5\n");
+    const LikelihoodModel model(data);
+    constexpr int REPLICATES = 600;
+    RandomSource expected_random;
+    seed_random(expected_random, 5u);
+    const ReferenceSamples expected = sequential_samples(model, REPLICATES, expected_random);
+    RandomSource counting_random;
+    seed_random(counting_random, 5u);
+    Fitter fitter(model);
+    Counts counts(data.rows.size());
+    std::int64_t stopped = 0;
+    for (int m = 0; m < 2 * REPLICATES; ++m) {
+        testing::literal_simulate_counts(data, data.r0, m % 2 == 0 ? 0.0f : data.t0, counting_random, counts);
+        if (fitter.fit(counts).stopped_by_limit) ++stopped;
+    }
+    ASSERT_GT(stopped, REPLICATES / 10);
+
+    for (const int threads : {1, 3}) {
+        RandomSource random;
+        seed_random(random, 5u);
+        ReferenceSamples samples;
+        const ReplicateSummary summary = build_reference_samples(model, {REPLICATES, 50, threads}, random, samples, {});
+        EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples) << threads;
+        EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
+        EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
+        EXPECT_EQ(samples.joint_statistic_samples, expected.joint_statistic_samples);
+        EXPECT_EQ(summary.fits_stopped_by_limit, stopped);
+    }
+}
+
 // A plan that leaves the block size to the work: a block for each per cent
 // of the replicates, or four for each thread where that is more, of 1 to
 // 1000 replicates; so a short run is spread over every thread.

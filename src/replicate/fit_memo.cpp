@@ -1,0 +1,74 @@
+#include "replicate/fit_memo.h"
+
+#include <algorithm>
+
+namespace raffle {
+
+std::uint64_t FitMemo::hash_of(std::span<const std::int32_t> counts) {
+    // FNV-1a over the counts' 32-bit values, its high half folded in.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::int32_t count : counts) {
+        hash ^= static_cast<std::uint32_t>(count);
+        hash *= 1099511628211ull;
+    }
+    return hash ^ (hash >> 29);
+}
+
+std::size_t FitMemo::slot_of(std::span<const std::int32_t> counts, std::uint64_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+        if (slots_[slot] == 0) return slot;
+        const std::size_t entry = slots_[slot] - 1;
+        if (hashes_[entry] == hash && std::equal(counts.begin(), counts.end(), counts_of(entry).begin()))
+            return slot;
+    }
+}
+
+void FitMemo::grow() {
+    slots_.assign(slots_.empty() ? 1024 : 2 * slots_.size(), 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t entry = 0; entry < estimates_.size(); ++entry) {
+        std::size_t slot = static_cast<std::size_t>(hashes_[entry]) & mask;
+        while (slots_[slot] != 0) slot = (slot + 1) & mask;
+        slots_[slot] = static_cast<std::uint32_t>(entry + 1);
+    }
+}
+
+std::optional<Estimates> FitMemo::find(std::span<const std::int32_t> counts) {
+    if (!looking_) return std::nullopt;
+    ++lookups_;
+    std::optional<Estimates> known;
+    if (!slots_.empty() && counts.size() == width_) {
+        const std::size_t slot = slot_of(counts, hash_of(counts));
+        if (slots_[slot] != 0) {
+            ++found_;
+            known = estimates_[slots_[slot] - 1];
+        }
+    }
+    if (lookups_ == PROBE_LOOKUPS && found_ * PROBE_HIT_SHARE < lookups_) {
+        // Too few count sets recur here for the memo to pay.
+        looking_ = false;
+        counts_ = {};
+        hashes_ = {};
+        estimates_ = {};
+        slots_ = {};
+    }
+    return known;
+}
+
+void FitMemo::file(std::span<const std::int32_t> counts, const Estimates& estimates) {
+    if (!looking_) return;
+    if (estimates_.empty()) width_ = counts.size();
+    if (counts.size() != width_) return;
+    if ((estimates_.size() + 1) * bytes_per_fit(width_) > byte_limit_) return;
+    if (2 * (estimates_.size() + 1) > slots_.size()) grow();
+    const std::uint64_t hash = hash_of(counts);
+    const std::size_t slot = slot_of(counts, hash);
+    if (slots_[slot] != 0) return;
+    slots_[slot] = static_cast<std::uint32_t>(estimates_.size() + 1);
+    counts_.insert(counts_.end(), counts.begin(), counts.end());
+    hashes_.push_back(hash);
+    estimates_.push_back(estimates);
+}
+
+}  // namespace raffle

@@ -1,0 +1,77 @@
+// The fits one worker has finished, by their counts: a fit's estimates are a
+// function of its counts alone (every lane, kernel and thread gives the same
+// bits, estimate/side_by_side_fitter.h), so a count set drawn again can take
+// the estimates of its first fit in place of a second search, and the samples
+// are those the searches would give.
+//
+// On a few rows of few trials count sets recur often: five rows of 20-60
+// trials draw the same counts for about a quarter of 200000 fits, two rows of
+// ten trials for all but a few hundred (doc/kernel_cycles.md). On more rows
+// they almost never do, so the memo looks only while it finds: once it has
+// made PROBE_LOOKUPS lookups, it stops for good if fewer than one in
+// PROBE_HIT_SHARE of them found a fit. It files at most `byte_limit` bytes;
+// once full it keeps what it has and files nothing more.
+//
+// Each worker has its own (shared, every lookup would move a cache line
+// between cores: a fifth of a run's time on 15 threads), so a worker finds
+// only its own fits; where count sets recur, most recur within a thread.
+//
+// The count sets filed must all have as many counts as the first one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "estimate/fit.h"
+
+namespace raffle {
+
+class FitMemo {
+public:
+    static constexpr std::int64_t PROBE_LOOKUPS = 16384;
+    static constexpr std::int64_t PROBE_HIT_SHARE = 128;
+    static constexpr std::size_t DEFAULT_BYTE_LIMIT = std::size_t{8} << 20;
+
+    explicit FitMemo(std::size_t byte_limit = DEFAULT_BYTE_LIMIT) : byte_limit_(byte_limit) {}
+
+    // The estimates filed for these counts, if any; nothing once the memo
+    // has stopped looking.
+    std::optional<Estimates> find(std::span<const std::int32_t> counts);
+
+    // Files the estimates of a fit of these counts, while the memo looks and
+    // has room (a second filing of the same counts is ignored).
+    void file(std::span<const std::int32_t> counts, const Estimates& estimates);
+
+    bool looking() const { return looking_; }
+    std::size_t filed() const { return estimates_.size(); }
+
+    // The bytes a fit of `counts` counts takes, counted against the limit:
+    // its counts, hash and estimates, and two slots of the table.
+    static constexpr std::size_t bytes_per_fit(std::size_t counts) {
+        return counts * sizeof(std::int32_t) + sizeof(std::uint64_t) + sizeof(Estimates) + 2 * sizeof(std::uint32_t);
+    }
+
+private:
+    static std::uint64_t hash_of(std::span<const std::int32_t> counts);
+    // The slot of these counts, or the empty slot where they would go.
+    std::size_t slot_of(std::span<const std::int32_t> counts, std::uint64_t hash) const;
+    std::span<const std::int32_t> counts_of(std::size_t entry) const {
+        return {counts_.data() + entry * width_, width_};
+    }
+    void grow();
+
+    std::size_t byte_limit_;
+    bool looking_ = true;
+    std::int64_t lookups_ = 0;
+    std::int64_t found_ = 0;
+    std::size_t width_ = 0;            // counts per set
+    std::vector<std::int32_t> counts_;  // the sets filed, one after another
+    std::vector<std::uint64_t> hashes_;
+    std::vector<Estimates> estimates_;
+    std::vector<std::uint32_t> slots_;  // open addressing: 0 empty, else entry + 1
+};
+
+}  // namespace raffle
