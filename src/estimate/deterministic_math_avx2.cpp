@@ -9,6 +9,8 @@
 // function the rest of the program calls on a processor without AVX2.
 #include <immintrin.h>
 
+// The row sums scheduled with the registers in view (estimate/deterministic_math_kernel.h).
+#define RAFFLE_SCHEDULE_ROW_SUMS
 #include "estimate/lane_kernels_table.h"
 
 namespace raffle {

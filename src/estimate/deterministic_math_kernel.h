@@ -37,6 +37,21 @@
 #define RAFFLE_KERNEL_PIECE inline
 #endif
 
+// The sums that form every row's term, scheduled by GCC before register
+// allocation with the registers in view, where the including file defines
+// RAFFLE_SCHEDULE_ROW_SUMS. With AVX2's 16 vector registers the groups of
+// rows spill, and the schedule spills less: on a Zen 3 core the paired sums
+// take 8.6-8.8 cycles per row and lane instead of 9.3-9.5 on 1000 rows, 9.0-9.2
+// instead of 10.6 on 30. The rest of the file is left unscheduled: so built,
+// the search's step and the shared-ratio sums ran slower in whole runs
+// (doc/kernel_cycles.md). Scheduling moves no operation past another it
+// depends on, so the bits stay the same.
+#if defined(RAFFLE_SCHEDULE_ROW_SUMS) && defined(__GNUC__) && !defined(__clang__)
+#define RAFFLE_ROW_SUMS [[gnu::optimize("schedule-insns", "sched-pressure")]]
+#else
+#define RAFFLE_ROW_SUMS
+#endif
+
 namespace raffle {
 namespace {
 
@@ -367,7 +382,7 @@ RAFFLE_KERNEL_PIECE typename Grouped<L, R>::V grouped_terms(const DevianceRows& 
 // Kept out of line: inlined, it crowds the registers of the loop of single
 // vectors that short sums run on.
 template <class L, int R>
-[[gnu::noinline]] int add_groups(const DevianceRows& rows, typename L::V t, typename L::V log_r,
+[[gnu::noinline]] RAFFLE_ROW_SUMS int add_groups(const DevianceRows& rows, typename L::V t, typename L::V log_r,
                                    typename L::Partials& partials, int first) {
     for (; first + R * L::WIDTH <= rows.count; first += R * L::WIDTH) {
         const typename Grouped<L, R>::V terms = grouped_terms<L, R>(rows, t, log_r, first);
@@ -380,7 +395,7 @@ template <class L, int R>
 // processor has independent chains to overlap; the terms are added in row
 // order all the same.
 template <class L>
-double deviance_sum(const DevianceRows& rows, double t, double log_r) {
+RAFFLE_ROW_SUMS double deviance_sum(const DevianceRows& rows, double t, double log_r) {
     using V = typename L::V;
     const V t_lanes = L::broadcast(t);
     const V log_r_lanes = L::broadcast(log_r);
@@ -520,7 +535,8 @@ template <class L, int Groups>
 // overlap, only more registers to spill: 4.6-5.0 against 4.3-4.6 cycles per
 // row per lane on 1000 rows, doc/kernel_cycles.md.)
 template <class L>
-typename L::V deviance_sums_side_by_side(const SideBySideRows& rows, typename L::V t, typename L::V log_r) {
+RAFFLE_ROW_SUMS typename L::V deviance_sums_side_by_side(const SideBySideRows& rows, typename L::V t,
+                                                          typename L::V log_r) {
     using V = typename L::V;
     if (rows.shared != nullptr) {
         const SideBySideRows* const groups[1] = {&rows};
@@ -558,8 +574,9 @@ typename L::V deviance_sums_side_by_side(const SideBySideRows& rows, typename L:
 // the other group's fill it. Four rows of each group are formed at a time,
 // then two and one.
 template <class L>
-void deviance_sums_paired(const SideBySideRows& a, typename L::V t_a, typename L::V log_r_a, const SideBySideRows& b,
-                          typename L::V t_b, typename L::V log_r_b, typename L::V& sums_a, typename L::V& sums_b) {
+RAFFLE_ROW_SUMS void deviance_sums_paired(const SideBySideRows& a, typename L::V t_a, typename L::V log_r_a,
+                                          const SideBySideRows& b, typename L::V t_b, typename L::V log_r_b,
+                                          typename L::V& sums_a, typename L::V& sums_b) {
     using V = typename L::V;
     if (a.shared != nullptr && b.shared != nullptr) {
         const SideBySideRows* const groups[2] = {&a, &b};
