@@ -2,7 +2,8 @@
 // fit, which is one lane of a vector kernel for one row): of one fit, and of
 // as many fits side by side as a kernel has lanes, as the replicate phase
 // forms them, and of two such groups at once, as it forms them on every data
-// set. 30 and 1000 rows, with z = t ln(x/y) - ln r spread evenly over
+// set, also on rows that share their ratios. 30 and 1000 rows, with
+// z = t ln(x/y) - ln r spread evenly over
 // |z| <= 50, 100, 200, 700 and 2000: past about |z| = 87 the logarithm's
 // powers of s = w / (2 + w), w = e^-|z|, come near the subnormal range, where
 // a processor may take many cycles an operation, and past about 708 w itself
@@ -130,6 +131,50 @@ void side_by_side_groups(benchmark::State& state, const char* name, bool paired)
                   static_cast<double>(state.iterations()) * count * static_cast<double>(width) * (paired ? 2 : 1));
 }
 
+// Two groups at once on rows whose ratios repeat, as the example data's
+// (12 rows, 8 ratios): rows i and i + distinct share their ratio, and the
+// sums form each distinct ratio's z parts once (SharedRatios).
+// Arguments: rows, distinct ratios.
+void shared_ratios_paired(benchmark::State& state, const char* name) {
+    const LaneKernels* kernel = testing::lane_kernels_named(name);
+    if (kernel == nullptr) {
+        state.SkipWithError("this kernel is not available here");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    const int distinct = static_cast<int>(state.range(1));
+    const auto width = static_cast<std::size_t>(kernel->width);
+    SideBySideZRows groups[2] = {make_side_by_side_rows(count, 50.0, width),
+                                 make_side_by_side_rows(count, 50.0, width)};
+    const ZRows ratios = make_z_rows(distinct, 50.0);
+    std::vector<int> ratio_of_row;
+    for (int i = 0; i < count; ++i) ratio_of_row.push_back(i % distinct);
+    std::vector<double> parts[2];
+    SharedRatios shared[2];
+    SideBySideRows views[2];
+    for (int g = 0; g < 2; ++g) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
+            groups[g].rows.log_ratio[i] = ratios.log_ratio[i % static_cast<std::size_t>(distinct)];
+        parts[g].assign(3 * static_cast<std::size_t>(distinct) * width, 0.0);
+        shared[g] = {ratio_of_row.data(), ratios.log_ratio.data(), distinct, parts[g].data()};
+        views[g] = groups[g].view();
+        views[g].shared = &shared[g];
+    }
+    std::vector<double> t(width), other_t(width), log_r(width, 0.0), sums(width), other_sums(width);
+    for (std::size_t lane = 0; lane < width; ++lane) {
+        t[lane] = 1.0 - 0.001 * static_cast<double>(lane);
+        other_t[lane] = 0.9 - 0.001 * static_cast<double>(lane);
+    }
+    for (auto _ : state) {
+        kernel->deviance_sums_paired(views[0], t.data(), log_r.data(), views[1], other_t.data(), log_r.data(),
+                                     sums.data(), other_sums.data());
+        benchmark::DoNotOptimize(sums.data());
+        benchmark::DoNotOptimize(other_sums.data());
+        t[0] -= 1e-12;
+    }
+    report_cycles(state, static_cast<double>(state.iterations()) * count * static_cast<double>(width) * 2);
+}
+
 void side_by_side(benchmark::State& state, const char* name) { side_by_side_groups(state, name, false); }
 void side_by_side_paired(benchmark::State& state, const char* name) { side_by_side_groups(state, name, true); }
 
@@ -152,5 +197,8 @@ BENCHMARK_CAPTURE(side_by_side, avx512, "avx512")->Apply(z_ranges);
 BENCHMARK_CAPTURE(side_by_side_paired, scalar, "scalar")->Apply(z_ranges);
 BENCHMARK_CAPTURE(side_by_side_paired, avx2, "avx2")->Apply(z_ranges);
 BENCHMARK_CAPTURE(side_by_side_paired, avx512, "avx512")->Apply(z_ranges);
+BENCHMARK_CAPTURE(shared_ratios_paired, scalar, "scalar")->ArgNames({"rows", "ratios"})->Args({12, 8})->Args({30, 6});
+BENCHMARK_CAPTURE(shared_ratios_paired, avx2, "avx2")->ArgNames({"rows", "ratios"})->Args({12, 8})->Args({30, 6});
+BENCHMARK_CAPTURE(shared_ratios_paired, avx512, "avx512")->ArgNames({"rows", "ratios"})->Args({12, 8})->Args({30, 6});
 
 }  // namespace raffle::bench

@@ -3,7 +3,10 @@
 // waiting for the one before) and their throughput (14 independent chains,
 // enough to cover every latency measured here), on 512-bit (zmm) and 256-bit
 // (ymm) registers, and the throughput of a 1:1 mix of multiplies and adds,
-// the shape of the deviance kernel's work. Figures are cycles per operation
+// the shape of the deviance kernel's work; the same mix with operands read
+// from memory (the kernels' constants and spilled values), and pairs that
+// show which units an operation shares (a maximum and an addition, a blend
+// and a multiply, a store and a multiply). Figures are cycles per operation
 // of the core clock measured from dependent integer additions
 // (core_clock.h), which also times a dependent integer multiply as a check.
 //
@@ -53,11 +56,13 @@ using Kernel = void (*)(std::uint64_t rounds, const double* constants);
 #define RAFFLE_CLOBBERS                                                                                \
     "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", \
         "xmm12", "xmm13", "xmm14", "xmm15", "cc"
+// Stores go to a line of their own.
+alignas(64) double store_line[8];
 #define RAFFLE_LOOP(REG, BODY)                                                          \
     asm volatile(RAFFLE_LOAD(REG) "1:\n\t" BODY "decq %[rounds]\n\tjnz 1b\n\tvzeroupper" \
                  : [rounds] "+r"(rounds)                                                \
-                 : [constants] "r"(constants)                                           \
-                 : RAFFLE_CLOBBERS)
+                 : [constants] "r"(constants), [stored] "r"(store_line)                 \
+                 : RAFFLE_CLOBBERS, "memory")
 
 // Each operation, on accumulator \r.
 #define RAFFLE_ADD(REG) "vaddpd %%" REG "15, %%" REG "\\r, %%" REG "\\r\n\t"
@@ -65,6 +70,17 @@ using Kernel = void (*)(std::uint64_t rounds, const double* constants);
 #define RAFFLE_FMA(REG) "vfmadd231pd %%" REG "15, %%" REG "14, %%" REG "\\r\n\t"
 #define RAFFLE_DIV(REG) "vdivpd %%" REG "15, %%" REG "\\r, %%" REG "\\r\n\t"
 #define RAFFLE_ADD14(REG) "vaddpd %%" REG "14, %%" REG "\\r, %%" REG "\\r\n\t"
+// The same operations with the other operand read from memory (a line the
+// first-level cache holds), as a constant or a spilled value is.
+#define RAFFLE_MUL_MEMORY(REG) "vmulpd 128(%[constants]), %%" REG "\\r, %%" REG "\\r\n\t"
+#define RAFFLE_ADD_MEMORY(REG) "vaddpd 64(%[constants]), %%" REG "\\r, %%" REG "\\r\n\t"
+
+// Which units an operation shares: a maximum beside an addition, a blend
+// beside a multiply (two a cycle together where they share two units), and a
+// store beside a multiply (the store's own rate bounds that pair).
+#define RAFFLE_MAX(REG) "vmaxpd %%" REG "14, %%" REG "\\r, %%" REG "\\r\n\t"
+#define RAFFLE_BLEND(REG) "vblendvpd %%" REG "14, %%" REG "15, %%" REG "\\r, %%" REG "\\r\n\t"
+#define RAFFLE_STORE(REG) "vmovapd %%" REG "\\r, (%[stored])\n\t"
 
 // 56 operations on accumulator 0, one after another.
 #define RAFFLE_CHAIN(OPERATION) ".irp r,0\n\t.rept 56\n\t" OPERATION ".endr\n\t.endr\n\t"
@@ -75,6 +91,20 @@ using Kernel = void (*)(std::uint64_t rounds, const double* constants);
 #define RAFFLE_MIX(REG)                                                              \
     ".rept 4\n\t.irp r,0,1,2,3,4,5,6\n\t" RAFFLE_MUL(REG) ".endr\n\t"                \
     ".irp r,7,8,9,10,11,12,13\n\t" RAFFLE_ADD14(REG) ".endr\n\t.endr\n\t"
+
+// The mix with every operation's second operand from memory, and with only
+// the multiplies' (one load for two operations).
+#define RAFFLE_MEMORY_MIX(REG)                                                       \
+    ".rept 4\n\t.irp r,0,1,2,3,4,5,6\n\t" RAFFLE_MUL_MEMORY(REG) ".endr\n\t"         \
+    ".irp r,7,8,9,10,11,12,13\n\t" RAFFLE_ADD_MEMORY(REG) ".endr\n\t.endr\n\t"
+#define RAFFLE_HALF_MEMORY_MIX(REG)                                                  \
+    ".rept 4\n\t.irp r,0,1,2,3,4,5,6\n\t" RAFFLE_MUL_MEMORY(REG) ".endr\n\t"         \
+    ".irp r,7,8,9,10,11,12,13\n\t" RAFFLE_ADD14(REG) ".endr\n\t.endr\n\t"
+
+// 28 of one operation on accumulators 0-6, 28 of another on 7-13.
+#define RAFFLE_PAIR(FIRST, SECOND)                                        \
+    ".rept 4\n\t.irp r,0,1,2,3,4,5,6\n\t" FIRST ".endr\n\t"                \
+    ".irp r,7,8,9,10,11,12,13\n\t" SECOND ".endr\n\t.endr\n\t"
 
 #define RAFFLE_KERNELS(NAME, REG)                                                                       \
     void NAME##_add_chain(std::uint64_t rounds, const double* constants) {                              \
@@ -101,10 +131,26 @@ using Kernel = void (*)(std::uint64_t rounds, const double* constants);
     void NAME##_div_spread(std::uint64_t rounds, const double* constants) {                             \
         RAFFLE_LOOP(REG, RAFFLE_SPREAD(RAFFLE_DIV(REG)));                                               \
     }                                                                                                   \
-    void NAME##_mul_add_mix(std::uint64_t rounds, const double* constants) { RAFFLE_LOOP(REG, RAFFLE_MIX(REG)); }
+    void NAME##_mul_add_mix(std::uint64_t rounds, const double* constants) { RAFFLE_LOOP(REG, RAFFLE_MIX(REG)); } \
+    void NAME##_memory_mix(std::uint64_t rounds, const double* constants) {                             \
+        RAFFLE_LOOP(REG, RAFFLE_MEMORY_MIX(REG));                                                       \
+    }                                                                                                   \
+    void NAME##_half_memory_mix(std::uint64_t rounds, const double* constants) {                        \
+        RAFFLE_LOOP(REG, RAFFLE_HALF_MEMORY_MIX(REG));                                                  \
+    }                                                                                                   \
+    void NAME##_max_add_mix(std::uint64_t rounds, const double* constants) {                            \
+        RAFFLE_LOOP(REG, RAFFLE_PAIR(RAFFLE_MAX(REG), RAFFLE_ADD14(REG)));                              \
+    }                                                                                                   \
+    void NAME##_store_mul_mix(std::uint64_t rounds, const double* constants) {                          \
+        RAFFLE_LOOP(REG, RAFFLE_PAIR(RAFFLE_STORE(REG), RAFFLE_MUL(REG)));                              \
+    }
 
 RAFFLE_KERNELS(zmm, "zmm")
 RAFFLE_KERNELS(ymm, "ymm")
+// AVX2's blend by a vector mask (AVX-512 blends by a mask register instead).
+void ymm_blend_mul_mix(std::uint64_t rounds, const double* constants) {
+    RAFFLE_LOOP("ymm", RAFFLE_PAIR(RAFFLE_BLEND("ymm"), RAFFLE_MUL("ymm")));
+}
 
 // Accumulators start at 1 and stay near it: adds of 2^-20, multiplies by
 // 1 - 2^-40, fused adds of 1 x 2^-20, divisions by 1 + 2^-40.
@@ -112,6 +158,13 @@ constexpr double ADDS[3] = {1.0, 0x1p-20, 0x1p-20};
 constexpr double MULTIPLIES[3] = {1.0, 0x1p-20, 1.0 - 0x1p-40};
 constexpr double FUSED[3] = {1.0, 1.0, 0x1p-20};
 constexpr double DIVISIONS[3] = {1.0, 0x1p-20, 1.0 + 0x1p-40};
+// As MULTIPLIES, with the added value at [8, 16) and the factor at [16, 24)
+// for the memory operands.
+constexpr double FACTOR = 1.0 - 0x1p-40;
+alignas(64) constexpr double MEMORY_OPERANDS[24] = {
+    1.0,     0x1p-20, FACTOR,  0.0,     0.0,     0.0,     0.0,     0.0,       //
+    0x1p-20, 0x1p-20, 0x1p-20, 0x1p-20, 0x1p-20, 0x1p-20, 0x1p-20, 0x1p-20,   //
+    FACTOR,  FACTOR,  FACTOR,  FACTOR,  FACTOR,  FACTOR,  FACTOR,  FACTOR};
 
 enum class Needs { avx2, avx2_fma, avx512 };
 
@@ -148,10 +201,15 @@ void run(benchmark::State& state, Kernel kernel, const double* constants, Needs 
     BENCHMARK_CAPTURE(run, NAME##_mul_throughput, REG##_mul_spread, MULTIPLIES, NEEDS);                         \
     BENCHMARK_CAPTURE(run, NAME##_fma_throughput, REG##_fma_spread, FUSED, NEEDS_FMA);                          \
     BENCHMARK_CAPTURE(run, NAME##_div_throughput, REG##_div_spread, DIVISIONS, NEEDS);                          \
-    BENCHMARK_CAPTURE(run, NAME##_mul_add_mix_throughput, REG##_mul_add_mix, MULTIPLIES, NEEDS)
+    BENCHMARK_CAPTURE(run, NAME##_mul_add_mix_throughput, REG##_mul_add_mix, MULTIPLIES, NEEDS);                \
+    BENCHMARK_CAPTURE(run, NAME##_memory_mix_throughput, REG##_memory_mix, MEMORY_OPERANDS, NEEDS);             \
+    BENCHMARK_CAPTURE(run, NAME##_half_memory_mix_throughput, REG##_half_memory_mix, MEMORY_OPERANDS, NEEDS);   \
+    BENCHMARK_CAPTURE(run, NAME##_max_add_mix_throughput, REG##_max_add_mix, ADDS, NEEDS);                      \
+    BENCHMARK_CAPTURE(run, NAME##_store_mul_mix_throughput, REG##_store_mul_mix, MULTIPLIES, NEEDS)
 
 RAFFLE_REGISTER(zmm, zmm, Needs::avx512, Needs::avx512);
 RAFFLE_REGISTER(ymm, ymm, Needs::avx2, Needs::avx2_fma);
+BENCHMARK_CAPTURE(run, ymm_blend_mul_mix_throughput, ymm_blend_mul_mix, MULTIPLIES, Needs::avx2);
 
 #endif
 
