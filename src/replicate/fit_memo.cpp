@@ -34,6 +34,17 @@ void FitMemo::grow() {
     }
 }
 
+void FitMemo::end_probe() {
+    probing_ = false;
+    if (found_ * PROBE_HIT_SHARE >= lookups_) return;
+    // Too few count sets recur here for the memo to pay.
+    looking_ = false;
+    counts_ = {};
+    hashes_ = {};
+    estimates_ = {};
+    slots_ = {};
+}
+
 std::optional<Estimates> FitMemo::find(std::span<const std::int32_t> counts) {
     if (!looking_) return std::nullopt;
     ++lookups_;
@@ -45,14 +56,7 @@ std::optional<Estimates> FitMemo::find(std::span<const std::int32_t> counts) {
             known = estimates_[slots_[slot] - 1];
         }
     }
-    if (lookups_ == PROBE_LOOKUPS && found_ * PROBE_HIT_SHARE < lookups_) {
-        // Too few count sets recur here for the memo to pay.
-        looking_ = false;
-        counts_ = {};
-        hashes_ = {};
-        estimates_ = {};
-        slots_ = {};
-    }
+    if (probing_ && lookups_ >= PROBE_LOOKUPS) end_probe();
     return known;
 }
 
@@ -69,6 +73,7 @@ void FitMemo::file(std::span<const std::int32_t> counts, const Estimates& estima
     counts_.insert(counts_.end(), counts.begin(), counts.end());
     hashes_.push_back(hash);
     estimates_.push_back(estimates);
+    if (probing_ && estimates_.size() * bytes_per_fit(width_) >= PROBE_BYTES) end_probe();
 }
 
 }  // namespace raffle

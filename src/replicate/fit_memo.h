@@ -7,10 +7,11 @@
 // On a few rows of few trials count sets recur often: five rows of 20-60
 // trials draw the same counts for about a quarter of 200000 fits, two rows of
 // ten trials for all but a few hundred (doc/kernel_cycles.md). On more rows
-// they almost never do, so the memo looks only while it finds: once it has
-// made PROBE_LOOKUPS lookups, it stops for good if fewer than one in
-// PROBE_HIT_SHARE of them found a fit. It files at most `byte_limit` bytes;
-// once full it keeps what it has and files nothing more.
+// they almost never do, so the memo first probes: once it has made
+// PROBE_LOOKUPS lookups or filed PROBE_BYTES, it stops for good if fewer than
+// one in PROBE_HIT_SHARE of its lookups found a fit (a fifth of a per cent
+// costs about what it saves, and the share grows as the memo fills). Going
+// on, it files at most `byte_limit` bytes, then keeps what it has.
 //
 // Each worker has its own (shared, every lookup would move a cache line
 // between cores: a fifth of a run's time on 15 threads), so a worker finds
@@ -32,8 +33,9 @@ namespace raffle {
 class FitMemo {
 public:
     static constexpr std::int64_t PROBE_LOOKUPS = 16384;
-    static constexpr std::int64_t PROBE_HIT_SHARE = 128;
-    static constexpr std::size_t DEFAULT_BYTE_LIMIT = std::size_t{8} << 20;
+    static constexpr std::size_t PROBE_BYTES = std::size_t{512} << 10;
+    static constexpr std::int64_t PROBE_HIT_SHARE = 256;
+    static constexpr std::size_t DEFAULT_BYTE_LIMIT = std::size_t{4} << 20;
 
     explicit FitMemo(std::size_t byte_limit = DEFAULT_BYTE_LIMIT) : byte_limit_(byte_limit) {}
 
@@ -62,9 +64,12 @@ private:
         return {counts_.data() + entry * width_, width_};
     }
     void grow();
+    // Ends the probe: stops for good where too few lookups found a fit.
+    void end_probe();
 
     std::size_t byte_limit_;
     bool looking_ = true;
+    bool probing_ = true;
     std::int64_t lookups_ = 0;
     std::int64_t found_ = 0;
     std::size_t width_ = 0;            // counts per set

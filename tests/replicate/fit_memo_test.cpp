@@ -61,16 +61,13 @@ TEST(FitMemo, KeepsEveryFitAsItGrows) {
 
 // After its first PROBE_LOOKUPS lookups the memo goes on only if at least
 // one in PROBE_HIT_SHARE found a fit; stopped, it finds and files nothing.
-TEST(FitMemo, StopsLookingWhereTooFewCountSetsRecur) {
+TEST(FitMemo, StopsLookingWhereTooFewLookupsFind) {
     const auto probe = [](long every) {
         FitMemo memo;
         const std::vector<std::int32_t> recurring{1, 1};
         memo.file(recurring, estimates_numbered(1));
-        for (long n = 0; n < FitMemo::PROBE_LOOKUPS; ++n) {
-            const std::vector<std::int32_t> counts =
-                n % every == 0 ? recurring : std::vector<std::int32_t>{2, static_cast<std::int32_t>(n)};
-            if (!memo.find(counts)) memo.file(counts, estimates_numbered(n));
-        }
+        for (long n = 0; n < FitMemo::PROBE_LOOKUPS; ++n)
+            memo.find(n % every == 0 ? recurring : std::vector<std::int32_t>{2, static_cast<std::int32_t>(n)});
         return memo.looking() && memo.find(recurring).has_value();
     };
     EXPECT_TRUE(probe(FitMemo::PROBE_HIT_SHARE));
@@ -83,6 +80,23 @@ TEST(FitMemo, StopsLookingWhereTooFewCountSetsRecur) {
     stopped.file(std::vector<std::int32_t>{1}, estimates_numbered(1));
     EXPECT_FALSE(stopped.find(std::vector<std::int32_t>{1}).has_value());
     EXPECT_EQ(stopped.filed(), 0u);
+}
+
+// Long count sets end the probe sooner: once PROBE_BYTES are filed, the
+// lookups so far decide (here none found a fit).
+TEST(FitMemo, StopsOnceItsProbeBytesAreFiledWithoutFinding) {
+    FitMemo memo;
+    const std::size_t rows = 1000;
+    const std::size_t sets = FitMemo::PROBE_BYTES / FitMemo::bytes_per_fit(rows) + 1;
+    std::vector<std::int32_t> counts(rows, 0);
+    for (std::size_t n = 0; n < sets; ++n) {
+        counts[0] = static_cast<std::int32_t>(n);
+        EXPECT_FALSE(memo.find(counts).has_value());
+        EXPECT_TRUE(memo.looking()) << n;
+        memo.file(counts, estimates_numbered(static_cast<long>(n)));
+    }
+    EXPECT_FALSE(memo.looking());
+    EXPECT_EQ(memo.filed(), 0u);
 }
 
 // A memo files fits only while they fit in its bytes, and keeps those.
