@@ -37,13 +37,14 @@
 #define RAFFLE_KERNEL_PIECE inline
 #endif
 
-// The sums that form every row's term, scheduled by GCC before register
-// allocation with the registers in view, where the including file defines
-// RAFFLE_SCHEDULE_ROW_SUMS. With AVX2's 16 vector registers the groups of
-// rows spill, and the schedule spills less: on a Zen 3 core the paired sums
-// take 8.6-8.8 cycles per row and lane instead of 9.3-9.5 on 1000 rows, 9.0-9.2
-// instead of 10.6 on 30. The rest of the file is left unscheduled: so built,
-// the search's step and the shared-ratio sums ran slower in whole runs
+// The sums of two groups and of one fit, which form every row's term,
+// scheduled by GCC before register allocation with the registers in view,
+// where the including file defines RAFFLE_SCHEDULE_ROW_SUMS. With AVX2's 16
+// vector registers the groups of rows spill, and the schedule spills less: on
+// a Zen 3 core the paired sums take 8.6 cycles per row and lane instead of 9.4
+// on 1000 rows, 9.0 instead of 10.7 on 30, and one fit's 8.2 instead of 9.3 on
+// 1000. The rest is left unscheduled: so built, the search's step and the
+// shared-ratio sums ran slower in whole runs, one group's sums 2-3% slower
 // (doc/kernel_cycles.md). Scheduling moves no operation past another it
 // depends on, so the bits stay the same.
 #if defined(RAFFLE_SCHEDULE_ROW_SUMS) && defined(__GNUC__) && !defined(__clang__)
@@ -535,8 +536,7 @@ template <class L, int Groups>
 // overlap, only more registers to spill: 4.6-5.0 against 4.3-4.6 cycles per
 // row per lane on 1000 rows, doc/kernel_cycles.md.)
 template <class L>
-RAFFLE_ROW_SUMS typename L::V deviance_sums_side_by_side(const SideBySideRows& rows, typename L::V t,
-                                                          typename L::V log_r) {
+typename L::V deviance_sums_side_by_side(const SideBySideRows& rows, typename L::V t, typename L::V log_r) {
     using V = typename L::V;
     if (rows.shared != nullptr) {
         const SideBySideRows* const groups[1] = {&rows};
