@@ -5,10 +5,11 @@
 // (ymm) registers, and the throughput of a 1:1 mix of multiplies and adds,
 // the shape of the deviance kernel's work; the same mix with operands read
 // from memory (the kernels' constants and spilled values), and pairs that
-// show which units an operation shares (a maximum and an addition, a blend
-// and a multiply, a store and a multiply). Figures are cycles per operation
-// of the core clock measured from dependent integer additions
-// (core_clock.h), which also times a dependent integer multiply as a check.
+// show which units an operation shares (a maximum or a comparison and an
+// addition, a blend and a multiply, a store and a multiply). Figures are
+// cycles per operation of the core clock measured from dependent integer
+// additions (core_clock.h), which also times a dependent integer multiply as
+// a check.
 //
 // The operations are written in assembly, so each benchmark runs exactly the
 // instruction it names, with the dependences it names; the compiler emits no
@@ -75,11 +76,14 @@ alignas(64) double store_line[8];
 #define RAFFLE_MUL_MEMORY(REG) "vmulpd 128(%[constants]), %%" REG "\\r, %%" REG "\\r\n\t"
 #define RAFFLE_ADD_MEMORY(REG) "vaddpd 64(%[constants]), %%" REG "\\r, %%" REG "\\r\n\t"
 
-// Which units an operation shares: a maximum beside an addition, a blend
-// beside a multiply (two a cycle together where they share two units), and a
-// store beside a multiply (the store's own rate bounds that pair).
+// Which units an operation shares: a maximum or a comparison beside an
+// addition, a blend beside a multiply (two a cycle together where they share
+// two units), and a store beside a multiply (the store's own rate bounds
+// that pair). A comparison's all-ones result is a NaN, which no unit here
+// takes longer over.
 #define RAFFLE_MAX(REG) "vmaxpd %%" REG "14, %%" REG "\\r, %%" REG "\\r\n\t"
 #define RAFFLE_BLEND(REG) "vblendvpd %%" REG "14, %%" REG "15, %%" REG "\\r, %%" REG "\\r\n\t"
+#define RAFFLE_COMPARE(REG) "vcmpgepd %%" REG "14, %%" REG "\\r, %%" REG "\\r\n\t"
 #define RAFFLE_STORE(REG) "vmovapd %%" REG "\\r, (%[stored])\n\t"
 
 // 56 operations on accumulator 0, one after another.
@@ -147,9 +151,13 @@ alignas(64) double store_line[8];
 
 RAFFLE_KERNELS(zmm, "zmm")
 RAFFLE_KERNELS(ymm, "ymm")
-// AVX2's blend by a vector mask (AVX-512 blends by a mask register instead).
+// AVX2's blend by a vector mask and comparison into one (AVX-512 blends by
+// a mask register and compares into one instead).
 void ymm_blend_mul_mix(std::uint64_t rounds, const double* constants) {
     RAFFLE_LOOP("ymm", RAFFLE_PAIR(RAFFLE_BLEND("ymm"), RAFFLE_MUL("ymm")));
+}
+void ymm_compare_add_mix(std::uint64_t rounds, const double* constants) {
+    RAFFLE_LOOP("ymm", RAFFLE_PAIR(RAFFLE_COMPARE("ymm"), RAFFLE_ADD14("ymm")));
 }
 
 // Accumulators start at 1 and stay near it: adds of 2^-20, multiplies by
@@ -210,6 +218,7 @@ void run(benchmark::State& state, Kernel kernel, const double* constants, Needs 
 RAFFLE_REGISTER(zmm, zmm, Needs::avx512, Needs::avx512);
 RAFFLE_REGISTER(ymm, ymm, Needs::avx2, Needs::avx2_fma);
 BENCHMARK_CAPTURE(run, ymm_blend_mul_mix_throughput, ymm_blend_mul_mix, MULTIPLIES, Needs::avx2);
+BENCHMARK_CAPTURE(run, ymm_compare_add_mix_throughput, ymm_compare_add_mix, ADDS, Needs::avx2);
 
 #endif
 
