@@ -50,21 +50,28 @@ struct Schedule {
     std::exception_ptr failure;  // the first exception of any worker
 };
 
-// The counts of the fits a block has handed out and not yet seen finish,
-// kept while the memo looks, so that each finished fit is filed under them.
-class PendingFits {
+// A block's side of the memo: the counts of the fits it has handed out and
+// not yet seen finish, kept while the memo looks, so that each finished fit
+// is filed under them.
+class BlockMemo {
 public:
-    void hand_out(const FitMemo& memo, long fit, std::span<const std::int32_t> counts) {
-        if (!memo.looking()) return;
+    explicit BlockMemo(FitMemo& memo) : memo_(memo) {}
+
+    // The estimates the memo has for fit number `fit`'s counts; else the
+    // counts are kept until the fit finishes.
+    std::optional<Estimates> look_up(long fit, std::span<const std::int32_t> counts) {
+        std::optional<Estimates> known = memo_.find(counts);
+        if (known || !memo_.looking()) return known;
         auto slot = std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.fit < 0; });
         if (slot == slots_.end()) slot = slots_.insert(slots_.end(), Slot{});
         slot->fit = fit;
         slot->counts.assign(counts.begin(), counts.end());
+        return known;
     }
-    void file(FitMemo& memo, long fit, const Estimates& estimates) {
+    void finished(long fit, const Estimates& estimates) {
         const auto slot = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.fit == fit; });
         if (slot == slots_.end()) return;
-        memo.file(slot->counts, estimates);
+        memo_.file(slot->counts, estimates);
         slot->fit = -1;
     }
 
@@ -73,6 +80,7 @@ private:
         long fit = -1;
         std::vector<std::int32_t> counts;  // kept from fit to fit
     };
+    FitMemo& memo_;
     std::vector<Slot> slots_;  // as many as fits run at once
 };
 
@@ -89,7 +97,7 @@ long run_block(const Job& job, int first, int count, SideBySideFitter& fitter, F
     long handed_out = 0;
     long stopped_by_limit = 0;
     LogLikelihoodTerms known_terms;
-    PendingFits pending;
+    BlockMemo block_memo(memo);
     const auto keep = [&](long fit, const Estimates& estimates, const LogLikelihoodTerms& terms) {
         const auto entry = static_cast<std::size_t>(first - job.first_replicate + fit / 2);
         if (fit % 2 == 0) {
@@ -109,18 +117,15 @@ long run_block(const Job& job, int first, int count, SideBySideFitter& fitter, F
                 const long fit = handed_out++;
                 const auto replicate = static_cast<std::uint32_t>(first + fit / 2);
                 (fit % 2 == 1 ? job.inputted_null : job.zero_null).draw(replicate, counts);
-                const std::optional<Estimates> known = memo.find(counts);
-                if (!known) {
-                    pending.hand_out(memo, fit, counts);
-                    return fit;
-                }
+                const std::optional<Estimates> known = block_memo.look_up(fit, counts);
+                if (!known) return fit;
                 if (fit % 2 == 1) prepare_log_likelihood(job.model, counts, known_terms);
                 keep(fit, *known, known_terms);
             }
             return -1;
         },
         [&](long fit, const Estimates& estimates, const LogLikelihoodTerms& terms) {
-            pending.file(memo, fit, estimates);
+            block_memo.finished(fit, estimates);
             keep(fit, estimates, terms);
         });
     return stopped_by_limit;
@@ -132,7 +137,7 @@ long run_free_r_block(const Job& job, int first, int count, SideBySideFitter& fi
                       ReferenceSamples& samples) {
     long handed_out = 0;
     long stopped_by_limit = 0;
-    PendingFits pending;
+    BlockMemo block_memo(memo);
     const auto keep = [&](long fit, const Estimates& estimates) {
         samples.free_r_zero_t_samples[static_cast<std::size_t>(first - job.first_replicate + fit)] = estimates.t;
         if (estimates.stopped_by_limit) ++stopped_by_limit;
@@ -142,17 +147,14 @@ long run_free_r_block(const Job& job, int first, int count, SideBySideFitter& fi
             while (handed_out < count) {
                 const long fit = handed_out++;
                 job.free_r_null->draw(static_cast<std::uint32_t>(first + fit), counts);
-                const std::optional<Estimates> known = memo.find(counts);
-                if (!known) {
-                    pending.hand_out(memo, fit, counts);
-                    return fit;
-                }
+                const std::optional<Estimates> known = block_memo.look_up(fit, counts);
+                if (!known) return fit;
                 keep(fit, *known);
             }
             return -1;
         },
         [&](long fit, const Estimates& estimates, const LogLikelihoodTerms&) {
-            pending.file(memo, fit, estimates);
+            block_memo.finished(fit, estimates);
             keep(fit, estimates);
         });
     return stopped_by_limit;

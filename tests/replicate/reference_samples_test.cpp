@@ -20,17 +20,22 @@ namespace {
 
 // The replicate phase as one plain loop: replicate after replicate, each
 // drawing under the zero null and then the inputted null from one random
-// source, each fitted, then the samples sorted.
-ReferenceSamples sequential_samples(const LikelihoodModel& model, int replicates, RandomSource& random) {
+// source, each fitted, then the samples sorted; the fits the evaluation limit
+// stopped are counted into `stopped_by_limit` where it is given.
+ReferenceSamples sequential_samples(const LikelihoodModel& model, int replicates, RandomSource& random,
+                                    std::int64_t* stopped_by_limit = nullptr) {
     const DataSet& data = model.data();
     ReferenceSamples samples;
     Fitter fitter(model);
     Counts counts(data.rows.size());
     for (int m = 0; m < replicates; ++m) {
         testing::literal_simulate_counts(data, data.r0, 0.0f, random, counts);
-        samples.zero_t_samples.push_back(fitter.fit(counts).t);
+        const Estimates zero = fitter.fit(counts);
+        samples.zero_t_samples.push_back(zero.t);
         testing::literal_simulate_counts(data, data.r0, data.t0, random, counts);
         const Estimates inputted = fitter.fit(counts);
+        if (stopped_by_limit != nullptr)
+            *stopped_by_limit += (zero.stopped_by_limit ? 1 : 0) + (inputted.stopped_by_limit ? 1 : 0);
         samples.inputted_r_samples.push_back(inputted.r);
         samples.inputted_t_samples.push_back(inputted.t);
         LogLikelihoodTerms terms;
@@ -97,16 +102,8 @@ TEST(BuildReferenceSamples, RecurringCountSetsGiveThePlainLoopsSamplesAndLimits)
     constexpr int REPLICATES = 600;
     RandomSource expected_random;
     seed_random(expected_random, 5u);
-    const ReferenceSamples expected = sequential_samples(model, REPLICATES, expected_random);
-    RandomSource counting_random;
-    seed_random(counting_random, 5u);
-    Fitter fitter(model);
-    Counts counts(data.rows.size());
     std::int64_t stopped = 0;
-    for (int m = 0; m < 2 * REPLICATES; ++m) {
-        testing::literal_simulate_counts(data, data.r0, m % 2 == 0 ? 0.0f : data.t0, counting_random, counts);
-        if (fitter.fit(counts).stopped_by_limit) ++stopped;
-    }
+    const ReferenceSamples expected = sequential_samples(model, REPLICATES, expected_random, &stopped);
     ASSERT_GT(stopped, REPLICATES / 10);
 
     for (const int threads : {1, 3}) {
