@@ -6,7 +6,9 @@
 // the shape of the deviance kernel's work; the same mix with operands read
 // from memory (the kernels' constants and spilled values), and pairs that
 // show which units an operation shares (a maximum or a comparison and an
-// addition, a blend and a multiply, a store and a multiply). Figures are
+// addition, a blend and a multiply, a store and a multiply), and whether
+// stores take the same two memory slots as the operands read from memory
+// (two multiplies reading memory beside each store). Figures are
 // cycles per operation of the core clock measured from dependent integer
 // additions (core_clock.h), which also times a dependent integer multiply as
 // a check.
@@ -105,6 +107,15 @@ alignas(64) double store_line[8];
     ".rept 4\n\t.irp r,0,1,2,3,4,5,6\n\t" RAFFLE_MUL_MEMORY(REG) ".endr\n\t"         \
     ".irp r,7,8,9,10,11,12,13\n\t" RAFFLE_ADD14(REG) ".endr\n\t.endr\n\t"
 
+// 28 multiplies and 28 additions with an operand from memory, as in the
+// memory mix, and 28 stores: 84 operations a round. Two memory operations a
+// cycle in all give 2 operations a cycle; two reads and a store a cycle, 3.
+#define RAFFLE_STORE_MEMORY_MIX(REG)                                                 \
+    ".rept 4\n\t.irp r,0,1,2,3,4,5,6\n\t" RAFFLE_MUL_MEMORY(REG) ".endr\n\t"         \
+    ".irp r,7,8,9,10,11,12,13\n\t" RAFFLE_ADD_MEMORY(REG) ".endr\n\t"                 \
+    ".irp r,0,1,2,3,4,5,6\n\t" RAFFLE_STORE(REG) ".endr\n\t.endr\n\t"
+constexpr std::uint64_t STORE_MEMORY_MIX_OPERATIONS = 84;
+
 // 28 of one operation on accumulators 0-6, 28 of another on 7-13.
 #define RAFFLE_PAIR(FIRST, SECOND)                                        \
     ".rept 4\n\t.irp r,0,1,2,3,4,5,6\n\t" FIRST ".endr\n\t"                \
@@ -147,6 +158,9 @@ alignas(64) double store_line[8];
     }                                                                                                   \
     void NAME##_store_mul_mix(std::uint64_t rounds, const double* constants) {                          \
         RAFFLE_LOOP(REG, RAFFLE_PAIR(RAFFLE_STORE(REG), RAFFLE_MUL(REG)));                              \
+    }                                                                                                   \
+    void NAME##_store_memory_mix(std::uint64_t rounds, const double* constants) {                       \
+        RAFFLE_LOOP(REG, RAFFLE_STORE_MEMORY_MIX(REG));                                                 \
     }
 
 RAFFLE_KERNELS(zmm, "zmm")
@@ -186,14 +200,15 @@ bool supported(Needs needs) {
     return false;
 }
 
-void run(benchmark::State& state, Kernel kernel, const double* constants, Needs needs) {
+void run(benchmark::State& state, Kernel kernel, const double* constants, Needs needs,
+         std::uint64_t operations_per_round = OPERATIONS_PER_ROUND) {
     if (!supported(needs)) {
         state.SkipWithError("this processor lacks these instructions");
         return;
     }
     const double hz = core_clock_hz();
     for (auto _ : state) kernel(ROUNDS, constants);
-    const double operations = static_cast<double>(state.iterations()) * static_cast<double>(ROUNDS * OPERATIONS_PER_ROUND);
+    const double operations = static_cast<double>(state.iterations()) * static_cast<double>(ROUNDS * operations_per_round);
     // Rates are per second of CPU time; over the core clock, per cycle.
     state.counters["ops_per_cycle"] = benchmark::Counter(operations / hz, benchmark::Counter::kIsRate);
     state.counters["cycles_per_op"] =
@@ -213,7 +228,9 @@ void run(benchmark::State& state, Kernel kernel, const double* constants, Needs 
     BENCHMARK_CAPTURE(run, NAME##_memory_mix_throughput, REG##_memory_mix, MEMORY_OPERANDS, NEEDS);             \
     BENCHMARK_CAPTURE(run, NAME##_half_memory_mix_throughput, REG##_half_memory_mix, MEMORY_OPERANDS, NEEDS);   \
     BENCHMARK_CAPTURE(run, NAME##_max_add_mix_throughput, REG##_max_add_mix, ADDS, NEEDS);                      \
-    BENCHMARK_CAPTURE(run, NAME##_store_mul_mix_throughput, REG##_store_mul_mix, MULTIPLIES, NEEDS)
+    BENCHMARK_CAPTURE(run, NAME##_store_mul_mix_throughput, REG##_store_mul_mix, MULTIPLIES, NEEDS);             \
+    BENCHMARK_CAPTURE(run, NAME##_store_memory_mix_throughput, REG##_store_memory_mix, MEMORY_OPERANDS, NEEDS,    \
+                      STORE_MEMORY_MIX_OPERATIONS)
 
 RAFFLE_REGISTER(zmm, zmm, Needs::avx512, Needs::avx512);
 RAFFLE_REGISTER(ymm, ymm, Needs::avx2, Needs::avx2_fma);
