@@ -4,7 +4,9 @@
 // includes it. One call takes an answer in every asking lane and runs each
 // lane's search on to its next question: every step a lane can be at is
 // worked out for all lanes under a mask, in the order a plain loop over the
-// search would take them, so that no branch depends on a lane's state.
+// search would take them. Branches ask only whether any lane is at a rare
+// step (the start vertices, a shrink, the end of its search), so that no
+// branch depends on one lane's state.
 //
 // Besides the operations of the deterministic functions, L provides masks
 // and the comparisons of the search, each with the search's outcome for NaN:
@@ -157,11 +159,13 @@ RAFFLE_KERNEL_PIECE typename L::Mask converged(const SearchLanes& s, typename L:
     return result;
 }
 
-// Ranks the vertices and either ends the search or asks for the reflection.
-// The values at the best, worst and next-worst vertex are carried beside
-// their indices, so that no comparison has to pick them out again.
+// Ranks the vertices and ends the search or returns the lanes that go on to
+// ask for a reflection. The values at the best, worst and next-worst vertex
+// are carried beside their indices, so that no comparison has to pick them
+// out again. Ending is rare (once a search), so it is done only in the calls
+// where a lane ends.
 template <class L>
-RAFFLE_KERNEL_PIECE void rank_and_ask(SearchLanes& s, typename L::Mask where) {
+RAFFLE_KERNEL_PIECE typename L::Mask rank(SearchLanes& s, typename L::Mask where) {
     using V = typename L::V;
     using M = typename L::Mask;
     const M zero_first = L::less_or_nan(get<L>(s.value[1]), get<L>(s.value[0]));
@@ -192,19 +196,21 @@ RAFFLE_KERNEL_PIECE void rank_and_ask(SearchLanes& s, typename L::Mask where) {
     const M limit =
         L::greater_equal_numbers(get<L>(s.evaluations), L::broadcast(static_cast<double>(MAX_SEARCH_EVALUATIONS)));
     const M ends = L::both(where, L::either(met, limit));
-    set<L>(s.stopped_by_limit,
-           L::select(ends, L::select(met, L::broadcast(0.0), L::broadcast(1.0)), get<L>(s.stopped_by_limit)));
     // The best vertex into position 0.
-    const V best_r = pick<L>(s.vertex_r, get<L>(s.best));
-    const V best_t = pick<L>(s.vertex_t, get<L>(s.best));
-    put<L>(s.value, get<L>(s.best), get<L>(s.value[0]), ends);
-    put<L>(s.vertex_r, get<L>(s.best), get<L>(s.vertex_r[0]), ends);
-    put<L>(s.vertex_t, get<L>(s.best), get<L>(s.vertex_t[0]), ends);
-    set<L>(s.value[0], L::select(ends, best_value, get<L>(s.value[0])));
-    set<L>(s.vertex_r[0], L::select(ends, best_r, get<L>(s.vertex_r[0])));
-    set<L>(s.vertex_t[0], L::select(ends, best_t, get<L>(s.vertex_t[0])));
-    set<L>(s.step, L::select(ends, L::broadcast(static_cast<double>(LaneStep::finished)), get<L>(s.step)));
-    ask_trial<L>(s, L::broadcast(REFLECTION_FACTOR), step_value<L>(LaneStep::reflection), L::both(where, L::negated(ends)));
+    if (L::lanes(ends) != 0) {
+        set<L>(s.stopped_by_limit,
+               L::select(ends, L::select(met, L::broadcast(0.0), L::broadcast(1.0)), get<L>(s.stopped_by_limit)));
+        const V best_r = pick<L>(s.vertex_r, get<L>(s.best));
+        const V best_t = pick<L>(s.vertex_t, get<L>(s.best));
+        put<L>(s.value, get<L>(s.best), get<L>(s.value[0]), ends);
+        put<L>(s.vertex_r, get<L>(s.best), get<L>(s.vertex_r[0]), ends);
+        put<L>(s.vertex_t, get<L>(s.best), get<L>(s.vertex_t[0]), ends);
+        set<L>(s.value[0], L::select(ends, best_value, get<L>(s.value[0])));
+        set<L>(s.vertex_r[0], L::select(ends, best_r, get<L>(s.vertex_r[0])));
+        set<L>(s.vertex_t[0], L::select(ends, best_t, get<L>(s.vertex_t[0])));
+        set<L>(s.step, L::select(ends, L::broadcast(static_cast<double>(LaneStep::finished)), get<L>(s.step)));
+    }
+    return L::both(where, L::negated(ends));
 }
 
 // Moves the next vertex after get<L>(s.vertex) (the best one left out) halfway to
@@ -248,7 +254,7 @@ unsigned take_answers(SearchLanes& s, const double* values, unsigned asking) {
     const M expansion = L::both(asks, at_step<L>(s, LaneStep::expansion));
     const M contraction = L::both(asks, at_step<L>(s, LaneStep::contraction));
     const M shrink = L::both(asks, at_step<L>(s, LaneStep::shrink));
-    M rank = expansion;
+    M ranked = expansion;
 
     // The start vertices' values, in order; after the third the search begins.
     if (L::lanes(start) != 0) {
@@ -261,7 +267,7 @@ unsigned take_answers(SearchLanes& s, const double* values, unsigned asking) {
         set<L>(s.evaluations, L::select(begins, L::broadcast(0.0), get<L>(s.evaluations)));
         set<L>(s.stopped_by_limit, L::select(begins, L::broadcast(0.0), get<L>(s.stopped_by_limit)));
         form_sums<L>(s, begins);
-        rank = L::either(rank, begins);
+        ranked = L::either(ranked, begins);
     }
 
     // A trial point's value, for a reflection, an expansion or a contraction.
@@ -274,25 +280,30 @@ unsigned take_answers(SearchLanes& s, const double* values, unsigned asking) {
         L::both(L::both(reflection, L::negated(expands)),
                 L::greater_numbers(pick<L>(s.value, get<L>(s.next_worst)), answer));
     const M contracts = L::both(reflection, L::negated(L::either(expands, stands)));
-    rank = L::either(rank, stands);
+    ranked = L::either(ranked, stands);
     set<L>(s.saved, L::select(contracts, pick<L>(s.value, get<L>(s.worst)), get<L>(s.saved)));
-    ask_trial<L>(s, L::select(expands, L::broadcast(EXPANSION_FACTOR), L::broadcast(CONTRACTION_FACTOR)),
-                 L::select(expands, step_value<L>(LaneStep::expansion), step_value<L>(LaneStep::contraction)),
-                 L::either(expands, contracts));
 
     // A contraction no better than the saved worst value shrinks the simplex:
     // the vertices other than the best, one after another.
     const M shrinks = L::both(contraction, L::greater_equal_numbers(answer, get<L>(s.saved)));
-    rank = L::either(rank, L::both(contraction, L::negated(shrinks)));
+    ranked = L::either(ranked, L::both(contraction, L::negated(shrinks)));
     const M shrinking = L::either(shrinks, shrink);
     if (L::lanes(shrinking) != 0) {
         set<L>(s.vertex, L::select(shrinks, L::broadcast(-1.0), get<L>(s.vertex)));
         put<L>(s.value, get<L>(s.vertex), answer, shrink);
         set<L>(s.evaluations, L::select(shrink, get<L>(s.evaluations) + 1.0, get<L>(s.evaluations)));
-        rank = L::either(rank, ask_next_shrink<L>(s, shrinking));
+        ranked = L::either(ranked, ask_next_shrink<L>(s, shrinking));
     }
 
-    rank_and_ask<L>(s, rank);
+    // One trial point for every lane that asks for one; a lane that expands
+    // or contracts is not ranked, so its worst vertex is the one it reflected.
+    const M reflects = search_kernel::rank<L>(s, ranked);
+    const V factor = L::select(expands, L::broadcast(EXPANSION_FACTOR),
+                               L::select(contracts, L::broadcast(CONTRACTION_FACTOR), L::broadcast(REFLECTION_FACTOR)));
+    const V next_step = L::select(expands, step_value<L>(LaneStep::expansion),
+                                  L::select(contracts, step_value<L>(LaneStep::contraction),
+                                            step_value<L>(LaneStep::reflection)));
+    ask_trial<L>(s, factor, next_step, L::either(reflects, L::either(expands, contracts)));
     return L::lanes(L::both(asks, at_step<L>(s, LaneStep::finished)));
 }
 
