@@ -21,11 +21,11 @@ struct SearchLanes {
     Lanes step;                            // a LaneStep
     Lanes vertex;                          // start vertex asked for, or vertex being shrunk
     Lanes best, worst, next_worst;         // the last ranking
-    Lanes trial_r, trial_t;                // the trial point asked for
     Lanes saved;                           // the worst value before a contraction
     Lanes evaluations;                     // after the start vertices
     Lanes stopped_by_limit;                // 1 where the limit ended the search
-    Lanes question_r, question_t;          // the point whose value is asked for
+    Lanes question_r, question_t;          // the point whose value is asked for: a start
+                                           // vertex, a trial point or a shrunk vertex
     Lanes log_reference;                   // each lane's ln L_sat, for the stopping rule
 };
 

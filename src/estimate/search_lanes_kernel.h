@@ -81,8 +81,6 @@ RAFFLE_KERNEL_PIECE void ask_trial(SearchLanes& s, typename L::V factor, typenam
     const typename L::V factor2 = factor1 - factor;
     const typename L::V trial_r = get<L>(s.sum_r) * factor1 - pick<L>(s.vertex_r, get<L>(s.worst)) * factor2;
     const typename L::V trial_t = get<L>(s.sum_t) * factor1 - pick<L>(s.vertex_t, get<L>(s.worst)) * factor2;
-    set<L>(s.trial_r, L::select(where, trial_r, get<L>(s.trial_r)));
-    set<L>(s.trial_t, L::select(where, trial_t, get<L>(s.trial_t)));
     set<L>(s.question_r, L::select(where, trial_r, get<L>(s.question_r)));
     set<L>(s.question_t, L::select(where, trial_t, get<L>(s.question_t)));
     set<L>(s.step, L::select(where, step, get<L>(s.step)));
@@ -93,7 +91,8 @@ RAFFLE_KERNEL_PIECE typename L::V step_value(LaneStep step) {
     return L::broadcast(static_cast<double>(step));
 }
 
-// Counts the evaluation and takes the trial point in place of the worst
+// Counts the evaluation and takes the trial point (the question, which
+// nothing changes between asking and the answer) in place of the worst
 // vertex unless its value is a number at least as large as the vertex's.
 template <class L>
 RAFFLE_KERNEL_PIECE void accept_trial(SearchLanes& s, typename L::V answer, typename L::Mask where) {
@@ -103,10 +102,10 @@ RAFFLE_KERNEL_PIECE void accept_trial(SearchLanes& s, typename L::V answer, type
     put<L>(s.value, get<L>(s.worst), answer, taken);
     const typename L::V old_r = pick<L>(s.vertex_r, get<L>(s.worst));
     const typename L::V old_t = pick<L>(s.vertex_t, get<L>(s.worst));
-    set<L>(s.sum_r, L::select(taken, (get<L>(s.trial_r) - old_r) + get<L>(s.sum_r), get<L>(s.sum_r)));
-    set<L>(s.sum_t, L::select(taken, (get<L>(s.trial_t) - old_t) + get<L>(s.sum_t), get<L>(s.sum_t)));
-    put<L>(s.vertex_r, get<L>(s.worst), get<L>(s.trial_r), taken);
-    put<L>(s.vertex_t, get<L>(s.worst), get<L>(s.trial_t), taken);
+    set<L>(s.sum_r, L::select(taken, (get<L>(s.question_r) - old_r) + get<L>(s.sum_r), get<L>(s.sum_r)));
+    set<L>(s.sum_t, L::select(taken, (get<L>(s.question_t) - old_t) + get<L>(s.sum_t), get<L>(s.sum_t)));
+    put<L>(s.vertex_r, get<L>(s.worst), get<L>(s.question_r), taken);
+    put<L>(s.vertex_t, get<L>(s.worst), get<L>(s.question_t), taken);
 }
 
 // The stopping rule of each lane (estimate/stopping_rule.h) for minus the

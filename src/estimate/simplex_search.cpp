@@ -17,7 +17,7 @@ void start_search_lane(SearchLanes& lanes, int lane, double log_reference) {
     lanes.step[j] = static_cast<double>(LaneStep::start_vertex);
     lanes.vertex[j] = 0.0;
     lanes.best[j] = lanes.worst[j] = lanes.next_worst[j] = 0.0;
-    lanes.trial_r[j] = lanes.trial_t[j] = lanes.saved[j] = 0.0;
+    lanes.saved[j] = 0.0;
     lanes.evaluations[j] = 0.0;
     lanes.stopped_by_limit[j] = 0.0;
     lanes.question_r[j] = start.vertices[0][0];
