@@ -32,7 +32,12 @@ namespace search_kernel {
 // The lanes' state stays in SearchLanes: each step loads a field where it
 // uses it and stores it where it changes it. (Held in registers for the whole
 // call, the state and the steps' values do not fit, and the compiler spilled
-// them to the stack: 362 of the 975 instructions of the AVX-512 step.)
+// them to the stack: 362 of the 975 instructions of the AVX-512 step.) After
+// a store the compiler is told the field may have changed, so that it loads
+// the field again where it is next used instead of keeping the value in a
+// register; with 16 registers it kept such values by writing each a second
+// time, to the stack (of the AVX2 step's instructions, 177 of 776 read or
+// wrote the stack without the barrier, 74 of 741 with it).
 template <class L>
 RAFFLE_KERNEL_PIECE typename L::V get(const double* lanes) {
     return L::load(lanes, L::WIDTH);
@@ -41,6 +46,9 @@ RAFFLE_KERNEL_PIECE typename L::V get(const double* lanes) {
 template <class L>
 RAFFLE_KERNEL_PIECE void set(double* lanes, typename L::V value) {
     L::store(lanes, value);
+#if defined(__GNUC__)
+    asm volatile("" : "+m"(*reinterpret_cast<double(*)[L::WIDTH]>(lanes)));
+#endif
 }
 
 // The value of an indexed vertex, index 0, 1 or 2 in each lane.
