@@ -574,20 +574,10 @@ typename L::V deviance_sums_side_by_side(const SideBySideRows& rows, typename L:
 // the other group's fill it. Four rows of each group are formed at a time,
 // then two and one.
 template <class L>
-RAFFLE_ROW_SUMS void deviance_sums_paired(const SideBySideRows& a, typename L::V t_a, typename L::V log_r_a,
-                                          const SideBySideRows& b, typename L::V t_b, typename L::V log_r_b,
-                                          typename L::V& sums_a, typename L::V& sums_b) {
+[[gnu::noinline]] RAFFLE_ROW_SUMS void paired_sums(const SideBySideRows& a, typename L::V t_a, typename L::V log_r_a,
+                                                   const SideBySideRows& b, typename L::V t_b, typename L::V log_r_b,
+                                                   typename L::V& sums_a, typename L::V& sums_b) {
     using V = typename L::V;
-    if (a.shared != nullptr && b.shared != nullptr) {
-        const SideBySideRows* const groups[2] = {&a, &b};
-        const V ts[2] = {t_a, t_b};
-        const V log_rs[2] = {log_r_a, log_r_b};
-        V sums[2];
-        sums_through_shared_ratios<L, 2>(groups, ts, log_rs, sums);
-        sums_a = sums[0];
-        sums_b = sums[1];
-        return;
-    }
     V partial_a[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
     V partial_b[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
     int i = 0;
@@ -613,6 +603,69 @@ RAFFLE_ROW_SUMS void deviance_sums_paired(const SideBySideRows& a, typename L::V
     }
     sums_a = (partial_a[0] + partial_a[1]) + (partial_a[2] + partial_a[3]);
     sums_b = (partial_b[0] + partial_b[1]) + (partial_b[2] + partial_b[3]);
+}
+
+// The same sums where one or three rows follow the last four (Left): their
+// terms are formed first, so that their chains run beside the fours' instead
+// of after them, and added last, in row order. Formed last, a single row's
+// chain has nothing beside it to hide its latency: on a Zen 3 core two groups
+// of four lanes took 159 ns on five rows and 128 on three, and take 147 and
+// 85 so (doc/kernel_cycles.md). Even counts keep the body above: in one body
+// with the left rows' terms held across it, the loop over a thousand rows
+// spilled differently and ran 1.5% slower.
+template <class L, int Left>
+[[gnu::noinline]] RAFFLE_ROW_SUMS void paired_sums_left_first(const SideBySideRows& a, typename L::V t_a,
+                                                              typename L::V log_r_a, const SideBySideRows& b,
+                                                              typename L::V t_b, typename L::V log_r_b,
+                                                              typename L::V& sums_a, typename L::V& sums_b) {
+    using V = typename L::V;
+    const int fours_end = a.count - Left;
+    typename Grouped<L, 4>::V two_terms;
+    typename Grouped<L, 2>::V one_terms;
+    if constexpr (Left >= 2) two_terms = paired_terms<L, 2>(a, t_a, log_r_a, b, t_b, log_r_b, fours_end);
+    if constexpr (Left % 2 == 1) one_terms = paired_terms<L, 1>(a, t_a, log_r_a, b, t_b, log_r_b, a.count - 1);
+    V partial_a[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
+    V partial_b[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
+    for (int i = 0; i < fours_end; i += 4) {
+        const typename Grouped<L, 8>::V terms = paired_terms<L, 4>(a, t_a, log_r_a, b, t_b, log_r_b, i);
+        for (int g = 0; g < 4; ++g) {
+            partial_a[g] = partial_a[g] + terms.part[g];
+            partial_b[g] = partial_b[g] + terms.part[4 + g];
+        }
+    }
+    if constexpr (Left >= 2)
+        for (int g = 0; g < 2; ++g) {
+            partial_a[g] = partial_a[g] + two_terms.part[g];
+            partial_b[g] = partial_b[g] + two_terms.part[2 + g];
+        }
+    if constexpr (Left % 2 == 1) {
+        partial_a[Left - 1] = partial_a[Left - 1] + one_terms.part[0];
+        partial_b[Left - 1] = partial_b[Left - 1] + one_terms.part[1];
+    }
+    sums_a = (partial_a[0] + partial_a[1]) + (partial_a[2] + partial_a[3]);
+    sums_b = (partial_b[0] + partial_b[1]) + (partial_b[2] + partial_b[3]);
+}
+
+// The two groups' sums, through their shared ratios where they have them.
+template <class L>
+void deviance_sums_paired(const SideBySideRows& a, typename L::V t_a, typename L::V log_r_a, const SideBySideRows& b,
+                          typename L::V t_b, typename L::V log_r_b, typename L::V& sums_a, typename L::V& sums_b) {
+    using V = typename L::V;
+    if (a.shared != nullptr && b.shared != nullptr) {
+        const SideBySideRows* const groups[2] = {&a, &b};
+        const V ts[2] = {t_a, t_b};
+        const V log_rs[2] = {log_r_a, log_r_b};
+        V sums[2];
+        sums_through_shared_ratios<L, 2>(groups, ts, log_rs, sums);
+        sums_a = sums[0];
+        sums_b = sums[1];
+        return;
+    }
+    switch (a.count % 4) {
+        case 1: return paired_sums_left_first<L, 1>(a, t_a, log_r_a, b, t_b, log_r_b, sums_a, sums_b);
+        case 3: return paired_sums_left_first<L, 3>(a, t_a, log_r_a, b, t_b, log_r_b, sums_a, sums_b);
+        default: return paired_sums<L>(a, t_a, log_r_a, b, t_b, log_r_b, sums_a, sums_b);
+    }
 }
 
 }  // namespace deterministic_kernel
