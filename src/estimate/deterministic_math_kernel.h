@@ -497,20 +497,23 @@ RAFFLE_KERNEL_PIECE void form_all_ratio_parts(const SharedRatios& ratios,
 template <class L>
 typename L::V sums_from_ratio_parts(const SideBySideRows& rows, const double* parts) {
     using V = typename L::V;
-    V partial[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
     const int* ratio_of_row = rows.shared->ratio_of_row;
-    for (int i = 0; i < rows.count; ++i) {
+    const auto term = [&](int i) {
         const double* at =
             parts + static_cast<std::size_t>(3 * ratio_of_row[i]) * static_cast<std::size_t>(L::WIDTH);
         const ZParts<L> row_parts{L::load(at, L::WIDTH), L::load(at + L::WIDTH, L::WIDTH),
                                   L::load(at + 2 * L::WIDTH, L::WIDTH)};
         const std::size_t lanes = static_cast<std::size_t>(i) * static_cast<std::size_t>(L::WIDTH);
-        const V term = term_from_parts<L>(row_parts, L::broadcast(rows.trials[i]),
-                                          L::load(rows.successes + lanes, L::WIDTH),
-                                          L::load(rows.failures + lanes, L::WIDTH),
-                                          L::load(rows.saturated + lanes, L::WIDTH));
-        partial[i % 4] = partial[i % 4] + term;
-    }
+        return term_from_parts<L>(row_parts, L::broadcast(rows.trials[i]), L::load(rows.successes + lanes, L::WIDTH),
+                                  L::load(rows.failures + lanes, L::WIDTH), L::load(rows.saturated + lanes, L::WIDTH));
+    };
+    // Four rows a pass, so that the partial sums stay in registers (indexed
+    // by i mod 4 in one loop, they lived on the stack).
+    V partial[4] = {L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(0.0)};
+    int i = 0;
+    for (; i + 4 <= rows.count; i += 4)
+        for (int g = 0; g < 4; ++g) partial[g] = partial[g] + term(i + g);
+    for (int g = 0; i + g < rows.count; ++g) partial[g] = partial[g] + term(i + g);
     return (partial[0] + partial[1]) + (partial[2] + partial[3]);
 }
 
