@@ -183,7 +183,7 @@ void z_ranges(benchmark::internal::Benchmark* benchmark) {
     for (const int rows : {30, 1000})
         for (const int largest_z : {50, 100, 200, 700, 2000}) benchmark->Args({rows, largest_z});
     // The short sums of small data sets.
-    for (const int rows : {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 16, 20}) benchmark->Args({rows, 50});
+    for (const int rows : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 20}) benchmark->Args({rows, 50});
 }
 
 }  // namespace
