@@ -6,6 +6,11 @@
 // such groups taking turns, as a run's two groups do. The bowl's
 // values are formed outside the timed calls, a few operations a lane, so the
 // figure is the step's: nanoseconds and core cycles per call and per lane.
+// Each lane's answer is written by a scalar store and the step reads the
+// lanes' answers as one vector, where a run's come from one vector store:
+// this benchmark showed no gain from ending searches only in the calls where
+// a lane ends, which whole runs did show (doc/kernel_cycles.md), so a change
+// to the step is judged by whole runs too.
 #include <benchmark/benchmark.h>
 
 #include <array>
