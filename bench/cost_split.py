@@ -22,10 +22,10 @@ import sys
 
 PARTS = [
     ("the row sums", r"deviance_sum|paired_sums|sums_through_shared|sums_from_ratio|add_groups"),
+    ("a fit's setup and draws",
+     r"prepare_log_likelihood|simulat|repeated_jump|Memo|memcmp|binomial|draw|philox|random|jump|Fitter::load"),
     ("the search's bookkeeping",
      r"take_answers|answer_paired|answer_questions|fit_all|SideBySideFitter|logs_of_normals"),
-    ("a fit's setup and draws",
-     r"prepare_log_likelihood|simulat|repeated_jump|Memo|memcmp|binomial|draw|philox|random|jump|::load"),
     ("the sort of the samples", r"sort|heap"),
 ]
 SAMPLE = re.compile(r"^\s+([0-9.]+)%\s+\[[.k]\]\s+(.*)$")
