@@ -43,7 +43,7 @@ namespace raffle {
 // no block larger than LARGEST_BLOCK (then the progress is told at least
 // every LARGEST_BLOCK replicates) and none smaller than one replicate.
 inline constexpr int PROGRESS_BLOCKS = 100;
-inline constexpr int BLOCKS_PER_THREAD = 4;
+inline constexpr int BLOCKS_PER_THREAD = 16;
 inline constexpr int LARGEST_BLOCK = 1000;
 
 // How the replicate phase runs: how many replicates, in blocks of how many
