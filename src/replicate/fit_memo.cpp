@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "replicate/shared_fit_memo.h"
+
 namespace raffle {
 
 std::uint64_t FitMemo::hash_of(std::span<const std::int32_t> counts) {
@@ -43,19 +45,22 @@ void FitMemo::end_probe() {
     hashes_ = {};
     estimates_ = {};
     slots_ = {};
+    unpublished_counts_ = {};
+    unpublished_hashes_ = {};
+    unpublished_estimates_ = {};
 }
 
 std::optional<Estimates> FitMemo::find(std::span<const std::int32_t> counts) {
     if (!looking_) return std::nullopt;
     ++lookups_;
     std::optional<Estimates> known;
+    const std::uint64_t hash = hash_of(counts);
     if (!slots_.empty() && counts.size() == width_) {
-        const std::size_t slot = slot_of(counts, hash_of(counts));
-        if (slots_[slot] != 0) {
-            ++found_;
-            known = estimates_[slots_[slot] - 1];
-        }
+        const std::size_t slot = slot_of(counts, hash);
+        if (slots_[slot] != 0) known = estimates_[slots_[slot] - 1];
     }
+    if (!known && shared_ != nullptr) known = shared_->find(counts, hash);
+    if (known) ++found_;
     if (probing_ && lookups_ >= PROBE_LOOKUPS) end_probe();
     return known;
 }
@@ -64,9 +69,14 @@ void FitMemo::file(std::span<const std::int32_t> counts, const Estimates& estima
     if (!looking_) return;
     if (estimates_.empty()) width_ = counts.size();
     if (counts.size() != width_) return;
+    const std::uint64_t hash = hash_of(counts);
+    if (shared_ != nullptr) {
+        unpublished_counts_.insert(unpublished_counts_.end(), counts.begin(), counts.end());
+        unpublished_hashes_.push_back(hash);
+        unpublished_estimates_.push_back(estimates);
+    }
     if ((estimates_.size() + 1) * bytes_per_fit(width_) > byte_limit_) return;
     if (2 * (estimates_.size() + 1) > slots_.size()) grow();
-    const std::uint64_t hash = hash_of(counts);
     const std::size_t slot = slot_of(counts, hash);
     if (slots_[slot] != 0) return;
     slots_[slot] = static_cast<std::uint32_t>(estimates_.size() + 1);
@@ -74,6 +84,14 @@ void FitMemo::file(std::span<const std::int32_t> counts, const Estimates& estima
     hashes_.push_back(hash);
     estimates_.push_back(estimates);
     if (probing_ && estimates_.size() * bytes_per_fit(width_) >= PROBE_BYTES) end_probe();
+}
+
+void FitMemo::publish() {
+    if (shared_ == nullptr || unpublished_hashes_.empty()) return;
+    shared_->publish(width_, unpublished_counts_, unpublished_hashes_, unpublished_estimates_);
+    unpublished_counts_.clear();
+    unpublished_hashes_.clear();
+    unpublished_estimates_.clear();
 }
 
 }  // namespace raffle

@@ -13,9 +13,11 @@
 // costs about what it saves, and the share grows as the memo fills). Going
 // on, it files at most `byte_limit` bytes, then keeps what it has.
 //
-// Each worker has its own (shared, every lookup would move a cache line
-// between cores: a fifth of a run's time on 15 threads), so a worker finds
-// only its own fits; where count sets recur, most recur within a thread.
+// Each worker has its own (shared behind a lock, every lookup would move a
+// cache line between cores: a fifth of a run's time on 15 threads). Given a
+// SharedFitMemo, it also looks there for the fits of the other workers, and
+// publish() hands the fits it has filed since to it (a worker does so at the
+// end of each block).
 //
 // The count sets filed must all have as many counts as the first one.
 #pragma once
@@ -30,6 +32,8 @@
 
 namespace raffle {
 
+class SharedFitMemo;
+
 class FitMemo {
 public:
     static constexpr std::int64_t PROBE_LOOKUPS = 16384;
@@ -37,15 +41,20 @@ public:
     static constexpr std::int64_t PROBE_HIT_SHARE = 256;
     static constexpr std::size_t DEFAULT_BYTE_LIMIT = std::size_t{4} << 20;
 
-    explicit FitMemo(std::size_t byte_limit = DEFAULT_BYTE_LIMIT) : byte_limit_(byte_limit) {}
+    explicit FitMemo(std::size_t byte_limit = DEFAULT_BYTE_LIMIT, SharedFitMemo* shared = nullptr)
+        : byte_limit_(byte_limit), shared_(shared) {}
 
-    // The estimates filed for these counts, if any; nothing once the memo
-    // has stopped looking.
+    // The estimates filed for these counts, here or in the shared memo, if
+    // any; nothing once the memo has stopped looking.
     std::optional<Estimates> find(std::span<const std::int32_t> counts);
 
     // Files the estimates of a fit of these counts, while the memo looks and
-    // has room (a second filing of the same counts is ignored).
+    // has room (a second filing of the same counts is ignored); with a shared
+    // memo, also keeps them for the next publish().
     void file(std::span<const std::int32_t> counts, const Estimates& estimates);
+
+    // Hands the fits filed since the last call to the shared memo.
+    void publish();
 
     bool looking() const { return looking_; }
     std::size_t filed() const { return estimates_.size(); }
@@ -56,8 +65,10 @@ public:
         return counts * sizeof(std::int32_t) + sizeof(std::uint64_t) + sizeof(Estimates) + 2 * sizeof(std::uint32_t);
     }
 
-private:
+    // The hash both memos file a count set under.
     static std::uint64_t hash_of(std::span<const std::int32_t> counts);
+
+private:
     // The slot of these counts, or the empty slot where they would go.
     std::size_t slot_of(std::span<const std::int32_t> counts, std::uint64_t hash) const;
     std::span<const std::int32_t> counts_of(std::size_t entry) const {
@@ -77,6 +88,11 @@ private:
     std::vector<std::uint64_t> hashes_;
     std::vector<Estimates> estimates_;
     std::vector<std::uint32_t> slots_;  // open addressing: 0 empty, else entry + 1
+    SharedFitMemo* shared_;
+    // Filed since the last publish(), for the shared memo.
+    std::vector<std::int32_t> unpublished_counts_;
+    std::vector<std::uint64_t> unpublished_hashes_;
+    std::vector<Estimates> unpublished_estimates_;
 };
 
 }  // namespace raffle

@@ -12,6 +12,7 @@
 #include "estimate/side_by_side_fitter.h"
 #include "replicate/fit_memo.h"
 #include "replicate/sample_sort.h"
+#include "replicate/shared_fit_memo.h"
 #include "simulate/null_draws.h"
 
 namespace raffle {
@@ -37,8 +38,8 @@ struct Job {
     std::optional<NullDraws> free_r_null;
 };
 
-// Shared by the workers: the next block to take, which blocks are done, and
-// what has been reported.
+// Shared by the workers: the next block to take, which blocks are done, what
+// has been reported, and the fits all have finished.
 struct Schedule {
     // Each worker takes one number past the last block before it stops, so
     // int could pass its largest value.
@@ -48,6 +49,7 @@ struct Schedule {
     int done_prefix = 0;  // blocks 0 .. done_prefix - 1 are all done
     std::int64_t fits_stopped_by_limit = 0;
     std::exception_ptr failure;  // the first exception of any worker
+    std::optional<SharedFitMemo> memo;  // where count sets recur (count_sets_recur)
 };
 
 // A block's side of the memo: the counts of the fits it has handed out and
@@ -163,7 +165,7 @@ long run_free_r_block(const Job& job, int first, int count, SideBySideFitter& fi
 // Takes blocks until none is left.
 void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const ReplicateProgress& progress) {
     SideBySideFitter fitter(job.model);
-    FitMemo memo;
+    FitMemo memo(FitMemo::DEFAULT_BYTE_LIMIT, schedule.memo ? &*schedule.memo : nullptr);
     for (;;) {
         const std::int64_t taken = schedule.next_block.fetch_add(1);
         if (taken >= job.blocks) return;
@@ -173,6 +175,7 @@ void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const R
         const int count = std::min(job.block_size, job.replicates - offset);
         const long stopped = job.free_r_null ? run_free_r_block(job, first, count, fitter, memo, samples)
                                              : run_block(job, first, count, fitter, memo, samples);
+        memo.publish();
 
         const std::lock_guard<std::mutex> lock(schedule.progress);
         schedule.done[static_cast<std::size_t>(block)] = true;
@@ -228,10 +231,48 @@ int run_on_threads(int threads, const Work& work) {
     return started;
 }
 
+// The fits of the job's phase: two a replicate, or one for the third set's.
+long phase_fits(const Job& job) { return (job.free_r_null ? 1L : 2L) * job.replicates; }
+
+// Whether count sets recur often enough for the workers to share their fits
+// (replicate/shared_fit_memo.h): where one in FitMemo::PROBE_HIT_SHARE of the
+// count sets of the phase's first fits is drawn again among them. They are
+// drawn here once more, ahead of the workers: SHARING_PROBE_FITS of them, or
+// fewer where that would draw more than SHARING_PROBE_ROWS rows (the 1000
+// rows of 1000 trials of a test fixture draw a fit's counts in about 40 us),
+// so that the probe costs little. Elsewhere each worker's memo probes alone,
+// as it would without the shared one: filled during the probes, the shared
+// memo found nothing on the example, whose count sets never recur, and took
+// its 15-thread run from 17 to 29 MB.
+constexpr long SHARING_PROBE_FITS = 2048;
+constexpr long SHARING_PROBE_ROWS = 65536;
+
+bool count_sets_recur(const Job& job) {
+    std::vector<std::int32_t> counts(job.model.data().rows.size());
+    const long fits = std::min({SHARING_PROBE_FITS, phase_fits(job),
+                                SHARING_PROBE_ROWS / std::max<long>(1, static_cast<long>(counts.size()))});
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(static_cast<std::size_t>(std::max(0L, fits)));
+    for (long fit = 0; fit < fits; ++fit) {
+        if (job.free_r_null) {
+            job.free_r_null->draw(static_cast<std::uint32_t>(job.first_replicate + fit), counts);
+        } else {
+            (fit % 2 == 1 ? job.inputted_null : job.zero_null)
+                .draw(static_cast<std::uint32_t>(job.first_replicate + fit / 2), counts);
+        }
+        hashes.push_back(FitMemo::hash_of(counts));
+    }
+    std::sort(hashes.begin(), hashes.end());
+    const auto distinct = std::unique(hashes.begin(), hashes.end()) - hashes.begin();
+    const long repeats = fits - static_cast<long>(distinct);
+    return repeats > 0 && repeats * FitMemo::PROBE_HIT_SHARE >= fits;
+}
+
 // Runs the job's blocks on up to `threads` threads; an exception on any of
 // them is thrown again here once all have stopped.
 PhaseOutcome run_phase(const Job& job, int threads, ReferenceSamples& samples, const ReplicateProgress& progress) {
     Schedule schedule;
+    if (count_sets_recur(job)) schedule.memo.emplace(static_cast<std::size_t>(phase_fits(job)));
     schedule.done.assign(static_cast<std::size_t>(job.blocks), false);
     const int started = run_on_threads(threads, [&] { work_or_stop(job, schedule, samples, progress); });
     if (schedule.failure) std::rethrow_exception(schedule.failure);
