@@ -11,7 +11,7 @@ without addresses and without the closing branch, as `llvm-mca` reads them:
 
     objdump -d --no-show-raw-insn -C build/release/raffletest > /tmp/dump.txt
     python3 bench/loop_operations.py /tmp/dump.txt \\
-        'deterministic_kernel::deviance_sums_paired<raffle::(anonymous namespace)::Avx2Lanes>' --mca /tmp/loop.s
+        'deterministic_kernel::paired_sums<raffle::(anonymous namespace)::Avx2Lanes>' --mca /tmp/loop.s
     llvm-mca-14 -mcpu=znver3 -iterations=200 /tmp/loop.s   # Debian's llvm-14
 """
 import argparse
