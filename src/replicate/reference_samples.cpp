@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -51,6 +52,17 @@ struct Schedule {
     std::exception_ptr failure;  // the first exception of any worker
     std::optional<SharedFitMemo> memo;  // where count sets recur (count_sets_recur)
 };
+
+// The counts of fit number `fit` of the phase's fits from replicate `first`
+// on: of the first two sets, the zero null's for even fits and the inputted
+// null's for odd ones, two a replicate; of the third set, one a replicate.
+void draw_fit(const Job& job, int first, long fit, std::span<std::int32_t> counts) {
+    if (job.free_r_null) {
+        job.free_r_null->draw(static_cast<std::uint32_t>(first + fit), counts);
+    } else {
+        (fit % 2 == 1 ? job.inputted_null : job.zero_null).draw(static_cast<std::uint32_t>(first + fit / 2), counts);
+    }
+}
 
 // A block's side of the memo: the counts of the fits it has handed out and
 // not yet seen finish, kept while the memo looks, so that each finished fit
@@ -117,8 +129,7 @@ long run_block(const Job& job, int first, int count, SideBySideFitter& fitter, F
         [&](std::span<std::int32_t> counts) -> long {
             while (handed_out < fits) {
                 const long fit = handed_out++;
-                const auto replicate = static_cast<std::uint32_t>(first + fit / 2);
-                (fit % 2 == 1 ? job.inputted_null : job.zero_null).draw(replicate, counts);
+                draw_fit(job, first, fit, counts);
                 const std::optional<Estimates> known = block_memo.look_up(fit, counts);
                 if (!known) return fit;
                 if (fit % 2 == 1) prepare_log_likelihood(job.model, counts, known_terms);
@@ -148,7 +159,7 @@ long run_free_r_block(const Job& job, int first, int count, SideBySideFitter& fi
         [&](std::span<std::int32_t> counts) -> long {
             while (handed_out < count) {
                 const long fit = handed_out++;
-                job.free_r_null->draw(static_cast<std::uint32_t>(first + fit), counts);
+                draw_fit(job, first, fit, counts);
                 const std::optional<Estimates> known = block_memo.look_up(fit, counts);
                 if (!known) return fit;
                 keep(fit, *known);
@@ -254,12 +265,7 @@ bool count_sets_recur(const Job& job) {
     std::vector<std::uint64_t> hashes;
     hashes.reserve(static_cast<std::size_t>(std::max(0L, fits)));
     for (long fit = 0; fit < fits; ++fit) {
-        if (job.free_r_null) {
-            job.free_r_null->draw(static_cast<std::uint32_t>(job.first_replicate + fit), counts);
-        } else {
-            (fit % 2 == 1 ? job.inputted_null : job.zero_null)
-                .draw(static_cast<std::uint32_t>(job.first_replicate + fit / 2), counts);
-        }
+        draw_fit(job, job.first_replicate, fit, counts);
         hashes.push_back(FitMemo::hash_of(counts));
     }
     std::sort(hashes.begin(), hashes.end());

@@ -8,19 +8,12 @@
 #include <vector>
 
 #include "replicate/fit_memo.h"
+#include "support/numbered_estimates.h"
 
 namespace raffle {
 namespace {
 
-Estimates estimates_numbered(long n) {
-    Estimates estimates;
-    estimates.r = 1.0 + 0.001 * static_cast<double>(n);
-    estimates.t = 0.5 - 0.001 * static_cast<double>(n);
-    estimates.evaluations = 100 + n;
-    estimates.stopped_by_limit = n % 3 == 0;
-    estimates.log_likelihood_ratio = -static_cast<double>(n);
-    return estimates;
-}
+using testing::estimates_numbered;
 
 bool same(const std::optional<Estimates>& found, const Estimates& filed) {
     return found.has_value() && found->r == filed.r && found->t == filed.t &&
