@@ -86,12 +86,13 @@ void FitMemo::file(std::span<const std::int32_t> counts, const Estimates& estima
     if (probing_ && estimates_.size() * bytes_per_fit(width_) >= PROBE_BYTES) end_probe();
 }
 
-void FitMemo::publish() {
-    if (shared_ == nullptr || unpublished_hashes_.empty()) return;
-    shared_->publish(width_, unpublished_counts_, unpublished_hashes_, unpublished_estimates_);
+bool FitMemo::publish() {
+    if (shared_ == nullptr || unpublished_hashes_.empty()) return true;
+    if (!shared_->try_publish(width_, unpublished_counts_, unpublished_hashes_, unpublished_estimates_)) return false;
     unpublished_counts_.clear();
     unpublished_hashes_.clear();
     unpublished_estimates_.clear();
+    return true;
 }
 
 }  // namespace raffle

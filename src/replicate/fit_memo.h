@@ -53,8 +53,10 @@ public:
     // memo, also keeps them for the next publish().
     void file(std::span<const std::int32_t> counts, const Estimates& estimates);
 
-    // Hands the fits filed since the last call to the shared memo.
-    void publish();
+    // Hands the fits filed since the last call to the shared memo; while
+    // another worker publishes there, keeps them for the next call. Returns
+    // whether none is left to hand over.
+    bool publish();
 
     bool looking() const { return looking_; }
     std::size_t filed() const { return estimates_.size(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -50,7 +51,7 @@ struct Schedule {
     int done_prefix = 0;  // blocks 0 .. done_prefix - 1 are all done
     std::int64_t fits_stopped_by_limit = 0;
     std::exception_ptr failure;  // the first exception of any worker
-    std::optional<SharedFitMemo> memo;  // where count sets recur (count_sets_recur)
+    std::unique_ptr<SharedFitMemo> memo;  // where count sets recur (count_sets_recur)
 };
 
 // The counts of fit number `fit` of the phase's fits from replicate `first`
@@ -176,7 +177,7 @@ long run_free_r_block(const Job& job, int first, int count, SideBySideFitter& fi
 // Takes blocks until none is left.
 void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const ReplicateProgress& progress) {
     SideBySideFitter fitter(job.model);
-    FitMemo memo(FitMemo::DEFAULT_BYTE_LIMIT, schedule.memo ? &*schedule.memo : nullptr);
+    FitMemo memo(FitMemo::DEFAULT_BYTE_LIMIT, schedule.memo.get());
     for (;;) {
         const std::int64_t taken = schedule.next_block.fetch_add(1);
         if (taken >= job.blocks) return;
@@ -221,6 +222,12 @@ struct PhaseOutcome {
     std::int64_t fits_stopped_by_limit = 0;
     int threads = 0;  // that ran, the caller's own among them
 };
+
+// The phases' shared memos, done with. Freeing one returns its pages to the
+// system, which on 15 threads took about 2 ms of a five-row run's 70 while
+// every other thread waited (doc/kernel_cycles.md); so the memos are freed
+// beside the sort, which keeps at most five threads busy.
+using SpentMemos = std::vector<std::unique_ptr<SharedFitMemo>>;
 
 // Runs `work` on the caller and on up to threads - 1 more threads, and
 // returns how many ran it; where the system refuses a thread, the ones that
@@ -276,25 +283,36 @@ bool count_sets_recur(const Job& job) {
 
 // Runs the job's blocks on up to `threads` threads; an exception on any of
 // them is thrown again here once all have stopped.
-PhaseOutcome run_phase(const Job& job, int threads, ReferenceSamples& samples, const ReplicateProgress& progress) {
+PhaseOutcome run_phase(const Job& job, int threads, ReferenceSamples& samples, const ReplicateProgress& progress,
+                       SpentMemos& spent) {
     Schedule schedule;
-    if (count_sets_recur(job)) schedule.memo.emplace(static_cast<std::size_t>(phase_fits(job)));
+    if (count_sets_recur(job))
+        schedule.memo = std::make_unique<SharedFitMemo>(static_cast<std::size_t>(phase_fits(job)));
     schedule.done.assign(static_cast<std::size_t>(job.blocks), false);
     const int started = run_on_threads(threads, [&] { work_or_stop(job, schedule, samples, progress); });
+    if (schedule.memo) spent.push_back(std::move(schedule.memo));
     if (schedule.failure) std::rethrow_exception(schedule.failure);
     return {schedule.fits_stopped_by_limit, started};
 }
 
 // Sorts each sample (sort_sample) on up to `threads` threads at once, each
 // thread taking the next unsorted sample: each sample is sorted exactly as
-// alone, so the order of equal values and NaNs is unchanged.
-void sort_samples(const std::vector<std::vector<double>*>& sorted, int threads) {
+// alone, so the order of equal values and NaNs is unchanged. The spent
+// memos are freed first, beside the sorts.
+void sort_samples(const std::vector<std::vector<double>*>& sorted, int threads, SpentMemos spent) {
     std::atomic<std::size_t> next{0};
-    const int sorters = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1, threads)), 1,
-                                                                 std::max<std::size_t>(1, sorted.size())));
+    const std::size_t tasks = spent.size() + sorted.size();
+    const int sorters = static_cast<int>(
+        std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1, threads)), 1, std::max<std::size_t>(1, tasks)));
     run_on_threads(sorters, [&] {
-        for (std::size_t i = next.fetch_add(1); i < sorted.size(); i = next.fetch_add(1))
-            sort_sample(static_cast<std::uint32_t>(sorted[i]->size()), sorted[i]->data());
+        for (std::size_t i = next.fetch_add(1); i < tasks; i = next.fetch_add(1)) {
+            if (i < spent.size()) {
+                spent[i].reset();
+                continue;
+            }
+            std::vector<double>& sample = *sorted[i - spent.size()];
+            sort_sample(static_cast<std::uint32_t>(sample.size()), sample.data());
+        }
     });
 }
 
@@ -335,9 +353,12 @@ ReplicateRange replicate_share(int replicates, int part, int parts) {
     return {static_cast<int>(first), static_cast<int>(base + (index < longer ? 1 : 0))};
 }
 
-ReplicateSummary draw_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
-                                        const RandomSource& random, ReplicateRange range, ReferenceSamples& samples,
-                                        const ReplicateProgress& progress) {
+namespace {
+
+// draw_reference_samples, keeping the phases' spent memos.
+ReplicateSummary draw_samples(const LikelihoodModel& model, const SamplingPlan& plan, const RandomSource& random,
+                              ReplicateRange range, ReferenceSamples& samples, const ReplicateProgress& progress,
+                              SpentMemos& spent) {
     const DataSet& data = model.data();
     const int replicates = std::max(0, plan.replicates);
     const int first = std::clamp(range.first, 0, replicates);
@@ -364,7 +385,7 @@ ReplicateSummary draw_reference_samples(const LikelihoodModel& model, const Samp
     // Threads beyond the blocks would find nothing to do.
     const int threads = std::min(asked_threads, std::max(1, job.blocks));
     if (progress) progress(0);
-    const PhaseOutcome first_sets = run_phase(job, threads, samples, progress);
+    const PhaseOutcome first_sets = run_phase(job, threads, samples, progress, spent);
     ReplicateSummary summary{2 * static_cast<std::int64_t>(drawn), first_sets.fits_stopped_by_limit,
                              plan.generator};
     summary.threads = first_sets.threads;
@@ -381,10 +402,20 @@ ReplicateSummary draw_reference_samples(const LikelihoodModel& model, const Samp
         samples.free_r_zero_t_samples.assign(static_cast<std::size_t>(drawn), 0.0);
         summary.fits += drawn;
         const ReplicateProgress all_done = progress ? ReplicateProgress([&](int) { progress(drawn); }) : nullptr;
-        summary.fits_stopped_by_limit += run_phase(job, summary.threads, samples, all_done).fits_stopped_by_limit;
+        summary.fits_stopped_by_limit +=
+            run_phase(job, summary.threads, samples, all_done, spent).fits_stopped_by_limit;
         summary.free_r_draws = static_cast<std::uint64_t>(drawn) * simulation_draws;
     }
     return summary;
+}
+
+}  // namespace
+
+ReplicateSummary draw_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
+                                        const RandomSource& random, ReplicateRange range, ReferenceSamples& samples,
+                                        const ReplicateProgress& progress) {
+    SpentMemos spent;
+    return draw_samples(model, plan, random, range, samples, progress, spent);
 }
 
 ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
@@ -395,7 +426,8 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
     ReplicateProgress own_progress = progress;
     if (sharing && sharing->all_done && progress)
         own_progress = [&](int done) { progress(sharing->all_done(done)); };
-    ReplicateSummary summary = draw_reference_samples(model, plan, random, own, samples, own_progress);
+    SpentMemos spent;
+    ReplicateSummary summary = draw_samples(model, plan, random, own, samples, own_progress, spent);
     if (sharing) {
         sharing->gather(samples, summary, progress);
         summary.fits = (plan.free_r_test ? 3 : 2) * static_cast<std::int64_t>(replicates);
@@ -407,7 +439,7 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
     std::vector<std::vector<double>*> sorted{&samples.inputted_r_samples, &samples.inputted_t_samples,
                                              &samples.zero_t_samples, &samples.joint_statistic_samples};
     if (plan.free_r_test) sorted.push_back(&samples.free_r_zero_t_samples);
-    sort_samples(sorted, summary.threads);
+    sort_samples(sorted, summary.threads, std::move(spent));
     return summary;
 }
 

@@ -6,7 +6,7 @@
 // equal to nothing and heap_sort's outcome with a NaN is its own. So where the
 // sample holds no NaN and not both signs of zero, every ascending order has
 // the same bits, and the sample is sorted by a radix sort on keys whose
-// unsigned order is the doubles' order (least significant byte first, eight
+// unsigned order is the doubles' order (least significant 11 bits first, six
 // stable counting passes at most), several times faster than heapsort
 // (bench/sort_bench.cpp); otherwise by heap_sort. Telling the two apart costs
 // one pass over the values; the radix sort takes one more array as large as

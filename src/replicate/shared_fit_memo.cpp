@@ -72,19 +72,20 @@ std::optional<Estimates> SharedFitMemo::find(std::span<const std::int32_t> count
     return table->chunks[entry / CHUNK_FITS].load(std::memory_order_relaxed)->estimates[entry % CHUNK_FITS];
 }
 
-void SharedFitMemo::publish(std::size_t width, std::span<const std::int32_t> counts,
-                            std::span<const std::uint64_t> hashes, std::span<const Estimates> estimates) {
-    if (hashes.empty()) return;
-    const std::lock_guard<std::mutex> lock(publishing_);
+bool SharedFitMemo::try_publish(std::size_t width, std::span<const std::int32_t> counts,
+                                std::span<const std::uint64_t> hashes, std::span<const Estimates> estimates) {
+    if (hashes.empty()) return true;
+    const std::unique_lock<std::mutex> lock(publishing_, std::try_to_lock);
+    if (!lock.owns_lock()) return false;
     if (!owned_) {
         const std::size_t capacity = std::min({most_fits_, byte_limit_ / FitMemo::bytes_per_fit(width),
                                                std::size_t{0xffffffffu} - 1});
-        if (capacity == 0 || width == 0) return;
+        if (capacity == 0 || width == 0) return true;
         owned_ = std::make_unique<Table>(width, capacity);
         table_.store(owned_.get(), std::memory_order_release);
     }
     Table& table = *owned_;
-    if (width != table.width) return;
+    if (width != table.width) return true;
     for (std::size_t i = 0; i < hashes.size() && table.size < table.capacity; ++i) {
         const std::span<const std::int32_t> set = counts.subspan(i * width, width);
         std::uint32_t entry_plus_one = 0;
@@ -104,6 +105,7 @@ void SharedFitMemo::publish(std::size_t width, std::span<const std::int32_t> cou
         table.slots[slot].store(static_cast<std::uint32_t>(entry + 1), std::memory_order_release);
         ++table.size;
     }
+    return true;
 }
 
 std::size_t SharedFitMemo::filed() const {

@@ -8,7 +8,12 @@
 // (doc/kernel_cycles.md).
 //
 // Workers publish their new fits in batches, one at the end of each block,
-// under a lock; lookups take none. An entry is written before its slot, the
+// under a lock; lookups take none. A worker that finds another publishing
+// keeps its batch for the end of its next block instead of waiting: the
+// workers end their first blocks together, and the first publication also
+// sets out the table, so that on 15 threads of a five-row run six were left
+// working for about 2 ms while the others waited for the lock
+// (doc/kernel_cycles.md). An entry is written before its slot, the
 // slot stored with release and read with acquire, so a lookup that finds a
 // slot sees the whole entry; one that runs beside a publication may miss it,
 // and the fit is then searched again, which gives the same estimates (a fit
@@ -45,9 +50,10 @@ public:
 
     // Files fits of `width` counts each: fit i's counts at counts[i * width],
     // its hash and estimates at hashes[i] and estimates[i]. A set already
-    // filed keeps its first estimates.
-    void publish(std::size_t width, std::span<const std::int32_t> counts, std::span<const std::uint64_t> hashes,
-                 std::span<const Estimates> estimates);
+    // filed keeps its first estimates. Returns false, filing nothing, while
+    // another call publishes.
+    bool try_publish(std::size_t width, std::span<const std::int32_t> counts, std::span<const std::uint64_t> hashes,
+                     std::span<const Estimates> estimates);
 
     std::size_t filed() const;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -41,6 +42,11 @@ std::vector<Shape> shapes() {
     };
     add("statistics", [&](int) { return statistic(engine); }, 100000);
     add("ties", [&](int) { return static_cast<double>(few(engine)); }, 5000);
+    std::uniform_int_distribution<int> exponent(-1070, 1020);
+    add(
+        "both signs, every scale",
+        [&](int i) { return std::ldexp(i % 2 == 0 ? statistic(engine) : -statistic(engine), exponent(engine)); },
+        20000);
     add("negative zeros alone", [&](int i) { return i % 3 == 0 ? -0.0 : statistic(engine); }, 4000);
     add("both zeros", [&](int i) { return i % 3 == 0 ? -0.0 : i % 3 == 1 ? 0.0 : statistic(engine); }, 4000);
     add("both zeros, one of them once", [&](int i) { return i == 17 ? -0.0 : i % 2 == 0 ? 0.0 : 1.0; }, 4000);

@@ -126,5 +126,33 @@ TEST(SharedFitMemo, LookupsBesidePublicationsFindWholeEntries) {
     }
 }
 
+// Two workers publish at once: one that finds the other publishing keeps
+// its batch, and hands it over with a later one.
+TEST(SharedFitMemo, APublicationBesideAnotherIsKeptForTheNext) {
+    constexpr long SETS_EACH = 20000;
+    constexpr long BATCH = 50;
+    SharedFitMemo shared(2 * SETS_EACH);
+    std::atomic<long> kept{0};
+    {
+        std::vector<std::jthread> workers;
+        for (long worker = 0; worker < 2; ++worker) {
+            workers.emplace_back([&, worker] {
+                FitMemo memo(FitMemo::DEFAULT_BYTE_LIMIT, &shared);
+                for (long i = 0; i < SETS_EACH; ++i) {
+                    const long n = 2 * i + worker;
+                    memo.file(counts_numbered(n), estimates_numbered(n));
+                    if ((i + 1) % BATCH == 0 && !memo.publish()) ++kept;
+                }
+                while (!memo.publish()) std::this_thread::yield();
+            });
+        }
+    }
+    EXPECT_EQ(shared.filed(), static_cast<std::size_t>(2 * SETS_EACH)) << kept.load() << " batches kept";
+    for (long n = 0; n < 2 * SETS_EACH; ++n) {
+        const std::vector<std::int32_t> counts = counts_numbered(n);
+        ASSERT_TRUE(same(shared.find(counts, FitMemo::hash_of(counts)), estimates_numbered(n))) << n;
+    }
+}
+
 }  // namespace
 }  // namespace raffle
