@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "replicate/heap_sort.h"
 
@@ -59,9 +59,10 @@ void radix_sort(std::uint32_t count, double* values) {
         store(values + i, key);
         for (int digit = 0; digit < DIGITS; ++digit) ++counts[static_cast<std::size_t>(digit)][digit_of(key, digit)];
     }
-    std::vector<double> spare(count);
+    // Written before it is read: left unfilled.
+    const std::unique_ptr<double[]> spare = std::make_unique_for_overwrite<double[]>(count);
     double* from = values;
-    double* to = spare.data();
+    double* to = spare.get();
     for (int digit = 0; digit < DIGITS; ++digit) {
         auto& starts = counts[static_cast<std::size_t>(digit)];
         if (starts[digit_of(load(from), digit)] == count) continue;
