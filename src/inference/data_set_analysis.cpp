@@ -1,6 +1,7 @@
 #include "inference/data_set_analysis.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <span>
 
@@ -30,14 +31,30 @@ std::optional<DataSetAnalysis> analyse_data_set(std::uint32_t seed, const Sampli
 
     std::optional<DataSetAnalysis> found(std::in_place);
     found->generator = generator;
+    // The observed fit and its statistics need the data alone: they are formed
+    // beside the sort of the samples, on a thread the sort leaves idle. After
+    // it they took about 0.8 ms of a five-row run of 70 ms on 15 threads, and
+    // 22 ms on 1000 rows (doc/kernel_cycles.md). Started before the
+    // replicates, they slowed the serial start by more than they saved.
+    std::exception_ptr observing_failed;
+    const auto observe = [&]() noexcept {
+        try {
+            found->observed = std::make_unique<ObservedFit>(fit_observed(model));
+            found->statistics = observed_statistics(*found->observed);
+        } catch (...) {
+            observing_failed = std::current_exception();
+        }
+    };
     try {
-        found->replicates = build_reference_samples(model, chosen_plan, random, found->samples, progress, sharing);
+        found->replicates =
+            build_reference_samples(model, chosen_plan, random, found->samples, progress, sharing, observe);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-    found->observed = std::make_unique<ObservedFit>(fit_observed(model));
+    if (observing_failed) std::rethrow_exception(observing_failed);
+    if (!found->observed) observe();
+    if (observing_failed) std::rethrow_exception(observing_failed);
     found->tests = tail_tests(model.data(), found->observed->estimates, found->samples);
-    found->statistics = observed_statistics(*found->observed);
     found->joint = joint_test(*found->observed, found->samples);
     found->warnings = collect_warnings(*found->observed, found->statistics, found->replicates, plan.replicates);
     return found;

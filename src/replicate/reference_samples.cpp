@@ -298,10 +298,12 @@ PhaseOutcome run_phase(const Job& job, int threads, ReferenceSamples& samples, c
 // Sorts each sample (sort_sample) on up to `threads` threads at once, each
 // thread taking the next unsorted sample: each sample is sorted exactly as
 // alone, so the order of equal values and NaNs is unchanged. The spent
-// memos are freed first, beside the sorts.
-void sort_samples(const std::vector<std::vector<double>*>& sorted, int threads, SpentMemos spent) {
+// memos are freed first and `beside` run, beside the sorts.
+void sort_samples(const std::vector<std::vector<double>*>& sorted, int threads, SpentMemos spent,
+                  const std::function<void()>& beside) {
     std::atomic<std::size_t> next{0};
-    const std::size_t tasks = spent.size() + sorted.size();
+    const std::size_t others = spent.size() + (beside ? 1 : 0);
+    const std::size_t tasks = others + sorted.size();
     const int sorters = static_cast<int>(
         std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1, threads)), 1, std::max<std::size_t>(1, tasks)));
     run_on_threads(sorters, [&] {
@@ -310,7 +312,11 @@ void sort_samples(const std::vector<std::vector<double>*>& sorted, int threads, 
                 spent[i].reset();
                 continue;
             }
-            std::vector<double>& sample = *sorted[i - spent.size()];
+            if (i < others) {
+                beside();
+                continue;
+            }
+            std::vector<double>& sample = *sorted[i - others];
             sort_sample(static_cast<std::uint32_t>(sample.size()), sample.data());
         }
     });
@@ -420,7 +426,8 @@ ReplicateSummary draw_reference_samples(const LikelihoodModel& model, const Samp
 
 ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
                                          const RandomSource& random, ReferenceSamples& samples,
-                                         const ReplicateProgress& progress, const SampleSharing* sharing) {
+                                         const ReplicateProgress& progress, const SampleSharing* sharing,
+                                         const std::function<void()>& beside_sort) {
     const int replicates = std::max(0, plan.replicates);
     const ReplicateRange own = sharing ? ReplicateRange{0, sharing->own.count} : ReplicateRange{0, replicates};
     ReplicateProgress own_progress = progress;
@@ -439,7 +446,7 @@ ReplicateSummary build_reference_samples(const LikelihoodModel& model, const Sam
     std::vector<std::vector<double>*> sorted{&samples.inputted_r_samples, &samples.inputted_t_samples,
                                              &samples.zero_t_samples, &samples.joint_statistic_samples};
     if (plan.free_r_test) sorted.push_back(&samples.free_r_zero_t_samples);
-    sort_samples(sorted, summary.threads, std::move(spent));
+    sort_samples(sorted, summary.threads, std::move(spent), beside_sort);
     return summary;
 }
 

@@ -141,9 +141,12 @@ struct SampleSharing {
 // With `sharing`, this process draws its own range and gathers the rest (the
 // summary's threads, blocks and block size are then those of its own range,
 // unless the gathering gives others; the sort runs on the summary's threads).
+// `beside_sort`, when given, runs once on one of the sort's threads, beside
+// the sorts, which keep no more than five threads busy; it must not throw.
 ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
                                          const RandomSource& random, ReferenceSamples& samples,
-                                         const ReplicateProgress& progress, const SampleSharing* sharing = nullptr);
+                                         const ReplicateProgress& progress, const SampleSharing* sharing = nullptr,
+                                         const std::function<void()>& beside_sort = {});
 
 // r~, the maximum-likelihood r at t = 0, where every row has p = 1 / (1 + r):
 // sum b / sum a over all rows, in single precision as the nulls are held.

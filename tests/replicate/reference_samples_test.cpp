@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -143,6 +145,21 @@ TEST(BuildReferenceSamples, BlockSizeFromTheWorkAndTheThreads) {
     EXPECT_EQ(summary.block_size, 10);
     EXPECT_EQ(summary.blocks, 100);
     EXPECT_EQ(summary.threads, 3);
+}
+
+// The work given to run beside the sort runs once, whatever the threads, and
+// the samples are sorted all the same.
+TEST(BuildReferenceSamples, WorkBesideTheSortRunsOnce) {
+    const DataSet data = testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n");
+    const LikelihoodModel model(data);
+    for (const int threads : {1, 2, 8}) {
+        RandomSource random;
+        ReferenceSamples samples;
+        std::atomic<int> runs{0};
+        build_reference_samples(model, {200, 0, threads}, random, samples, {}, nullptr, [&] { ++runs; });
+        EXPECT_EQ(runs.load(), 1) << threads;
+        EXPECT_TRUE(std::is_sorted(samples.zero_t_samples.begin(), samples.zero_t_samples.end())) << threads;
+    }
 }
 
 // With the precise source too, each replicate draws its own counts, whatever
