@@ -74,6 +74,7 @@ void FitMemo::file(std::span<const std::int32_t> counts, const Estimates& estima
         unpublished_counts_.insert(unpublished_counts_.end(), counts.begin(), counts.end());
         unpublished_hashes_.push_back(hash);
         unpublished_estimates_.push_back(estimates);
+        if (publication_kept_ && unpublished_hashes_.size() % RETRY_FILINGS == 0) publish();
     }
     if ((estimates_.size() + 1) * bytes_per_fit(width_) > byte_limit_) return;
     if (2 * (estimates_.size() + 1) > slots_.size()) grow();
@@ -88,7 +89,8 @@ void FitMemo::file(std::span<const std::int32_t> counts, const Estimates& estima
 
 bool FitMemo::publish() {
     if (shared_ == nullptr || unpublished_hashes_.empty()) return true;
-    if (!shared_->try_publish(width_, unpublished_counts_, unpublished_hashes_, unpublished_estimates_)) return false;
+    publication_kept_ = !shared_->try_publish(width_, unpublished_counts_, unpublished_hashes_, unpublished_estimates_);
+    if (publication_kept_) return false;
     unpublished_counts_.clear();
     unpublished_hashes_.clear();
     unpublished_estimates_.clear();

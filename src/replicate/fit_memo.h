@@ -54,9 +54,10 @@ public:
     void file(std::span<const std::int32_t> counts, const Estimates& estimates);
 
     // Hands the fits filed since the last call to the shared memo; while
-    // another worker publishes there, keeps them for the next call. Returns
-    // whether none is left to hand over.
+    // another worker publishes there, keeps them, and tries again after each
+    // RETRY_FILINGS more fits filed. Returns whether none is left to hand over.
     bool publish();
+    static constexpr std::size_t RETRY_FILINGS = 64;
 
     bool looking() const { return looking_; }
     std::size_t filed() const { return estimates_.size(); }
@@ -92,6 +93,7 @@ private:
     std::vector<std::uint32_t> slots_;  // open addressing: 0 empty, else entry + 1
     SharedFitMemo* shared_;
     // Filed since the last publish(), for the shared memo.
+    bool publication_kept_ = false;  // the last publish() found another publishing
     std::vector<std::int32_t> unpublished_counts_;
     std::vector<std::uint64_t> unpublished_hashes_;
     std::vector<Estimates> unpublished_estimates_;
