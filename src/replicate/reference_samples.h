@@ -43,7 +43,10 @@ namespace raffle {
 // no block larger than LARGEST_BLOCK (then the progress is told at least
 // every LARGEST_BLOCK replicates) and none smaller than one replicate.
 inline constexpr int PROGRESS_BLOCKS = 100;
-inline constexpr int BLOCKS_PER_THREAD = 16;
+// Thirty-two a thread end the threads closer together than sixteen: on 15
+// threads, 1-2% sooner on every set measured (doc/kernel_cycles.md); each
+// block costs its fitter the time its lanes take to run down.
+inline constexpr int BLOCKS_PER_THREAD = 32;
 inline constexpr int LARGEST_BLOCK = 1000;
 
 // How the replicate phase runs: how many replicates, in blocks of how many

@@ -122,7 +122,7 @@ TEST(BuildReferenceSamples, RecurringCountSetsGiveThePlainLoopsSamplesAndLimits)
 }
 
 // A plan that leaves the block size to the work: a block for each per cent
-// of the replicates, or sixteen for each thread where that is more, of 1 to
+// of the replicates, or 32 for each thread where that is more, of 1 to
 // 1000 replicates; so a short run is spread over every thread.
 TEST(BuildReferenceSamples, BlockSizeFromTheWorkAndTheThreads) {
     constexpr int LARGEST = std::numeric_limits<int>::max();
@@ -131,9 +131,9 @@ TEST(BuildReferenceSamples, BlockSizeFromTheWorkAndTheThreads) {
         int threads;
         int block_size;
     };
-    const Case cases[] = {{100000, 2, 1000}, {200000, 8, 1000},      {1000, 2, 10}, {1000, 16, 4},
-                          {100000, 15, 417}, {1001, 2, 11},          {50, 2, 1},    {1, 4096, 1},
-                          {0, 2, 1},         {LARGEST, 4096, 1000}, {200000, 4096, 4}};
+    const Case cases[] = {{100000, 2, 1000}, {200000, 8, 782},       {1000, 2, 10}, {1000, 16, 2},
+                          {100000, 15, 209}, {1001, 2, 11},          {50, 2, 1},    {1, 4096, 1},
+                          {0, 2, 1},         {LARGEST, 4096, 1000}, {200000, 4096, 2}};
     for (const Case c : cases)
         EXPECT_EQ(block_size_for(c.replicates, c.threads), c.block_size) << c.replicates << " on " << c.threads;
 
