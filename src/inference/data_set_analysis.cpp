@@ -51,8 +51,7 @@ std::optional<DataSetAnalysis> analyse_data_set(std::uint32_t seed, const Sampli
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-    if (observing_failed) std::rethrow_exception(observing_failed);
-    if (!found->observed) observe();
+    if (!found->observed && !observing_failed) observe();
     if (observing_failed) std::rethrow_exception(observing_failed);
     found->tests = tail_tests(model.data(), found->observed->estimates, found->samples);
     found->joint = joint_test(*found->observed, found->samples);

@@ -405,6 +405,8 @@ ReplicateSummary draw_samples(const LikelihoodModel& model, const SamplingPlan& 
         const std::uint64_t simulation_draws = draws_per_simulation(data);
         job.free_r_null.emplace(data, free_r_at_zero(data), 0.0, plan.generator, job.start.state,
                                 NullStream{2, first_sets_draws, simulation_draws});
+        // Freed before the third set's memo is made, so that no run holds two.
+        spent.clear();
         samples.free_r_zero_t_samples.assign(static_cast<std::size_t>(drawn), 0.0);
         summary.fits += drawn;
         const ReplicateProgress all_done = progress ? ReplicateProgress([&](int) { progress(drawn); }) : nullptr;

@@ -9,12 +9,12 @@
 //
 // Workers publish their new fits in batches, one at the end of each block,
 // under a lock; lookups take none. A worker that finds another publishing
-// keeps its batch for the end of its next block instead of waiting: the
-// workers end their first blocks together, and the first publication also
-// sets out the table, so that on 15 threads of a five-row run six were left
-// working for about 2 ms while the others waited for the lock
-// (doc/kernel_cycles.md). An entry is written before its slot, the
-// slot stored with release and read with acquire, so a lookup that finds a
+// keeps its batch and tries again later (FitMemo::publish) instead of
+// waiting: the workers end their first blocks together, and the first
+// publication also sets out the table, so that on 15 threads of a five-row
+// run six were left working for about 2 ms while the others waited for the
+// lock (doc/kernel_cycles.md). An entry is written before its slot, the slot
+// stored with release and read with acquire, so a lookup that finds a
 // slot sees the whole entry; one that runs beside a publication may miss it,
 // and the fit is then searched again, which gives the same estimates (a fit
 // is a function of its counts alone). The entries live in chunks that never
