@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "estimate/deterministic_math.h"
+#include "simulate/draw_memo.h"
 
 namespace raffle {
 
@@ -69,8 +70,10 @@ double deviance_part(double x, double mean) {
     return x * deterministic_log(x / mean) + (mean - x);
 }
 
-std::int32_t inversion_draw(const BinomialDraw& row, PhiloxUniforms& uniforms) {
+// memo: nullptr, or the row's, whose probabilities are those the recurrence forms.
+std::int32_t inversion_draw(const BinomialDraw& row, const DrawMemo* memo, PhiloxUniforms& uniforms) {
     const std::int32_t limit = row.n < INVERSION_SEARCH_LIMIT ? row.n : INVERSION_SEARCH_LIMIT;
+    const std::int32_t kept = memo != nullptr ? memo->entries() : 1;
     for (;;) {
         double u = uniforms.next();
         double probability = row.first;
@@ -78,13 +81,14 @@ std::int32_t inversion_draw(const BinomialDraw& row, PhiloxUniforms& uniforms) {
         while (u > probability && k <= limit) {
             u -= probability;
             ++k;
-            probability *= static_cast<double>(row.n - k + 1) / static_cast<double>(k) * row.odds;
+            probability = k < kept ? memo->probability(k) : inversion_step(row, probability, k);
         }
         if (k <= limit) return k;
     }
 }
 
-std::int32_t rejection_draw(const BinomialDraw& row, PhiloxUniforms& uniforms) {
+// memo: nullptr for the test itself.
+std::int32_t rejection_draw(const BinomialDraw& row, const DrawMemo* memo, PhiloxUniforms& uniforms) {
     for (;;) {
         const double u = uniforms.next() - 0.5;
         const double v = uniforms.next();
@@ -94,7 +98,7 @@ std::int32_t rejection_draw(const BinomialDraw& row, PhiloxUniforms& uniforms) {
         const auto k = static_cast<std::int32_t>(candidate);
         if (u_s >= 0.07 && v <= row.v_r) return k;
         const double hat = v * row.alpha / (row.a / (u_s * u_s) + row.b);
-        if (deterministic_log(hat) <= binomial_log_probability(row, k) - row.log_mode) return k;
+        if (memo != nullptr ? memo->takes(row, k, hat) : rejection_takes(row, k, hat)) return k;
     }
 }
 
@@ -149,14 +153,30 @@ double binomial_log_probability(const BinomialDraw& row, std::int32_t k) {
            0.5 * deterministic_log(n / (successes * failures)) - HALF_LOG_TWO_PI;
 }
 
-std::int32_t binomial_draw(const BinomialDraw& row, PhiloxUniforms& uniforms) {
+bool rejection_takes(const BinomialDraw& row, std::int32_t k, double hat) {
+    return deterministic_log(hat) <= binomial_log_probability(row, k) - row.log_mode;
+}
+
+namespace {
+
+std::int32_t draw_with(const BinomialDraw& row, const DrawMemo* memo, PhiloxUniforms& uniforms) {
     std::int32_t k = row.constant;
     switch (row.method) {
         case BinomialDraw::Method::constant: return k;
-        case BinomialDraw::Method::inversion: k = inversion_draw(row, uniforms); break;
-        case BinomialDraw::Method::rejection: k = rejection_draw(row, uniforms); break;
+        case BinomialDraw::Method::inversion: k = inversion_draw(row, memo, uniforms); break;
+        case BinomialDraw::Method::rejection: k = rejection_draw(row, memo, uniforms); break;
     }
     return row.counts_failures ? row.n - k : k;
+}
+
+}  // namespace
+
+std::int32_t binomial_draw(const BinomialDraw& row, PhiloxUniforms& uniforms) {
+    return draw_with(row, nullptr, uniforms);
+}
+
+std::int32_t binomial_draw(const BinomialDraw& row, const DrawMemo& memo, PhiloxUniforms& uniforms) {
+    return draw_with(row, memo.entries() > 0 ? &memo : nullptr, uniforms);
 }
 
 }  // namespace raffle

@@ -84,8 +84,21 @@ struct BinomialDraw {
 // every trial a success, as the classic simulation counts a NaN probability.
 BinomialDraw prepare_binomial_draw(std::int32_t n, double log_odds);
 
-// One count of successes, taking uniforms from the stream.
+class DrawMemo;
+
+// One count of successes, taking uniforms from the stream. With a memo made
+// for the row (draw_memo.h), the same count, sooner.
 std::int32_t binomial_draw(const BinomialDraw& row, PhiloxUniforms& uniforms);
+std::int32_t binomial_draw(const BinomialDraw& row, const DrawMemo& memo, PhiloxUniforms& uniforms);
+
+// The inversion search's f(k) from f(k - 1), for k >= 1.
+inline double inversion_step(const BinomialDraw& row, double previous, std::int32_t k) {
+    return previous * (static_cast<double>(row.n - k + 1) / static_cast<double>(k) * row.odds);
+}
+
+// The rejection draw's last test: whether a try of hat height hat, outside
+// the squeeze, takes k.
+bool rejection_takes(const BinomialDraw& row, std::int32_t k, double hat);
 
 // ln P(K = k) for K ~ Binomial(n, p) of the less likely side, 0 <= k <= n.
 double binomial_log_probability(const BinomialDraw& row, std::int32_t k);

@@ -1,8 +1,18 @@
 #include "simulate/null_draws.h"
 
+#include <algorithm>
+#include <array>
+
 #include "simulate/random_source.h"
 
 namespace raffle {
+
+namespace {
+
+// The memory all of a null's draw memos may take.
+constexpr std::size_t MEMO_BUDGET = std::size_t{16} << 20;
+
+}  // namespace
 
 NullStream zero_null_stream(const DataSet& data) {
     const std::uint64_t draws = draws_per_simulation(data);
@@ -25,8 +35,17 @@ NullDraws::NullDraws(const DataSet& data, double r, double t, GeneratorKind gene
         return;
     }
     precise_rows_.reserve(data.rows.size());
-    for (const DataRow& row : data.rows)
+    precise_memos_.reserve(data.rows.size());
+    std::size_t kept = 0;
+    for (const DataRow& row : data.rows) {
         precise_rows_.push_back(prepare_binomial_draw(row.n, success_log_odds(row.x, row.y, r, t)));
+        if (kept + DrawMemo::MAX_BYTES > MEMO_BUDGET) {
+            precise_memos_.emplace_back();
+            continue;
+        }
+        precise_memos_.emplace_back(precise_rows_.back());
+        kept += precise_memos_.back().bytes();
+    }
 }
 
 void NullDraws::draw(std::uint32_t replicate, std::span<std::int32_t> counts) const {
@@ -38,9 +57,19 @@ void NullDraws::draw(std::uint32_t replicate, std::span<std::int32_t> counts) co
         simulate_counts(classic_rows_, random, counts);
         return;
     }
-    for (std::size_t i = 0; i < precise_rows_.size(); ++i) {
-        PhiloxUniforms uniforms({seed_, PRECISE_KEY_TAG}, static_cast<std::uint32_t>(i), replicate, stream_.number);
-        counts[i] = binomial_draw(precise_rows_[i], uniforms);
+    // The rows' first blocks are made a batch at a time, side by side: the
+    // draws' branches, which mispredict often, then no longer hold up the next
+    // rows' generators.
+    constexpr std::size_t BATCH = 8;
+    std::array<PhiloxUniforms, BATCH> batch;
+    for (std::size_t start = 0; start < precise_rows_.size(); start += BATCH) {
+        const std::size_t size = std::min(BATCH, precise_rows_.size() - start);
+        for (std::size_t j = 0; j < size; ++j)
+            batch[j] = PhiloxUniforms::first_block_made({seed_, PRECISE_KEY_TAG},
+                                                        static_cast<std::uint32_t>(start + j), replicate,
+                                                        stream_.number);
+        for (std::size_t j = 0; j < size; ++j)
+            counts[start + j] = binomial_draw(precise_rows_[start + j], precise_memos_[start + j], batch[j]);
     }
 }
 

@@ -17,7 +17,9 @@
 // (block, i, m, j), and its count is an exact binomial draw
 // (binomial_draw.h) with the probability of the likelihood's log form, at
 // (|r|, |t|). Streams of different rows, replicates and nulls never overlap;
-// each holds 2^33 uniforms, of which a draw takes about two.
+// each holds 2^33 uniforms, of which a draw takes about two. Each row keeps a
+// memo of what its draws compute again and again (draw_memo.h), at most
+// 16 MB a null; the counts are the same without them.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,7 @@
 #include "simulate/binomial_draw.h"
 #include "simulate/count_simulation.h"
 #include "simulate/generator_kind.h"
+#include "simulate/draw_memo.h"
 
 namespace raffle {
 
@@ -62,6 +65,7 @@ private:
     RandomSource classic_first_;  // the state before the stream's first draw
     RandomJump classic_stride_;   // from one replicate's first draw to the next's
     std::vector<BinomialDraw> precise_rows_;
+    std::vector<DrawMemo> precise_memos_;  // one a row, shared by every thread's draws
 };
 
 }  // namespace raffle

@@ -47,18 +47,29 @@ inline PhiloxCounter philox4x32(PhiloxCounter x, PhiloxKey key) {
 
 class PhiloxUniforms {
 public:
+    PhiloxUniforms() = default;
     PhiloxUniforms(PhiloxKey key, std::uint32_t word1, std::uint32_t word2, std::uint32_t word3)
         : key_(key), counter_{0u, word1, word2, word3} {}
 
+    // The same stream, its first block made now: a caller that starts many
+    // streams can make their first blocks side by side, before its branches.
+    static PhiloxUniforms first_block_made(PhiloxKey key, std::uint32_t word1, std::uint32_t word2,
+                                           std::uint32_t word3) {
+        PhiloxUniforms uniforms(key, word1, word2, word3);
+        const PhiloxCounter block = philox4x32(uniforms.counter_, key);
+        uniforms.counter_[0] = 1;
+        uniforms.ready_ = {uniform(block[0], block[1]), uniform(block[2], block[3])};
+        uniforms.waiting_ = 2;
+        return uniforms;
+    }
+
+
     double next() {
-        if (has_second_) {
-            has_second_ = false;
-            return second_;
-        }
+        if (waiting_ > 0) return ready_[2 - waiting_--];
         const PhiloxCounter block = philox4x32(counter_, key_);
         ++counter_[0];
-        second_ = uniform(block[2], block[3]);
-        has_second_ = true;
+        ready_[1] = uniform(block[2], block[3]);
+        waiting_ = 1;
         return uniform(block[0], block[1]);
     }
 
@@ -68,10 +79,10 @@ private:
         return (static_cast<double>(bits) + 0.5) * 0x1p-52;
     }
 
-    PhiloxKey key_;
-    PhiloxCounter counter_;
-    double second_ = 0.0;
-    bool has_second_ = false;
+    PhiloxKey key_{};
+    PhiloxCounter counter_{};
+    std::array<double, 2> ready_{};  // a block's two numbers, of which the last waiting_ are unread
+    std::size_t waiting_ = 0;
 };
 
 }  // namespace raffle
