@@ -63,7 +63,6 @@ public:
         return uniforms;
     }
 
-
     double next() {
         if (waiting_ > 0) return ready_[2 - waiting_--];
         const PhiloxCounter block = philox4x32(counter_, key_);

@@ -27,24 +27,28 @@ TEST(Philox4x32, GivesThePublishedKnownAnswers) {
 }
 
 // Uniforms are the midpoints of 2^52 cells: the two halves of each block in
-// turn, strictly inside (0, 1), block after block of the stream.
+// turn, strictly inside (0, 1), block after block of the stream; the same
+// when the first block is made ahead.
 TEST(PhiloxUniforms, ReadEachBlockAsTwoCellMidpoints) {
     const PhiloxKey key = {7u, 9u};
-    PhiloxUniforms uniforms(key, 1u, 2u, 3u);
-    std::set<double> seen;
-    for (std::uint32_t block = 0; block < 1000; ++block) {
-        const PhiloxCounter words = philox4x32({block, 1u, 2u, 3u}, key);
-        for (std::size_t half = 0; half < 2; ++half) {
-            const std::uint64_t bits =
-                (static_cast<std::uint64_t>(words[2 * half + 1]) << 32 | words[2 * half]) >> 12;
-            const double u = uniforms.next();
-            ASSERT_EQ(u, (static_cast<double>(bits) + 0.5) / 4503599627370496.0);
-            ASSERT_GT(u, 0.0);
-            ASSERT_LT(u, 1.0);
-            seen.insert(u);
+    for (const bool made_ahead : {false, true}) {
+        PhiloxUniforms uniforms =
+            made_ahead ? PhiloxUniforms::first_block_made(key, 1u, 2u, 3u) : PhiloxUniforms(key, 1u, 2u, 3u);
+        std::set<double> seen;
+        for (std::uint32_t block = 0; block < 1000; ++block) {
+            const PhiloxCounter words = philox4x32({block, 1u, 2u, 3u}, key);
+            for (std::size_t half = 0; half < 2; ++half) {
+                const std::uint64_t bits =
+                    (static_cast<std::uint64_t>(words[2 * half + 1]) << 32 | words[2 * half]) >> 12;
+                const double u = uniforms.next();
+                ASSERT_EQ(u, (static_cast<double>(bits) + 0.5) / 4503599627370496.0) << made_ahead;
+                ASSERT_GT(u, 0.0);
+                ASSERT_LT(u, 1.0);
+                seen.insert(u);
+            }
         }
+        EXPECT_EQ(seen.size(), 2000u);
     }
-    EXPECT_EQ(seen.size(), 2000u);
 }
 
 }  // namespace
