@@ -153,8 +153,12 @@ double binomial_log_probability(const BinomialDraw& row, std::int32_t k) {
            0.5 * deterministic_log(n / (successes * failures)) - HALF_LOG_TWO_PI;
 }
 
+double rejection_log_ratio(const BinomialDraw& row, std::int32_t k) {
+    return binomial_log_probability(row, k) - row.log_mode;
+}
+
 bool rejection_takes(const BinomialDraw& row, std::int32_t k, double hat) {
-    return deterministic_log(hat) <= binomial_log_probability(row, k) - row.log_mode;
+    return deterministic_log(hat) <= rejection_log_ratio(row, k);
 }
 
 namespace {

@@ -97,7 +97,9 @@ inline double inversion_step(const BinomialDraw& row, double previous, std::int3
 }
 
 // The rejection draw's last test: whether a try of hat height hat, outside
-// the squeeze, takes k.
+// the squeeze, takes k, that is whether ln hat <= rejection_log_ratio(row, k),
+// which is ln f(k) - ln f(mode).
+double rejection_log_ratio(const BinomialDraw& row, std::int32_t k);
 bool rejection_takes(const BinomialDraw& row, std::int32_t k, double hat);
 
 // ln P(K = k) for K ~ Binomial(n, p) of the less likely side, 0 <= k <= n.

@@ -67,7 +67,7 @@ bool DrawMemo::takes(const BinomialDraw& row, std::int32_t k, double hat) const 
         return rejection_takes(row, k, hat);
     }
     if (ratio < 0.0f) return rejection_takes(row, k, hat);
-    const double log_ratio = binomial_log_probability(row, k) - row.log_mode;
+    const double log_ratio = rejection_log_ratio(row, k);
     slot.store(kept_ratio(log_ratio), std::memory_order_relaxed);
     return deterministic_log(hat) <= log_ratio;
 }

@@ -56,9 +56,7 @@ public:
     static PhiloxUniforms first_block_made(PhiloxKey key, std::uint32_t word1, std::uint32_t word2,
                                            std::uint32_t word3) {
         PhiloxUniforms uniforms(key, word1, word2, word3);
-        const PhiloxCounter block = philox4x32(uniforms.counter_, key);
-        uniforms.counter_[0] = 1;
-        uniforms.ready_ = {uniform(block[0], block[1]), uniform(block[2], block[3])};
+        uniforms.ready_[0] = uniforms.next();  // and next() keeps the block's second number
         uniforms.waiting_ = 2;
         return uniforms;
     }
