@@ -30,8 +30,11 @@
 #include "inference/data_set_analysis.h"
 #include "inference/run_warnings.h"
 #include "platform/files.h"
+#include "platform/memory.h"
+#include "replicate/memory_plan.h"
 #include "replicate/reference_samples.h"
 #include "report/json_report.h"
+#include "report/memory_text.h"
 #include "report/run_summary.h"
 #include "report/warning_text.h"
 #include "run/clock_seed.h"
@@ -177,6 +180,12 @@ py::tuple analyse(const std::string& text, int replicates, std::uint32_t seed, i
     plan.replicates = replicates;
     plan.threads = threads;
     plan.free_r_test = free_r_test;
+    // Refused before anything is allocated when it would not fit, counting
+    // the NumPy arrays the samples are copied into.
+    const MemoryLimit limit = memory_limit();
+    plan.memory_limit = limit.available();
+    plan.memory_per_thread = limit.per_thread;
+    plan.copied_bytes_per_replicate = (free_r_test ? 5 : 4) * sizeof(double);
     std::optional<GeneratorKind> asked;
     if (generator_name_asked == "classic") asked = GeneratorKind::classic;
     if (generator_name_asked == "precise") asked = GeneratorKind::precise;
@@ -206,6 +215,17 @@ py::tuple analyse(const std::string& text, int replicates, std::uint32_t seed, i
 
 PYBIND11_MODULE(_core, module) {
     module.doc() = "The compiled part of raffletest: use the functions of the raffletest package.";
+    // A plan that does not fit in memory is MemoryError, with the program's words.
+    py::register_exception_translator([](std::exception_ptr thrown) {
+        try {
+            if (thrown) std::rethrow_exception(thrown);
+        } catch (const MemoryShortfall& shortfall) {
+            const MemoryLimit limit = memory_limit();
+            PyErr_SetString(PyExc_MemoryError,
+                            memory_shortfall_text(shortfall, {memory_limit_name(limit.kind), limit.bytes, limit.held})
+                                .c_str());
+        }
+    });
     module.attr("__version__") = PROGRAM_VERSION;
     module.attr("MAX_ROWS") = MAX_ROWS;
     module.def("read_data", &read_data, py::arg("path"));

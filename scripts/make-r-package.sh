@@ -21,11 +21,15 @@ rm -rf "$copy"
 mkdir -p "$out"
 cp -R r/raffletest "$copy"
 core="$copy/src/core"
-mkdir -p "$core/report" "$core/run" "$copy/inst/extdata"
+mkdir -p "$core/report" "$core/run" "$core/platform" "$copy/inst/extdata"
 for layer in text data estimate simulate replicate inference; do
     cp -R "src/$layer" "$core/$layer"
 done
-cp src/report/warning_text.h src/report/warning_text.cpp "$core/report/"
+cp src/report/warning_text.h src/report/warning_text.cpp src/report/memory_text.h src/report/memory_text.cpp \
+    "$core/report/"
+# The memory limit of the machine and process, as the program finds it (the
+# package builds on POSIX systems alone).
+cp src/platform/memory.h src/platform/memory.cpp src/platform/memory_posix.cpp "$core/platform/"
 cp src/run/version.h "$core/run/"
 echo "$version" > "$core/VERSION"
 cp examples/raffledata.txt "$copy/inst/extdata/"

@@ -4,7 +4,9 @@
 #include <exception>
 #include <new>
 #include <span>
+#include <thread>
 
+#include "replicate/memory_plan.h"
 #include "simulate/random_source.h"
 
 namespace raffle {
@@ -24,13 +26,16 @@ bool generator_needs_note(const GeneratorChoice& generator) {
 std::optional<DataSetAnalysis> analyse_data_set(std::uint32_t seed, const SamplingPlan& plan,
                                                 const LikelihoodModel& model, const GeneratorChoice& generator,
                                                 const ReplicateProgress& progress, const SampleSharing* sharing) {
-    RandomSource random;
-    seed_random(random, seed);
     SamplingPlan chosen_plan = plan;
     chosen_plan.generator = generator.kind;
+    const std::uint64_t memory_bytes = check_memory(chosen_plan, model.data().rows.size(),
+                                                    static_cast<int>(std::thread::hardware_concurrency()));
+    RandomSource random;
+    seed_random(random, seed);
 
     std::optional<DataSetAnalysis> found(std::in_place);
     found->generator = generator;
+    found->memory_bytes = memory_bytes;
     // The observed fit and its statistics need the data alone: they are formed
     // beside the sort of the samples, on a thread the sort leaves idle. After
     // it they took about 0.8 ms of a five-row run of 70 ms on 15 threads, and

@@ -32,6 +32,7 @@ struct DataSetAnalysis {
     ObservedStatistics statistics;
     JointTest joint;
     std::vector<RunWarning> warnings;
+    std::uint64_t memory_bytes = 0;  // the most the run was planned to hold (replicate/memory_plan.h)
 };
 
 // The random source for the data set: the one asked for, or the default
@@ -42,7 +43,9 @@ GeneratorChoice choose_analysis_generator(const DataSet& data, const SamplingPla
 // Whether the choice is one the user should be told of with a note.
 bool generator_needs_note(const GeneratorChoice& generator);
 
-// The test; none when the samples cannot be held. plan.generator is replaced
+// The test; none when the samples cannot be held. A plan whose memory need
+// passes its limit throws MemoryShortfall (replicate/memory_plan.h) before
+// anything is allocated. plan.generator is replaced
 // by the chosen source. The progress is called as replicates finish, from
 // whichever thread finished them; an exception it throws ends the replicates
 // and leaves this function. With `sharing`, other processes draw part of the

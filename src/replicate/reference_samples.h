@@ -58,6 +58,12 @@ struct SamplingPlan {
     int threads = 0;
     GeneratorKind generator = GeneratorKind::classic;
     bool free_r_test = false;  // a third set of replicates, under (r~, 0)
+    // The bytes the run may take, 0 for no check; what its caller holds
+    // beyond them for each replicate; and what each thread takes of the limit
+    // beyond its work (replicate/memory_plan.h).
+    std::uint64_t memory_limit = 0;
+    std::uint64_t copied_bytes_per_replicate = 0;
+    std::uint64_t memory_per_thread = 0;
 };
 
 struct ReferenceSamples {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "replicate/heap_sort.h"
 
@@ -51,16 +52,18 @@ std::size_t digit_of(std::uint64_t key, int digit) {
 }
 
 // Least significant digit first, each pass a stable counting sort, leaving
-// out the passes where every key has the same digit.
-void radix_sort(std::uint32_t count, double* values) {
+// out the passes where every key has the same digit. False, the values
+// untouched, when there is no memory for the spare array.
+bool radix_sort(std::uint32_t count, double* values) {
+    // Written before it is read: left unfilled.
+    const std::unique_ptr<double[]> spare(new (std::nothrow) double[count]);
+    if (!spare) return false;
     std::array<std::array<std::uint32_t, BUCKETS>, DIGITS> counts{};
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint64_t key = key_of(load(values + i));
         store(values + i, key);
         for (int digit = 0; digit < DIGITS; ++digit) ++counts[static_cast<std::size_t>(digit)][digit_of(key, digit)];
     }
-    // Written before it is read: left unfilled.
-    const std::unique_ptr<double[]> spare = std::make_unique_for_overwrite<double[]>(count);
     double* from = values;
     double* to = spare.get();
     for (int digit = 0; digit < DIGITS; ++digit) {
@@ -79,16 +82,16 @@ void radix_sort(std::uint32_t count, double* values) {
         std::swap(from, to);
     }
     for (std::uint32_t i = 0; i < count; ++i) store(values + i, bits_of(load(from + i)));
+    return true;
 }
 
 }  // namespace
 
 void sort_sample(std::uint32_t count, double* values) {
     if (count < 2) return;
-    if (every_order_has_the_same_bits(count, values))
-        radix_sort(count, values);
-    else
-        heap_sort(count, values);
+    // Where the radix sort cannot have its spare array, heapsort needs none
+    // and gives the same bits.
+    if (!every_order_has_the_same_bits(count, values) || !radix_sort(count, values)) heap_sort(count, values);
 }
 
 }  // namespace raffle

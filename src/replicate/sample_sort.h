@@ -10,7 +10,7 @@
 // stable counting passes at most), several times faster than heapsort
 // (bench/sort_bench.cpp); otherwise by heap_sort. Telling the two apart costs
 // one pass over the values; the radix sort takes one more array as large as
-// the sample.
+// the sample, and where that cannot be had, heapsort sorts in its place.
 #pragma once
 
 #include <cstdint>

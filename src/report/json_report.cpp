@@ -187,7 +187,8 @@ Json report_json(const RunReport& report) {
     const Json document = {
         {"program", {{"name", "raffletest"}, {"version", report.version}}},
         {"seed", report.seed},
-        {"plan", {{"replicates", report.replicates}, {"threads", report.threads}, {"blocks", report.blocks}}},
+        {"plan", {{"replicates", report.replicates}, {"threads", report.threads}, {"blocks", report.blocks},
+                  {"memory_bytes", report.memory_bytes}}},
         {"generator",
          {{"name", generator_name(report.generator.kind)},
           {"reason", generator_reason_name(report.generator.reason)},
@@ -224,6 +225,7 @@ RunReport analysis_report(std::string_view version, std::uint32_t seed, int repl
             .replicates = replicates,
             .threads = analysis.replicates.threads,
             .blocks = analysis.replicates.blocks,
+            .memory_bytes = analysis.memory_bytes,
             .wall_seconds = wall_seconds,
             .data = data,
             .tests = analysis.tests,

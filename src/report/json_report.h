@@ -28,6 +28,7 @@ struct RunReport {
     int replicates = 0;
     int threads = 0;  // the threads the replicates ran on
     int blocks = 0;   // and the blocks they ran in
+    std::uint64_t memory_bytes = 0;  // the most the run was planned to hold
     double wall_seconds = 0.0;
     const DataSet& data;
     const TailTests& tests;

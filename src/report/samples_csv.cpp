@@ -19,7 +19,7 @@ std::string samples_csv(const ReferenceSamples& samples) {
     const std::size_t lines = std::max({samples.inputted_r_samples.size(), samples.inputted_t_samples.size(),
                                         samples.zero_t_samples.size()});
     std::string text;
-    text.reserve(64 * (lines + 1));
+    text.reserve(std::char_traits<char>::length(SAMPLES_CSV_HEADER) + 1 + SAMPLES_CSV_LINE_BYTES * lines);
     text += SAMPLES_CSV_HEADER;
     text += '\n';
     const auto cell = [&](const std::vector<double>& sample, std::size_t i) {

@@ -6,6 +6,7 @@
 //     r_under_null,t_under_null,t_under_zero_null
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "replicate/reference_samples.h"
@@ -14,6 +15,12 @@ namespace raffle {
 
 inline constexpr const char* SAMPLES_CSV_HEADER = "r_under_null,t_under_null,t_under_zero_null";
 
+// A line's bytes at most: three numbers of at most 24 characters each
+// ("-2.2250738585072014e-308"), two commas and the line end.
+inline constexpr std::size_t SAMPLES_CSV_LINE_BYTES = 3 * 24 + 3;
+
+// The text, held in one string of its length at most (the header line, then
+// SAMPLES_CSV_LINE_BYTES a line), so that it is never copied as it grows.
 std::string samples_csv(const ReferenceSamples& samples);
 
 }  // namespace raffle

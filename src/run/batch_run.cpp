@@ -95,6 +95,12 @@ LoadedFile load_file(const RunRequest& request, const std::string& name, Standar
         const FileText file = name == "-" ? standard_input.text()
                                           : read_file_beginning(request.directory / name, DATA_TEXT_LIMIT);
         loaded.load = data_set_from_file(file, shown, loaded.data);
+        // Refused as it is read, so that under mpirun no rank is given it.
+        if (loaded.load.loaded) {
+            const std::optional<std::string> refusal =
+                memory_refusal(request, loaded.data, choose_run_generator(request, loaded.data));
+            if (refusal) loaded.load = {false, shown + ": " + *refusal + "\n"};
+        }
     } catch (const std::bad_alloc&) {
         loaded.load = {false, "Cannot read " + shown + ": " + error_reason(ENOMEM) + "\n"};
     }

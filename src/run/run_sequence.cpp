@@ -5,6 +5,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/data_set.h"
@@ -16,9 +17,12 @@
 #include "inference/run_warnings.h"
 #include "inference/tail_tests.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/ranks.h"
+#include "replicate/memory_plan.h"
 #include "replicate/reference_samples.h"
 #include "report/json_report.h"
+#include "report/memory_text.h"
 #include "report/reference_plot.h"
 #include "report/report.h"
 #include "report/run_summary.h"
@@ -110,18 +114,41 @@ GeneratorChoice choose_run_generator(const RunRequest& request, const DataSet& d
     return choose_analysis_generator(data, request.plan, request.generator);
 }
 
+SamplingPlan run_plan(const RunRequest& request, const GeneratorChoice& generator) {
+    SamplingPlan plan = request.plan;
+    plan.generator = generator.kind;
+    const MemoryLimit limit = memory_limit();
+    plan.memory_limit = limit.available();
+    plan.memory_per_thread = limit.per_thread;
+    // The samples' CSV text is made whole while the samples are held; the
+    // plot and the JSON document hold only summaries of them.
+    if (request.samples) plan.copied_bytes_per_replicate = SAMPLES_CSV_LINE_BYTES;
+    return plan;
+}
+
+std::optional<std::string> memory_refusal(const RunRequest& request, const DataSet& data,
+                                          const GeneratorChoice& generator) {
+    try {
+        check_memory(run_plan(request, generator), data.rows.size(),
+                     static_cast<int>(std::thread::hardware_concurrency()));
+    } catch (const MemoryShortfall& shortfall) {
+        const MemoryLimit limit = memory_limit();
+        return memory_shortfall_text(shortfall, {memory_limit_name(limit.kind), limit.bytes, limit.held});
+    }
+    return std::nullopt;
+}
+
 std::optional<DataSetAnalysis> analyse_data_set(const RunRequest& request, const LikelihoodModel& model,
                                                 const GeneratorChoice& generator, const ReplicateProgress& progress,
                                                 std::optional<int> drawing_rank) {
-    SamplingPlan plan = request.plan;
-    plan.generator = generator.kind;
+    const SamplingPlan plan = run_plan(request, generator);
     std::optional<SampleSharing> sharing;
     if (!drawing_rank)
         sharing = share_replicates(request.seed, plan, model.data());
     else if (*drawing_rank != 0)
         sharing = samples_from_rank(*drawing_rank, plan);
     std::optional<DataSetAnalysis> found =
-        analyse_data_set(request.seed, request.plan, model, generator, progress, sharing ? &*sharing : nullptr);
+        analyse_data_set(request.seed, plan, model, generator, progress, sharing ? &*sharing : nullptr);
     // The other ranks wait for this one's gathering (or to be done with their
     // sends), which did not come.
     if (!found && sharing) abort_ranks("\n" + samples_failure_text(request.plan.replicates) + "\n", 1);
@@ -148,11 +175,17 @@ int run_program(const RunRequest& request, Console& console) {
         return 1;
     }
 
-    console.write(START_MESSAGE);
-
     // The random source: classic where it is sound, said on standard error
     // when the rule turns to the precise one.
     const GeneratorChoice generator = choose_run_generator(request, data);
+    // Refused before the start, and before anything is allocated: a plan the
+    // machine cannot hold.
+    if (const std::optional<std::string> refusal = memory_refusal(request, data, generator)) {
+        console.write_warning(*refusal + "\n");
+        return 1;
+    }
+
+    console.write(START_MESSAGE);
     if (generator_needs_note(generator))
         console.write_warning("note: " + generator_reason_text(generator) + "\n");
 

@@ -79,6 +79,16 @@ std::optional<DataSetAnalysis> analyse_data_set(const RunRequest& request, const
 // Why the samples could not be held, without a line end.
 std::string samples_failure_text(int replicates);
 
+// The request's plan for a run on the data set with the generator: with this
+// process's memory limit (platform/memory.h) and the bytes per replicate its
+// requested files' texts hold.
+SamplingPlan run_plan(const RunRequest& request, const GeneratorChoice& generator);
+
+// Why the run on the data set would not fit in memory (replicate/memory_plan.h),
+// without a line end; none when it fits. Found before anything is allocated.
+std::optional<std::string> memory_refusal(const RunRequest& request, const DataSet& data,
+                                          const GeneratorChoice& generator);
+
 // The line that tells the seed of a run seeded by the clock, with its line end.
 std::string seed_line(std::uint32_t seed);
 

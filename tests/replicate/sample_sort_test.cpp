@@ -10,6 +10,15 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#endif
+
 #include "replicate/heap_sort.h"
 
 namespace raffle {
@@ -68,6 +77,38 @@ TEST(SortSample, GivesHeapSortsBitsOnEveryShape) {
         EXPECT_EQ(bits_of(sorted), bits_of(expected)) << shape.name;
     }
 }
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Where the spare array cannot be had (an address-space limit leaves no room
+// for it), the sample is still sorted, to heapsort's bits, and nothing throws.
+// In a child process, whose limit leaves the test's own alone: its exit
+// status tells what it found.
+[[noreturn]] void sort_with_no_room_to_spare(std::vector<double> values, const std::vector<double>& expected) {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    const auto held = static_cast<rlim_t>(pages * static_cast<std::uint64_t>(sysconf(_SC_PAGE_SIZE)));
+    const rlimit limit{held + (rlim_t{4} << 20), held + (rlim_t{4} << 20)};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+    try {
+        sort_sample(static_cast<std::uint32_t>(values.size()), values.data());
+    } catch (...) {
+        std::_Exit(3);
+    }
+    const bool same = std::memcmp(values.data(), expected.data(), values.size() * sizeof(double)) == 0;
+    std::_Exit(same ? 0 : 4);
+}
+
+TEST(SampleSort, WithoutMemoryForTheSpareArrayHeapsortSortsInItsPlace) {
+    std::mt19937_64 engine(5);
+    std::uniform_real_distribution<double> statistic(0.0, 30.0);
+    std::vector<double> values(std::size_t{1} << 21);  // 16 MiB, as large again for the spare
+    for (double& value : values) value = statistic(engine);
+    std::vector<double> expected = values;
+    heap_sort(static_cast<std::uint32_t>(expected.size()), expected.data());
+    EXPECT_EXIT(sort_with_no_room_to_spare(values, expected), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
 }  // namespace raffle

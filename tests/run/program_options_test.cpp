@@ -90,35 +90,6 @@ TEST(ProgramOptions, RefusedCommandLinesWriteNothingAndEndWithStatusTwo) {
     }
 }
 
-// The largest replicate counts: the blocks are counted without passing the
-// largest int, and samples that do not fit in memory end the run with a
-// message and status 1. A limit of 1 GiB of address space makes the
-// allocation fail at once, as it would on a machine without 52 GB to spare.
-TEST(ProgramOptions, TheLargestReplicateCountsEndWithAMessageWhenMemoryRunsOut) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no limit can be set under it";
-#else
-    const auto limit_address_space = [] {
-        const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
-        return setrlimit(RLIMIT_AS, &limit) == 0;
-    };
-    for (const std::string count : {"2147482648", "2147483647"}) {
-        DataDirectory run;
-        const RunResult result = run_raffletest({.directory = run.path(),
-                                                 .on_terminal = false,
-                                                 .arguments = {"--no-wait", "--replicates", count},
-                                                 .before_program = limit_address_space});
-        EXPECT_EQ(result.end_signal, 0) << count;
-        EXPECT_EQ(result.exit_status, 1) << count;
-        // Between the two, a note that such a run takes the precise source.
-        EXPECT_TRUE(result.output.starts_with(START_MESSAGE)) << result.output;
-        EXPECT_TRUE(result.output.ends_with("\n\nCannot hold the samples of " + count + " replicates: " +
-                                            std::generic_category().message(ENOMEM) + "\n"))
-            << result.output;
-    }
-#endif
-}
-
 // Devices are written to, never replaced: a character device made for the
 // run (as root; otherwise a link to /dev/null), /dev/null itself for two
 // options, and /dev/stdout, which here is the pipe the output is read from.

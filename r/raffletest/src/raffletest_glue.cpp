@@ -25,6 +25,9 @@
 #include "inference/data_set_analysis.h"
 #include "inference/monte_carlo_error.h"
 #include "inference/sample_quantiles.h"
+#include "platform/memory.h"
+#include "replicate/memory_plan.h"
+#include "report/memory_text.h"
 #include "report/warning_text.h"
 #include "run/version.h"
 
@@ -198,6 +201,12 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
     SamplingPlan plan;
     plan.replicates = replicates;
     plan.threads = threads;
+    // Refused before anything is allocated when it would not fit, counting
+    // the R vectors three samples are copied into.
+    const MemoryLimit limit = memory_limit();
+    plan.memory_limit = limit.available();
+    plan.memory_per_thread = limit.per_thread;
+    plan.copied_bytes_per_replicate = 3 * sizeof(double);
     const GeneratorChoice generator = choose_analysis_generator(data, plan, generator_asked_for(generator_name_asked));
     const LikelihoodModel model(data);
 
@@ -205,8 +214,12 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
     const ReplicateProgress progress = [r_thread](int) {
         if (std::this_thread::get_id() == r_thread) Rcpp::checkUserInterrupt();
     };
-    const std::optional<DataSetAnalysis> found =
-        analyse_data_set(static_cast<std::uint32_t>(seed), plan, model, generator, progress);
+    std::optional<DataSetAnalysis> found;
+    try {
+        found = analyse_data_set(static_cast<std::uint32_t>(seed), plan, model, generator, progress);
+    } catch (const MemoryShortfall& shortfall) {
+        refuse(memory_shortfall_text(shortfall, {memory_limit_name(limit.kind), limit.bytes, limit.held}));
+    }
     if (!found) refuse("Cannot hold the samples of " + std::to_string(replicates) + " replicates");
 
     const TailTests& tests = found->tests;

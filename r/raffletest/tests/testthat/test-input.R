@@ -54,7 +54,9 @@ test_that("data and options outside the data file's rules are refused", {
         list(arguments = list(seed = 1.5), message = "seed must be a whole number"),
         list(arguments = list(replicates = 0), message = "replicates must be a whole number from 1"),
         list(arguments = list(threads = 0), message = "threads must be a whole number from 1 to 4096"),
-        list(arguments = list(generator = "fast"), message = "generator must be \"classic\" or \"precise\""))
+        list(arguments = list(generator = "fast"), message = "generator must be \"classic\" or \"precise\""),
+        list(arguments = list(replicates = 2147483647),
+             message = "Not enough memory for 2147483647 replicates: the run would take up to .* replicates fit"))
     for (case in options) {
         arguments <- modifyList(list(data = good, seed = 1, replicates = 10), case$arguments)
         expect_error(do.call(raffle_test, arguments), case$message)
