@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -98,18 +99,23 @@ py::dict data_columns(const DataSet& data) {
     return columns;
 }
 
-// read_data(path) -> (columns, warning message or None): the file read as
-// the command line reads a data file it is given. A file that cannot be read
-// raises OSError, one that is refused ValueError, each with the program's
-// message.
-py::tuple read_data(const std::string& path) {
+// read_data(path, shown) -> (columns, warning message or None): the file
+// read as the command line reads a data file it is given. path is the name's
+// bytes as the system takes them (os.fsencode), so that a name which is not
+// UTF-8 is opened as it is; messages name the file as shown. A name with a
+// zero byte, which no file has, raises ValueError as open() does (the system
+// would see only the part before it). A file that cannot be read raises
+// OSError, one that is refused ValueError, each with the program's message.
+py::tuple read_data(const py::bytes& path_bytes, const std::string& shown) {
+    const std::string path = path_bytes;
+    if (path.find('\0') != std::string::npos) raise_error(PyExc_ValueError, "embedded null byte");
     DataSet data;
     FileText file;
     {
         py::gil_scoped_release release;
-        file = read_file_beginning(path, DATA_TEXT_LIMIT);
+        file = read_file_beginning(std::filesystem::path(path), DATA_TEXT_LIMIT);
     }
-    const LoadOutcome load = data_set_from_file(file, path, data);
+    const LoadOutcome load = data_set_from_file(file, shown, data);
     if (!file.opened || !file.read) raise_error(PyExc_OSError, without_line_end(load.message));
     if (!load.loaded) raise_error(PyExc_ValueError, without_line_end(load.message));
     py::object warning = py::none();
@@ -117,7 +123,8 @@ py::tuple read_data(const std::string& path) {
         RunWarning unread{WarningKind::fields_after_rows, {}};
         unread.count = static_cast<std::uint64_t>(data.fields_after_rows);
         unread.total = static_cast<std::uint64_t>(data.row_count());
-        warning = py::str(path + ": " + warning_message(unread));
+        unread.count_is_lower_bound = data.fields_after_rows_is_lower_bound;
+        warning = py::str(shown + ": " + warning_message(unread));
     }
     return py::make_tuple(data_columns(data), warning);
 }
@@ -228,7 +235,7 @@ PYBIND11_MODULE(_core, module) {
     });
     module.attr("__version__") = PROGRAM_VERSION;
     module.attr("MAX_ROWS") = MAX_ROWS;
-    module.def("read_data", &read_data, py::arg("path"));
+    module.def("read_data", &read_data, py::arg("path"), py::arg("shown"));
     module.def("analyse", &analyse, py::arg("text"), py::arg("replicates"), py::arg("seed"), py::arg("threads"),
                py::arg("generator"), py::arg("free_r_test"));
     module.def("clock_seed", &clock_seed);

@@ -22,6 +22,7 @@ import json
 import math
 import numbers
 import os
+import sys
 import types
 import warnings
 
@@ -45,11 +46,13 @@ def read_data(path):
     reads one: a dict with the columns x, y (float arrays, the values as
     read, in single precision), a, b (integer arrays) and the floats r0, t0.
 
-    A file that cannot be read raises OSError, one that breaks the data
-    file's rules ValueError, each with the program's message. Fields after
-    the N rows are not read; that is told with a RaffleWarning.
+    path is a str, bytes or os.PathLike object, as open() takes it; a name
+    with a null character raises ValueError. A file that cannot be read
+    raises OSError, one that breaks the data file's rules ValueError, each
+    with the program's message. Fields after the N rows are not read; that is
+    told with a RaffleWarning.
     """
-    columns, warning = _core.read_data(_path_text(path))
+    columns, warning = _core.read_data(*_path_bytes_and_text(path))
     if warning is not None:
         warnings.warn(warning, RaffleWarning, stacklevel=2)
     return columns
@@ -215,9 +218,12 @@ def _goodness_text(fit):
             f"{fit.degrees_of_freedom} degrees of freedom, dispersion {fit.dispersion!r}")
 
 
-def _path_text(path):
-    path = os.fspath(path)
-    return os.fsdecode(path) if isinstance(path, bytes) else path
+def _path_bytes_and_text(path):
+    """A path (str, bytes or os.PathLike) as open() takes it: its bytes for
+    the system, and its text for messages, where bytes that are not
+    characters of the file system's encoding are shown as escapes (\\xff)."""
+    encoded = os.fsencode(path)
+    return encoded, encoded.decode(sys.getfilesystemencoding(), "backslashreplace")
 
 
 def _columns_of_mapping(data, r0, t0):

@@ -326,6 +326,7 @@ ParseOutcome parse_data_set(std::string_view text, bool text_is_complete, std::s
         data.rows.push_back(row);
     }
     data.fields_after_rows = reader.count_remaining_fields();
+    data.fields_after_rows_is_lower_bound = !text_is_complete;
     return {std::move(data), {}};
 }
 

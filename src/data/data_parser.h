@@ -43,8 +43,9 @@ struct ParseOutcome {
 };
 
 // `text` is the file's content, or only its beginning when text_is_complete
-// is false; a data set that reaches past that beginning is refused. Messages
-// name the file as file_name.
+// is false; a data set that reaches past that beginning is refused, and the
+// fields after its rows are counted only in that beginning (a lower bound).
+// Messages name the file as file_name.
 ParseOutcome parse_data_set(std::string_view text, bool text_is_complete = true,
                             std::string_view file_name = DATA_FILE_NAME);
 

@@ -77,6 +77,7 @@ std::vector<RunWarning> collect_warnings(const ObservedFit& observed_fit, const 
         RunWarning warning{WarningKind::fields_after_rows, {}};
         warning.count = static_cast<std::uint64_t>(data.fields_after_rows);
         warning.total = static_cast<std::uint64_t>(data.row_count());
+        warning.count_is_lower_bound = data.fields_after_rows_is_lower_bound;
         warnings.push_back(warning);
     }
 

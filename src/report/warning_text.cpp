@@ -43,11 +43,14 @@ std::string warning_message(const RunWarning& warning) {
                     "; their estimates are where the search stood";
             break;
         case WarningKind::fields_after_rows:
-            text += "the data file holds " + std::to_string(warning.count) +
-                    (warning.count == 1 ? " more field" : " more fields") + " after the " +
-                    std::to_string(warning.total) + (warning.total == 1 ? " row" : " rows") +
-                    " its header declares; they are not read, so if N is meant to count them, the run "
-                    "has left them out";
+            // Counted in the part of the file read: the rest may hold more.
+            text += std::string("the data file holds ") + (warning.count_is_lower_bound ? "at least " : "") +
+                    std::to_string(warning.count) + (warning.count == 1 ? " more field" : " more fields") +
+                    " after the " + std::to_string(warning.total) + (warning.total == 1 ? " row" : " rows") +
+                    " its header declares" +
+                    (warning.count_is_lower_bound ? " (the rest of the file, past the part read, is not counted)"
+                                                  : "") +
+                    "; they are not read, so if N is meant to count them, the run has left them out";
             break;
         case WarningKind::zero_quantity_rows:
             text += std::string(warning.rows.size() == 1 ? "row " : "rows ") + row_list(warning.rows) +

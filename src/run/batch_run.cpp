@@ -69,7 +69,7 @@ public:
     void show(int files_done, int replicates_done, int replicates) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
         const double share = replicates > 0 ? static_cast<double>(replicates_done) / replicates : 1.0;
-        std::string text = batch_progress_text({files_done, files_, share, seconds});
+        std::string text = batch_progress_text({files_done, files_, share, seconds}, console_.progress_columns());
         if (text == shown_) return;
         console_.show_progress(text);
         shown_ = std::move(text);

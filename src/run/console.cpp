@@ -50,11 +50,24 @@ void SystemConsole::write_warning(std::string_view line) {
 
 void SystemConsole::write_document(std::string_view text) { put(stdout, text); }
 
+int SystemConsole::progress_columns() const { return is_terminal(stderr) ? terminal_columns(stderr) : 0; }
+
+namespace {
+
+// Of `width` characters written after a carriage return, those that stay
+// within one screen line of a terminal of `columns` (0: not known).
+std::size_t within_one_line(std::size_t width, int columns) {
+    return columns > 0 ? std::min(width, static_cast<std::size_t>(columns - 1)) : width;
+}
+
+}  // namespace
+
 void SystemConsole::show_progress(std::string_view line) {
     if (!is_terminal(stderr)) return;
     std::string shown = "\r";
     shown.append(line);
-    if (line.size() < progress_width_) shown.append(progress_width_ - line.size(), ' ');
+    const std::size_t covered = within_one_line(progress_width_, terminal_columns(stderr));
+    if (line.size() < covered) shown.append(covered - line.size(), ' ');
     // A progress line that does not get through is no failure of the run.
     std::fwrite(shown.data(), 1, shown.size(), stderr);
     std::fflush(stderr);
@@ -63,7 +76,7 @@ void SystemConsole::show_progress(std::string_view line) {
 
 void SystemConsole::end_progress() {
     if (progress_width_ == 0) return;
-    std::string blank(progress_width_ + 2, ' ');
+    std::string blank(within_one_line(progress_width_, terminal_columns(stderr)) + 2, ' ');
     blank.front() = '\r';
     blank.back() = '\r';
     progress_width_ = 0;

@@ -33,6 +33,9 @@ public:
     virtual void show_progress(std::string_view line) { static_cast<void>(line); }
     // Takes the progress line off the screen.
     virtual void end_progress() {}
+    // The columns of the screen the progress line is shown on, for a line
+    // that must not wrap; 0 when not known or not shown.
+    virtual int progress_columns() const { return 0; }
 };
 
 // Standard output and error, and the terminal's own keyboard.
@@ -45,7 +48,10 @@ public:
 // the results on a terminal first ends the line that the results left open.
 // The progress line goes to standard error only when that is a terminal; it
 // is rewritten in place after a carriage return, and blanked before any other
-// text reaches a terminal.
+// text reaches a terminal. Its columns are the terminal's, asked at each
+// line, so that a resized terminal is followed; the blanks that cover a
+// longer line shown before stop short of the last column too, as the line
+// itself must (report/batch_progress.h).
 class SystemConsole final : public Console {
 public:
     explicit SystemConsole(bool text_on_standard_error = false)
@@ -57,6 +63,7 @@ public:
     bool output_failed() const override { return output_failed_; }
     void show_progress(std::string_view line) override;
     void end_progress() override;
+    int progress_columns() const override;
 
 private:
     // Writes and flushes; false when the text did not get through.

@@ -148,6 +148,7 @@ TEST(ParseDataSet, CountsTheFieldsAfterTheDeclaredRows) {
         const ParseOutcome parsed = parse_data_set(c.text, c.complete);
         ASSERT_TRUE(parsed.data) << c.text << parsed.refusal;
         EXPECT_EQ(parsed.data->fields_after_rows, c.fields) << c.text;
+        EXPECT_EQ(parsed.data->fields_after_rows_is_lower_bound, !c.complete) << c.text;
     }
 }
 

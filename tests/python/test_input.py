@@ -2,6 +2,8 @@
 # test; bad values are refused with the message the program gives the same
 # data file; read_data reads a file as the program does; bad arguments.
 import math
+import os
+import pathlib
 import subprocess
 
 import numpy as np
@@ -58,7 +60,8 @@ def test_every_form_of_the_columns_gives_the_same_test(form, expected):
 def test_a_mapping_names_its_null_unless_the_call_does():
     rows = {**ROWS, "r0": 0.5, "t0": 2.0}
     assert raffletest.test(rows, **RUN).to_dict()["data"] == {
-        "r0": 0.5, "t0": 2.0, "declared_rows": 4, "rows": 4, "fields_after_rows": 0}
+        "r0": 0.5, "t0": 2.0, "declared_rows": 4, "rows": 4, "fields_after_rows": 0,
+        "fields_after_rows_is_lower_bound": False}
     called = raffletest.test(rows, r0=1.5, **RUN).to_dict()["data"]
     assert (called["r0"], called["t0"]) == (1.5, 2.0)
     assert raffletest.test(ROWS, **RUN).to_dict()["data"]["t0"] == 1.0
@@ -178,3 +181,44 @@ def test_fields_after_the_rows_are_told_when_read(data_file):
     with pytest.warns(raffletest.RaffleWarning, match=r"holds 2 more fields after the 1 row"):
         data = raffletest.read_data(path)
     assert data["x"].tolist() == [1.0]
+
+
+def test_fields_after_the_rows_of_a_file_past_the_part_read_are_a_lower_bound(data_file):
+    rows = "1 1 1\n1 2 3 4\n"  # 14 bytes: a field of "5 " starts at each even place after it
+    limit = 32 << 20
+    path = data_file(rows + "5 " * ((limit - len(rows)) // 2 + 10))
+    counted = (limit - len(rows)) // 2
+    with pytest.warns(raffletest.RaffleWarning, match=rf"holds at least {counted} more fields after the 1 row its "
+                                                      r"header declares \(the rest of the file, past the part read, "
+                                                      r"is not counted\)"):
+        raffletest.read_data(path)
+
+
+def test_read_data_takes_a_name_as_open_does(tmp_path):
+    text = b"1 1 1\n1 2 3 4\n"
+    # A name that is not UTF-8, as a POSIX system allows: by its bytes, or as
+    # the str with escapes that os.listdir gives for it.
+    odd = os.path.join(os.fsencode(tmp_path), b"caf\xe9.txt")
+    with open(odd, "wb") as file:
+        file.write(text)
+    plain = tmp_path / "plain.txt"
+    plain.write_bytes(text)
+    for path in (odd, os.fsdecode(odd), bytes(plain), str(plain), plain):
+        assert raffletest.read_data(path)["a"].tolist() == [3], path
+    # A missing name that is not UTF-8 is shown with an escape for its byte.
+    with pytest.raises(OSError, match=r"Cannot open .*miss\\xe9\.txt: No such file or directory"):
+        raffletest.read_data(os.path.join(os.fsencode(tmp_path), b"miss\xe9.txt"))
+    with pytest.raises(TypeError):
+        raffletest.read_data(3.5)
+
+
+def test_read_data_refuses_a_name_with_a_null_character_as_open_does(tmp_path, monkeypatch):
+    # A file of the name before the null is there: it must not be read.
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "raffledata.txt").write_text("1 1 1\n1 2 3 4\n")
+    for path in ("raffledata.txt\0junk", b"raffledata.txt\0junk", pathlib.Path("raffledata.txt\0junk")):
+        with pytest.raises(ValueError, match="embedded null byte") as refused:
+            raffletest.read_data(path)
+        with pytest.raises(ValueError) as by_open:
+            open(path)
+        assert str(refused.value) == str(by_open.value), path

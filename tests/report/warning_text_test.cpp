@@ -55,6 +55,16 @@ TEST(WarningText, LinesNameTheRowsAndTheDraws) {
     EXPECT_EQ(warning_text(longer_warnings[0]),
               "warning: the data file holds 5 more fields after the 3 rows its header declares; they are not "
               "read, so if N is meant to count them, the run has left them out\n");
+    // Counted only in the beginning of a longer file: a lower bound, and said so.
+    longer.fields_after_rows = 1;
+    longer.fields_after_rows_is_lower_bound = true;
+    const std::vector<RunWarning> beginning_warnings =
+        warnings_for(longer, Fitter(LikelihoodModel(longer)).fit(observed_counts(longer)));
+    ASSERT_EQ(beginning_warnings.size(), 1u);
+    EXPECT_EQ(warning_text(beginning_warnings[0]),
+              "warning: the data file holds at least 1 more field after the 3 rows its header declares (the rest "
+              "of the file, past the part read, is not counted); they are not read, so if N is meant to count "
+              "them, the run has left them out\n");
 
     const std::vector<RunWarning> wide_warnings =
         warnings_for(testing::data_set("1 1 2\n1 2 15000 15000\n2 1 1 0\n"), {});

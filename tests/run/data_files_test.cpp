@@ -83,6 +83,9 @@ TEST(LoadDataSet, OnlyTheBeginningOfAHugeFileIsRead) {
     DataSet data;
     const LoadOutcome loaded = load_data_set(ends_early.directory.path(), data);
     EXPECT_TRUE(loaded.loaded) << loaded.message;
+    // The zero bytes that follow are one field, in the part read and beyond.
+    EXPECT_EQ(data.fields_after_rows, 1);
+    EXPECT_TRUE(data.fields_after_rows_is_lower_bound);
 
     RunDirectory ends_late("1 1 2\n2 3 4 5\n" + std::string(DATA_TEXT_LIMIT, ' ') + "6 7 8 9\n");
     const LoadOutcome refused = load_data_set(ends_late.directory.path(), data);
@@ -90,6 +93,42 @@ TEST(LoadDataSet, OnlyTheBeginningOfAHugeFileIsRead) {
     EXPECT_EQ(refused.message, "raffledata.txt is too long: its rows do not end within its first " +
                                    std::to_string(DATA_TEXT_LIMIT) + " bytes\n");
     ends_late.expect_outputs_untouched();
+}
+
+// The fields after the rows are counted in the part read; past the limit the
+// count is only a lower bound. A file of exactly the limit is read whole.
+TEST(LoadDataSet, FieldsAfterTheRowsOfAFileLongerThanTheLimitAreALowerBound) {
+    const std::string rows = "1 1 1\n2 3 4 5\n";  // 14 bytes: the fields after it start at even places
+    const struct {
+        std::size_t size;
+        long long fields;
+        bool lower_bound;
+    } cases[] = {
+        {DATA_TEXT_LIMIT, static_cast<long long>((DATA_TEXT_LIMIT - rows.size()) / 2), false},
+        {DATA_TEXT_LIMIT + 1, static_cast<long long>((DATA_TEXT_LIMIT - rows.size()) / 2), true},
+        {DATA_TEXT_LIMIT + 4096, static_cast<long long>((DATA_TEXT_LIMIT - rows.size()) / 2), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::string text = rows;
+        while (text.size() < c.size) text += "7 ";
+        text.resize(c.size);
+        RunDirectory run(text);
+        DataSet data;
+        const LoadOutcome loaded = load_data_set(run.directory.path(), data);
+        ASSERT_TRUE(loaded.loaded) << loaded.message;
+        EXPECT_EQ(data.fields_after_rows, c.fields);
+        EXPECT_EQ(data.fields_after_rows_is_lower_bound, c.lower_bound);
+
+        // A file named on the command line is read with the same limit.
+        DataSet named;
+        const LoadOutcome from_file =
+            data_set_from_file(read_file_beginning(run.directory.path() / DATA_FILE_NAME, DATA_TEXT_LIMIT), "named",
+                               named);
+        ASSERT_TRUE(from_file.loaded) << from_file.message;
+        EXPECT_EQ(named.fields_after_rows, c.fields);
+        EXPECT_EQ(named.fields_after_rows_is_lower_bound, c.lower_bound);
+    }
 }
 
 TEST(LoadDataSet, MissingDataFileIsNamedWithTheReason) {

@@ -6,12 +6,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "data/data_parser.h"
+#include "run/data_files.h"
 #include "run/run_sequence.h"
 #include "support/recording_console.h"
 #include "support/temporary_directory.h"
@@ -173,6 +175,32 @@ TEST(RunOutputs, TheJsonListsTheWarningsOfStandardError) {
         EXPECT_EQ(kinds, c.kinds);
         EXPECT_EQ(lines, run.console.warnings());
     }
+}
+
+// A data file longer than the part that is read: its fields after the rows
+// are counted in that part only, and every report says the count is a lower
+// bound.
+TEST(RunOutputs, FieldsAfterTheRowsOfAFileLongerThanThePartReadAreAtLeastTheCount) {
+    const std::string rows = "1 1 4\n1 2 3 7\n2 1 6 4\n3 1 7 2\n1 3 2 9\n";
+    ASSERT_EQ(rows.size() % 2, 0u);  // so that a field of "8 " starts at each even place from there
+    std::string data = rows;
+    while (data.size() <= DATA_TEXT_LIMIT) data += "8 ";
+    const std::uint64_t counted = (DATA_TEXT_LIMIT - rows.size()) / 2;
+    const InProcessRun run(data, 20);
+    ASSERT_EQ(run.status, 0) << run.console.text();
+    EXPECT_EQ(run.console.warnings(),
+              "warning: the data file holds at least " + std::to_string(counted) +
+                  " more fields after the 4 rows its header declares (the rest of the file, past the part read, is "
+                  "not counted); they are not read, so if N is meant to count them, the run has left them out\n");
+    const json report = run.report();
+    EXPECT_EQ(report["data"]["fields_after_rows"], counted);
+    EXPECT_EQ(report["data"]["fields_after_rows_is_lower_bound"], true);
+    ASSERT_EQ(report["warnings"].size(), 1u);
+    EXPECT_EQ("warning: " + report["warnings"][0]["message"].get<std::string>() + "\n", run.console.warnings());
+    EXPECT_EQ(report["warnings"][0]["fields_after_rows"], counted);
+
+    const InProcessRun whole(rows + "8 8\n", 20);
+    EXPECT_EQ(whole.report()["data"]["fields_after_rows_is_lower_bound"], false);
 }
 
 TEST(RunOutputs, RequestedFilesAreWrittenInTheRunsDirectory) {

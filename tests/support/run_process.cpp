@@ -153,7 +153,7 @@ RunResult run_on_terminal(const RunOptions& options, const ProgramCall& call) {
     int slave = -1;
     winsize size{};
     size.ws_row = 24;
-    size.ws_col = 80;
+    size.ws_col = static_cast<unsigned short>(options.terminal_columns);
     if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) fail_setup("openpty");
     const pid_t child = fork();
     if (child == 0) {

@@ -36,6 +36,7 @@ enum class StandardOutput {
 struct RunOptions {
     std::filesystem::path directory{};  // the program's working directory
     bool on_terminal = true;
+    int terminal_columns = 80;  // the width the terminal tells
     StandardOutput standard_output = StandardOutput::collected;
     // Typed on the terminal once the output contains keys_after_output (at once
     // when it is empty) and the program has put the terminal in its key-wait

@@ -15,6 +15,7 @@ raffle_test.data.frame <- function(data, r0 = 1, t0 = 1, replicates = 1e5, seed 
     fields_after_rows <- attr(data, "fields_after_rows")
     run_raffle_test(data$x, data$y, data$a, data$b, r0, t0, replicates, seed, threads, generator,
                     fields_after_rows = if (is.null(fields_after_rows)) 0 else fields_after_rows,
+                    fields_after_rows_is_lower_bound = isTRUE(attr(data, "fields_after_rows_is_lower_bound")),
                     data_name = deparse1(substitute(data)))
 }
 
@@ -24,6 +25,7 @@ raffle_test.default <- function(data, y, a, b, r0 = 1, t0 = 1, replicates = 1e5,
         stop("give a data frame with columns x, y, a and b, or the four vectors x, y, a and b",
              call. = FALSE)
     run_raffle_test(data, y, a, b, r0, t0, replicates, seed, threads, generator, fields_after_rows = 0,
+                    fields_after_rows_is_lower_bound = FALSE,
                     data_name = paste(deparse1(substitute(data)), deparse1(substitute(y)),
                                       deparse1(substitute(a)), deparse1(substitute(b)), sep = ", "))
 }
@@ -50,7 +52,7 @@ numeric_column <- function(value, name) {
 }
 
 run_raffle_test <- function(x, y, a, b, r0, t0, replicates, seed, threads, generator,
-                            fields_after_rows, data_name) {
+                            fields_after_rows, fields_after_rows_is_lower_bound, data_name) {
     replicates <- whole_number(replicates, "replicates", 1, 2147483647)
     # Without a seed, one from R's own generator, so that set.seed() repeats a run.
     if (is.null(seed)) seed <- floor(stats::runif(1L) * 4294967296)
@@ -65,7 +67,8 @@ run_raffle_test <- function(x, y, a, b, r0, t0, replicates, seed, threads, gener
     data <- data.frame(x = numeric_column(x, "x"), y = numeric_column(y, "y"),
                        a = numeric_column(a, "a"), b = numeric_column(b, "b"))
     found <- .run_test(data$x, data$y, data$a, data$b, single_number(r0, "r0"),
-                       single_number(t0, "t0"), as.double(fields_after_rows), seed,
+                       single_number(t0, "t0"), as.double(fields_after_rows),
+                       isTRUE(fields_after_rows_is_lower_bound), seed,
                        as.integer(replicates), as.integer(threads), generator)
     result <- raffle_test_object(found, data, data_name)
     if (isTRUE(found$generator$note)) message("note: ", found$generator$message)

@@ -8,5 +8,6 @@ read_raffle_data <- function(path) {
     attr(data, "r0") <- found$r0
     attr(data, "t0") <- found$t0
     attr(data, "fields_after_rows") <- found$fields_after_rows
+    attr(data, "fields_after_rows_is_lower_bound") <- found$fields_after_rows_is_lower_bound
     data
 }

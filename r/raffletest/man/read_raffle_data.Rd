@@ -20,7 +20,10 @@ read_raffle_data(path)
   attributes \code{r0} and \code{t0}, the file's null hypothesis, which
   \code{\link{raffle_test}} takes unless it is given others, and
   \code{fields_after_rows}, the fields the file holds after its \code{N}
-  rows, which are not read (the run warns of them).
+  rows, which are not read (the run warns of them), and
+  \code{fields_after_rows_is_lower_bound}, \code{TRUE} when the file is
+  longer than the 32 MiB that are read, so that only the fields in them are
+  counted and the file holds at least that many.
 }
 \seealso{\code{\link{raffle_test}}}
 \examples{

@@ -66,7 +66,8 @@ std::int32_t count(double value, const std::string& place) {
 }
 
 DataSet data_set_from_columns(const Rcpp::NumericVector& x, const Rcpp::NumericVector& y, const Rcpp::NumericVector& a,
-                              const Rcpp::NumericVector& b, double r0, double t0, double fields_after_rows) {
+                              const Rcpp::NumericVector& b, double r0, double t0, double fields_after_rows,
+                              bool fields_after_rows_is_lower_bound) {
     const R_xlen_t rows = x.size();
     if (y.size() != rows || a.size() != rows || b.size() != rows) refuse("x, y, a and b must have the same length");
     if (rows > MAX_ROWS) refuse("at most " + std::to_string(MAX_ROWS) + " rows, not " + std::to_string(rows));
@@ -75,6 +76,7 @@ DataSet data_set_from_columns(const Rcpp::NumericVector& x, const Rcpp::NumericV
     data.t0 = quantity(t0, "t0");
     data.declared_rows = static_cast<std::int32_t>(rows);
     data.fields_after_rows = static_cast<long long>(fields_after_rows);
+    data.fields_after_rows_is_lower_bound = fields_after_rows_is_lower_bound;
     for (R_xlen_t i = 0; i < rows; ++i) {
         DataRow row;
         row.x = quantity(x[i], row_place("x", i));
@@ -188,16 +190,17 @@ Rcpp::List read_data_file(const std::string& path, const std::string& shown) {
                               Rcpp::Named("b") = b, Rcpp::Named("r0") = static_cast<double>(data.r0),
                               Rcpp::Named("t0") = static_cast<double>(data.t0),
                               Rcpp::Named("declared_rows") = data.declared_rows,
-                              Rcpp::Named("fields_after_rows") = static_cast<double>(data.fields_after_rows));
+                              Rcpp::Named("fields_after_rows") = static_cast<double>(data.fields_after_rows),
+                              Rcpp::Named("fields_after_rows_is_lower_bound") = data.fields_after_rows_is_lower_bound);
 }
 
 // The whole test. seed is a whole number from 0 to 2^32 - 1, replicates at
 // least 1, threads 0 for one per processor, generator "" for the default rule.
 // [[Rcpp::export(.run_test)]]
 Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericVector a, Rcpp::NumericVector b,
-                    double r0, double t0, double fields_after_rows, double seed, int replicates, int threads,
-                    const std::string& generator_name_asked) {
-    const DataSet data = data_set_from_columns(x, y, a, b, r0, t0, fields_after_rows);
+                    double r0, double t0, double fields_after_rows, bool fields_after_rows_is_lower_bound, double seed,
+                    int replicates, int threads, const std::string& generator_name_asked) {
+    const DataSet data = data_set_from_columns(x, y, a, b, r0, t0, fields_after_rows, fields_after_rows_is_lower_bound);
     SamplingPlan plan;
     plan.replicates = replicates;
     plan.threads = threads;

@@ -14,6 +14,21 @@ test_that("a data file is read as the program reads it", {
     expect_identical(data$x, 0.100000001490116119384765625)
     expect_identical(attr(data, "r0"), 0.100000001490116119384765625)
     expect_identical(attr(data, "fields_after_rows"), 2)
+    expect_false(attr(data, "fields_after_rows_is_lower_bound"))
+})
+
+test_that("fields after the rows of a file longer than the part read are a lower bound", {
+    limit <- 32 * 2^20
+    rows <- "1 1 4\n1 2 3 7\n2 1 6 4\n3 1 7 2\n1 3 2 9\n"  # 38 bytes: a field of "8 " at each even place after it
+    file <- tempfile(fileext = ".txt")
+    writeChar(paste0(rows, strrep("8 ", (limit - nchar(rows)) / 2 + 10)), file, eos = NULL, useBytes = TRUE)
+    counted <- (limit - nchar(rows)) / 2
+    data <- read_raffle_data(file)
+    expect_identical(attr(data, "fields_after_rows"), counted)
+    expect_true(attr(data, "fields_after_rows_is_lower_bound"))
+    expect_warning(raffle_test(data, seed = 1, replicates = 10),
+                   paste0("holds at least ", format(counted, scientific = FALSE),
+                          " more fields after the 4 rows its header declares \\(the rest of the file"))
 })
 
 test_that("a data file the program refuses is refused with its message", {
