@@ -50,6 +50,10 @@ def data_file(tmp_path):
 
 
 def without_wall_time(document):
+    """The document without what differs between two runs of the same test:
+    the time taken, and the memory planned, which from Python counts the
+    NumPy arrays the samples are copied into."""
     document = dict(document)
     del document["wall_time_seconds"]
+    document["plan"] = {key: value for key, value in document["plan"].items() if key != "memory_bytes"}
     return document
