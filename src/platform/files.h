@@ -8,10 +8,11 @@
 // where the process may set them (on Windows: its attributes). A symbolic link
 // stays a link, dangling or not: the file it leads to (file_named) is
 // replaced, or created where it is missing, with the temporary file beside
-// it; a loop of links is refused. A name that is not a file is never replaced: a character device or a FIFO (/dev/null, a
-// named pipe, on Windows NUL or CON) and an open descriptor's name
-// (/dev/stdout, /dev/fd/N) are written to directly, as a shell's redirection
-// writes them; a directory, a socket or a block device is refused.
+// it; a loop of links is refused. A name that is not a file is never
+// replaced: a character device or a FIFO (/dev/null, a named pipe, on Windows
+// NUL or CON) and an open descriptor's name (/dev/stdout, /dev/fd/N) are
+// written to directly, as a shell's redirection writes them; a directory, a
+// socket or a block device is refused.
 // On POSIX systems the directory is flushed after the rename too, so that the
 // new name itself survives a crash, and any signal that would end the process
 // and can be caught (not SIGKILL), arriving while the temporary file exists,
