@@ -6,11 +6,13 @@
 // interrupted write never leaves a truncated file where a complete one stood.
 // A file that is replaced keeps its permission bits, and its owner and group
 // where the process may set them (on Windows: its attributes). A symbolic link
-// to a file stays a link: the file it points to is replaced. A name that is
-// not a file is never replaced: a character device or a FIFO (/dev/null, a
-// named pipe, on Windows NUL or CON) and an open descriptor's name
-// (/dev/stdout, /dev/fd/N) are written to directly, as a shell's redirection
-// writes them; a directory, a socket or a block device is refused.
+// stays a link, dangling or not: the file it leads to (file_named) is
+// replaced, or created where it is missing, with the temporary file beside
+// it; a loop of links is refused. A name that is not a file is never
+// replaced: a character device or a FIFO (/dev/null, a named pipe, on Windows
+// NUL or CON) and an open descriptor's name (/dev/stdout, /dev/fd/N) are
+// written to directly, as a shell's redirection writes them; a directory, a
+// socket or a block device is refused.
 // On POSIX systems the directory is flushed after the rename too, so that the
 // new name itself survives a crash, and any signal that would end the process
 // and can be caught (not SIGKILL), arriving while the temporary file exists,
@@ -22,6 +24,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "platform/link_resolution.h"
 
 namespace raffle {
 
@@ -62,6 +66,12 @@ WriteOutcome try_output(const std::filesystem::path& path);
 // Whether path is written directly rather than replaced: a device, a FIFO, an
 // open descriptor's name. Two options may name the same one.
 bool is_written_directly(const std::filesystem::path& path);
+
+// The file that writing or reading a name reaches: the name made absolute
+// against the working directory and followed through every symbolic link on
+// its way, dangling ones included (platform/link_resolution.h). Two names
+// that lead to one path are one file.
+LinkResolution file_named(const std::filesystem::path& name);
 
 // Opens a file for reading in binary mode; null with the error number set
 // when it cannot be opened.

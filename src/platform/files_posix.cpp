@@ -2,7 +2,10 @@
 // an output file (platform/files.h): the text goes to a fresh temporary file
 // beside the target, forced to the disk, then renamed over the target, and
 // the directory is forced to the disk as well, which makes the rename
-// durable. Whatever fails on the way, and whatever catchable signal ends the
+// durable. The target is the file the name leads to through its links
+// (file_named: lstat and readlink here, the path arithmetic in
+// platform/link_resolution.h), so that a link, dangling or not, stays a
+// link. Whatever fails on the way, and whatever catchable signal ends the
 // process on the way, the temporary file is removed and the target keeps its
 // earlier content.
 #include <fcntl.h>
@@ -11,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -36,6 +40,37 @@ std::FILE* open_for_reading(const std::filesystem::path& path, int& error) {
         return nullptr;
     }
     return file;
+}
+
+namespace {
+
+// What stands at a name, a link not followed: lstat, and readlink for a
+// link, whose size lstat may give as 0 (the links of /proc).
+LinkReading read_link(const std::filesystem::path& name) {
+    struct stat status {};
+    if (lstat(name.c_str(), &status) != 0) {
+        if (errno == ENOENT) return {LinkKind::missing, {}, {}};
+        return {LinkKind::unreadable, {}, std::error_code(last_error(), std::generic_category())};
+    }
+    if (!S_ISLNK(status.st_mode)) return {LinkKind::not_a_link, {}, {}};
+    std::string target(std::max<std::size_t>(static_cast<std::size_t>(status.st_size) + 1, 256), '\0');
+    for (;;) {
+        const ssize_t length = readlink(name.c_str(), target.data(), target.size());
+        if (length < 0) return {LinkKind::unreadable, {}, std::error_code(last_error(), std::generic_category())};
+        if (static_cast<std::size_t>(length) < target.size()) {
+            target.resize(static_cast<std::size_t>(length));
+            return {LinkKind::link, target, {}};
+        }
+        target.resize(target.size() * 2);  // cut short: the link grew, or its size was not told
+    }
+}
+
+}  // namespace
+
+LinkResolution file_named(const std::filesystem::path& name) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    return resolve_links(error ? name : absolute, read_link);
 }
 
 namespace {
@@ -180,7 +215,7 @@ enum class OutputKind { replaced, written_directly, refused };
 
 struct OutputTarget {
     OutputKind kind = OutputKind::replaced;
-    std::filesystem::path path;  // replaced: where, a symbolic link followed
+    std::filesystem::path path;  // replaced: where, every symbolic link followed (file_named)
     bool exists = false;         // replaced: a file is there now, with this status
     struct stat status {};
     std::string reason;  // refused: why
@@ -223,22 +258,23 @@ OutputTarget output_target(const std::filesystem::path& path) {
         target.kind = OutputKind::written_directly;
         return target;
     }
+    const LinkResolution file = file_named(path);
+    if (file.error) {  // a loop of links, a directory that cannot be searched, a name too long
+        target.kind = OutputKind::refused;
+        target.reason = file.error.message();
+        return target;
+    }
+    target.path = file.path;
     struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        if (errno == ENOENT) return target;  // none yet: it is created
-        target.kind = OutputKind::refused;   // a name too long, a directory that cannot be searched
+    if (stat(target.path.c_str(), &status) != 0) {
+        if (errno == ENOENT) return target;  // none yet: it is created, through any link that leads to it
+        target.kind = OutputKind::refused;
         target.reason = error_reason(last_error());
         return target;
     }
     if (S_ISREG(status.st_mode)) {
         target.exists = true;
         target.status = status;
-        struct stat link_status {};
-        std::error_code error;
-        if (lstat(path.c_str(), &link_status) == 0 && S_ISLNK(link_status.st_mode)) {
-            const std::filesystem::path linked = std::filesystem::canonical(path, error);
-            if (!error) target.path = linked;
-        }
         return target;
     }
     if (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)) {

@@ -5,7 +5,10 @@
 // the way, the temporary file is removed and the target keeps its earlier
 // content. A replaced file keeps its attributes (hidden, system, archive, not
 // indexed); a read-only file is not replaced, as Windows means by it. A device
-// (NUL, CON, a COM port) or a named pipe is written to directly.
+// (NUL, CON, a COM port) or a named pipe is written to directly. The target
+// is the file the name leads to (file_named), read through std::filesystem:
+// where it tells symbolic links, a link, dangling or not, stays a link and
+// its target is written; where it does not, the name is the target.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -38,10 +42,33 @@ std::FILE* open_for_reading(const std::filesystem::path& path, int& error) {
 
 namespace {
 
+// What stands at a name, a link not followed.
+LinkReading read_link(const std::filesystem::path& name) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(name, error);
+    if (status.type() == std::filesystem::file_type::not_found) return {LinkKind::missing, {}, {}};
+    if (error) return {LinkKind::unreadable, {}, error};
+    if (!std::filesystem::is_symlink(status)) return {LinkKind::not_a_link, {}, {}};
+    std::filesystem::path target = std::filesystem::read_symlink(name, error);
+    if (error) return {LinkKind::unreadable, {}, error};
+    return {LinkKind::link, std::move(target), {}};
+}
+
+}  // namespace
+
+LinkResolution file_named(const std::filesystem::path& name) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    return resolve_links(error ? name : absolute, read_link);
+}
+
+namespace {
+
 enum class OutputKind { replaced, written_directly, refused };
 
 struct OutputTarget {
     OutputKind kind = OutputKind::replaced;
+    std::filesystem::path path;                  // replaced: where, every link followed
     DWORD attributes = INVALID_FILE_ATTRIBUTES;  // replaced: of the file there now, if any
     std::string reason;                          // refused: why
 };
@@ -52,16 +79,26 @@ constexpr DWORD KEPT_ATTRIBUTES =
 
 OutputTarget output_target(const std::filesystem::path& path) {
     OutputTarget target;
+    target.path = path;
     const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return target;  // none yet: it is created
-    const DWORD type = GetFileType(handle);
-    CloseHandle(handle);
-    if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
-        target.kind = OutputKind::written_directly;
+    if (handle != INVALID_HANDLE_VALUE) {
+        const DWORD type = GetFileType(handle);
+        CloseHandle(handle);
+        if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
+            target.kind = OutputKind::written_directly;
+            return target;
+        }
+    }
+    const LinkResolution file = file_named(path);
+    if (file.error) {
+        target.kind = OutputKind::refused;
+        target.reason = file.error.message();
         return target;
     }
-    target.attributes = GetFileAttributesW(path.c_str());
+    target.path = file.path;
+    if (handle == INVALID_HANDLE_VALUE) return target;  // none yet: it is created
+    target.attributes = GetFileAttributesW(target.path.c_str());
     if (target.attributes != INVALID_FILE_ATTRIBUTES && (target.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         target.kind = OutputKind::refused;
         target.reason = error_reason(EISDIR);
@@ -105,7 +142,7 @@ WriteOutcome try_output(const std::filesystem::path& path) {
     if (target.kind == OutputKind::written_directly) return {true, {}};
     std::filesystem::path temporary;
     errno_t error = 0;
-    std::FILE* file = create_temporary(path, temporary, error);
+    std::FILE* file = create_temporary(target.path, temporary, error);
     if (file == nullptr) return {false, "cannot create a file in its directory: " + error_reason(error)};
     std::fclose(file);
     _wremove(temporary.c_str());
@@ -125,7 +162,7 @@ WriteOutcome replace_file(const std::filesystem::path& path, std::string_view te
 
     std::filesystem::path temporary;
     errno_t open_error = 0;
-    std::FILE* file = create_temporary(path, temporary, open_error);
+    std::FILE* file = create_temporary(target.path, temporary, open_error);
     if (file == nullptr) return {false, error_reason(open_error)};
 
     int error = write_to_disk(file, text);
@@ -138,7 +175,7 @@ WriteOutcome replace_file(const std::filesystem::path& path, std::string_view te
     if (target.attributes != INVALID_FILE_ATTRIBUTES && (target.attributes & KEPT_ATTRIBUTES) != 0)
         SetFileAttributesW(temporary.c_str(), target.attributes & KEPT_ATTRIBUTES);
     if (before_rename != nullptr) before_rename(temporary);
-    if (!MoveFileExW(temporary.c_str(), path.c_str(),
+    if (!MoveFileExW(temporary.c_str(), target.path.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD move_error = GetLastError();
         _wremove(temporary.c_str());

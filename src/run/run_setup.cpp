@@ -1,5 +1,8 @@
 #include "run/run_setup.h"
 
+#include <iterator>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -23,11 +26,17 @@ constexpr std::size_t SHOWN_NAME_LIMIT = 160;
 
 std::string quoted_name(std::string_view name) { return quoted_text(name, {.quote = '\'', .limit = SHOWN_NAME_LIMIT}); }
 
-// The path as the system would resolve it, for telling two names of one file apart.
-fs::path resolved(const fs::path& path) {
-    std::error_code error;
-    const fs::path canonical = fs::weakly_canonical(path, error);
-    return error ? path.lexically_normal() : canonical;
+// The file a name reaches, every link followed, for telling two names of one
+// file apart; where a link cannot be followed, as far as it got.
+fs::path resolved(const fs::path& path) { return file_named(path).path; }
+
+// Why an output cannot be written where its links lead, when its own
+// directory exists: a loop of links, a component that cannot be looked at, or
+// a dangling link into a directory that does not exist.
+std::optional<std::string> unreachable(const LinkResolution& file) {
+    if (file.error) return file.error.message();
+    if (file.directory_missing) return "it links to " + quoted_name(file.path.string()) + ", whose directory does not exist";
+    return std::nullopt;
 }
 
 struct RequestedFile {
@@ -72,11 +81,26 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
             return refusal("cannot run in " + quoted_name(*settings.directory) + " (-C): " + error_reason(ENOTDIR));
     }
 
+    // Every file of the run, followed to the file it is, with what it is to the run.
     std::vector<std::pair<fs::path, std::string>> taken;
-    for (const char* own : {DATA_FILE_NAME, ECHO_FILE_NAME, RESULTS_FILE_NAME})
+    const char* const own_files[] = {DATA_FILE_NAME, ECHO_FILE_NAME, RESULTS_FILE_NAME};
+    for (const char* own : own_files)
         taken.emplace_back(resolved(request.directory / own), std::string("the run's ") + own);
+    if (settings.data_files.empty()) {
+        // The run's own outputs, the echo and the results: neither may be the
+        // data file, nor the one the other.
+        for (std::size_t output = 1; output < std::size(own_files); ++output) {
+            const fs::path path = request.directory / own_files[output];
+            if (is_written_directly(path)) continue;
+            const std::string shown = std::string("cannot write the run's ") + own_files[output] + ": ";
+            const LinkResolution file = file_named(path);
+            if (const std::optional<std::string> reason = unreachable(file)) return refusal(shown + *reason);
+            for (std::size_t other = 0; other < output; ++other)
+                if (taken[other].first == file.path) return refusal(shown + "it is " + taken[other].second);
+        }
+    }
     for (const std::string& name : settings.data_files)
-        if (name != "-") taken.emplace_back(resolved(request.directory / name), "a data file named");
+        if (name != "-") taken.emplace_back(resolved(request.directory / name), "a data file named " + quoted_name(name));
 
     if (settings.output_directory) {
         if (settings.data_files.empty()) return refusal("--output-dir is for a run on data files named");
@@ -87,18 +111,25 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
         if (!fs::is_directory(status)) return refusal(shown + error_reason(ENOTDIR));
         // Each output belongs to one data file: the same file named twice
         // shares them, two files of one name in different directories may not.
-        std::vector<std::pair<fs::path, fs::path>> outputs;  // output, the data file it belongs to
+        struct Output {
+            fs::path file;    // as file_named follows it
+            fs::path source;  // the data file it belongs to
+            std::string name;  // as the user would name it
+        };
+        std::vector<Output> outputs;
         for (const std::string& name : settings.data_files) {
             const fs::path source = name == "-" ? fs::path("-") : resolved(request.directory / name);
             const BatchOutputNames names = batch_output_names(name);
             for (const fs::path& output : {names.check, names.results}) {
                 const fs::path path = directory / output;
                 const std::string cannot = "cannot write " + quoted_name(path.string()) + " (--output-dir): ";
-                const fs::path target = resolved(path);
+                const LinkResolution file = file_named(path);
+                if (const std::optional<std::string> reason = unreachable(file)) return refusal(cannot + *reason);
+                const fs::path& target = file.path;
                 bool shared = false;
-                for (const auto& [other, owner] : outputs) {
-                    if (other != target) continue;
-                    if (owner != source) return refusal(cannot + "two data files of one name would share it");
+                for (const Output& other : outputs) {
+                    if (other.file != target) continue;
+                    if (other.source != source) return refusal(cannot + "two data files of one name would share it");
                     shared = true;
                 }
                 if (shared) continue;
@@ -107,10 +138,11 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
                 if (fs::is_directory(fs::status(path, error))) return refusal(cannot + "it is a directory");
                 const WriteOutcome tried = try_output(path);
                 if (!tried.written) return refusal(cannot + tried.reason);
-                outputs.emplace_back(target, source);
+                outputs.push_back({target, source, (fs::path(*settings.output_directory) / output).string()});
             }
         }
-        for (const auto& [output, owner] : outputs) taken.emplace_back(output, "the output of a data file");
+        for (const Output& output : outputs)
+            taken.emplace_back(output.file, "the output of a data file, " + quoted_name(output.name));
         request.output_directory = directory;
     }
 
@@ -133,10 +165,11 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
         // A device or an open descriptor is written to, never replaced: two
         // options may share it.
         if (!is_written_directly(path)) {
-            const fs::path target = resolved(path);
+            const LinkResolution target = file_named(path);
+            if (const std::optional<std::string> reason = unreachable(target)) return refusal(shown + *reason);
             for (const auto& [other, owner] : taken)
-                if (other == target) return refusal(shown + "it is " + owner);
-            taken.emplace_back(target, std::string("the file of ") + file.option);
+                if (other == target.path) return refusal(shown + "it is " + owner);
+            taken.emplace_back(target.path, std::string("the file of ") + file.option);
         }
         const WriteOutcome tried = try_output(path);
         if (!tried.written) return refusal(shown + tried.reason);

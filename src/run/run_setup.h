@@ -1,12 +1,16 @@
 // From the command line's settings to a run's request, with the checks that
 // can be made before the run starts: the directory given with -C must be a
-// directory, and every file an option asks for must have an existing
-// directory to go to, must not be a directory itself, must not be one of the
-// run's own files, a data file named or another option's file (a device may
-// be named twice), and
-// must be writable as it will be written at the end (platform/files.h
-// try_output). A refused setup writes nothing; its message is one line for
-// standard error.
+// directory; every output is followed through its symbolic links, dangling
+// ones included, to the file it will be (platform/files.h file_named), and a
+// loop of links, or a link into a directory that does not exist, is refused.
+// The run's own checkdata.txt and results.txt (in a run without data files)
+// must not be its raffledata.txt or each other. Every file an option asks for
+// must have an existing directory to go to, must not be a directory itself,
+// must not be one of the run's own files, a data file named, an --output-dir
+// file or another option's file (a device may be named twice), and must be
+// writable as it will be written at the end (platform/files.h try_output).
+// A refused setup writes nothing; its message is one line for standard
+// error.
 #pragma once
 
 #include <cstdint>

@@ -31,6 +31,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
 #endif
 
 #include "support/temporary_directory.h"
@@ -306,6 +309,81 @@ TEST(ReplaceFile, KeepsWhatStandsAtTheNameAndWritesWhatAUserMeans) {
         EXPECT_TRUE(outcome.written) << outcome.reason;
         c.check(directory.path());
         EXPECT_EQ(directory.entries(), entries);
+    }
+}
+
+// A link stays a link, dangling or not: the file it leads to is created or
+// replaced, its temporary file beside that file; a link into a directory that
+// does not exist, and a loop, are refused, and nothing is made.
+TEST(ReplaceFile, ALinkStaysALinkAndItsTargetIsWritten) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> links;  // made in this order: name, target
+        const char* out;                                         // the name written
+        const char* written;                                     // the file that gets the text, or null when refused
+        const char* reason;                                      // when refused
+    };
+    const std::string loop = std::generic_category().message(ELOOP);
+    const std::string missing = std::generic_category().message(ENOENT);
+    const Case cases[] = {
+        {"dangling link", {{"out", "store/new.txt"}}, "out", "store/new.txt", nullptr},
+        {"chain of two, dangling", {{"out", "hop"}, {"hop", "store/new.txt"}}, "out", "store/new.txt", nullptr},
+        {"relative to the link's own directory", {{"sub/out", "../store/new.txt"}}, "sub/out", "store/new.txt", nullptr},
+        {"through a linked directory", {{"linked", "store"}, {"out", "linked/new.txt"}}, "out", "store/new.txt", nullptr},
+        {"into a missing directory", {{"out", "none/new.txt"}}, "out", nullptr, missing.c_str()},
+        {"a loop of one", {{"out", "out"}}, "out", nullptr, loop.c_str()},
+        {"a loop of two", {{"out", "hop"}, {"hop", "out"}}, "out", nullptr, loop.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory directory;
+        const fs::path& d = directory.path();
+        fs::create_directory(d / "store");
+        fs::create_directory(d / "sub");
+        for (const auto& [name, target] : c.links) fs::create_symlink(target, d / name);
+        const fs::path out = d / c.out;
+
+        const WriteOutcome tried = try_output(out);
+        const WriteOutcome outcome = replace_file(out, "new text\n");
+        EXPECT_EQ(tried.written, c.written != nullptr) << tried.reason;
+        EXPECT_EQ(outcome.written, c.written != nullptr) << outcome.reason;
+        if (c.written != nullptr) {
+            EXPECT_EQ(read_bytes(d / c.written), "new text\n");
+            EXPECT_EQ(std::distance(fs::directory_iterator(d / "store"), fs::directory_iterator()), 1);
+        } else {
+            EXPECT_EQ(outcome.reason, c.reason);
+            EXPECT_TRUE(fs::is_empty(d / "store"));
+        }
+        for (const auto& [name, target] : c.links) {
+            std::error_code not_a_link;
+            EXPECT_EQ(fs::read_symlink(d / name, not_a_link), target) << name;
+        }
+    }
+}
+
+// file_named leads where the system writes: a file created through the name
+// (by the C library, which follows every link) is found, once it is there,
+// at the path file_named gave before it was.
+TEST(FileNamed, LeadsWhereWritingThroughTheNameCreatesTheFile) {
+    namespace fs = std::filesystem;
+    TemporaryDirectory directory;
+    const fs::path& d = directory.path();
+    fs::create_directories(d / "a" / "b");
+    fs::create_directory_symlink("a/b", d / "ab");
+    fs::create_symlink("../up.txt", d / "a" / "b" / "up");  // ".." of b, not of ab
+    fs::create_symlink("ab/up", d / "via");
+    fs::create_symlink(d / "a" / "abs.txt", d / "absolute");
+    fs::create_symlink("ab/../../rel.txt", d / "dotted");  // ab/.. is a, so this is d/rel.txt
+    for (const char* name : {"via", "absolute", "dotted", "ab/../plain.txt"}) {
+        SCOPED_TRACE(name);
+        const LinkResolution before = file_named(d / name);
+        EXPECT_FALSE(before.error) << before.error.message();
+        EXPECT_FALSE(before.exists);
+        EXPECT_FALSE(before.directory_missing);
+        std::ofstream(d / name) << "x";
+        EXPECT_EQ(before.path, fs::canonical(d / name));
+        EXPECT_TRUE(file_named(d / name).exists);
     }
 }
 
