@@ -49,7 +49,7 @@ LONG_DATA = pathlib.Path(__file__).resolve().parents[1] / "fixtures" / "fair_100
 HANG_GUARD_SECONDS = 90
 
 # Four rows of 2^29 trials: one replicate draws 2^32 classic trials, about
-# 0.35 s on one core, and the 1000 replicates take minutes.
+# 0.3 s on one core, and the 1000 replicates take minutes.
 HEAVY_ROWS = "dict(x=[1, 2, 3, 4], y=[2, 1, 3, 5], a=[2**28] * 4, b=[2**28] * 4)"
 
 # A thread that runs a test of minutes, then the main thread's own part.

@@ -172,7 +172,7 @@ TEST(BuildReferenceSamples, BlockSizeBoundedByTheReplicatesTime) {
     for (int i = 0; i < 30; ++i) thirty_rows += std::to_string(1 + i % 5) + " 2 " + std::to_string(10 + i) + " 30\n";
     const DataSet ordinary = testing::data_set(thirty_rows);
     EXPECT_EQ(block_size_for(100000, 2, replicate_seconds(ordinary, GeneratorKind::classic)), 1000);
-    // Four rows of 2^29 trials: one replicate draws 2^32 trials, about 0.35 s.
+    // Four rows of 2^29 trials: one replicate draws 2^32 trials, about 0.3 s.
     const DataSet heavy = testing::data_set("1 1 4\n1 2 268435456 268435456\n2 1 268435456 268435456\n"
                                             "3 3 268435456 268435456\n4 5 268435456 268435456\n");
     EXPECT_EQ(block_size_for(100000, 2, replicate_seconds(heavy, GeneratorKind::classic)), 1);
@@ -181,8 +181,8 @@ TEST(BuildReferenceSamples, BlockSizeBoundedByTheReplicatesTime) {
 
 // A stop ends the build with ReplicatesStopped: one requested before it
 // starts, and one requested from another thread while the workers are inside
-// blocks of 500 replicates that each draw 2^32 classic trials (about 0.35 s a
-// replicate, minutes a block): the workers do not finish their blocks.
+// blocks of 500 replicates, each replicate drawing 2^32 classic trials (about 0.3 s,
+// minutes a block): the workers do not finish their blocks.
 TEST(BuildReferenceSamples, AStopEndsTheBuild) {
     const DataSet light = testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n");
     const LikelihoodModel light_model(light);

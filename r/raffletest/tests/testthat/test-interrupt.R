@@ -1,6 +1,6 @@
 # An interrupt (SIGINT, as from Ctrl-C) stops a test whose single replicate
 # takes long: four rows of 2^29 trials under the classic source draw 2^32
-# trials a replicate (about 0.35 s on one core), and the 1000 replicates take
+# trials a replicate (about 0.3 s on one core), and the 1000 replicates take
 # minutes. The test runs in a forked R process (parallel::mcparallel), which
 # needs no terminal; the interrupt reaches R there as an interrupt condition.
 # bench/r_interrupt.R measures the time the stop takes.
@@ -9,7 +9,7 @@ test_that("an interrupt stops a test of long replicates within two seconds", {
     skip_on_os("windows")
     half <- 2^28
     rows <- data.frame(x = c(1, 2, 3, 4), y = c(2, 1, 3, 5), a = rep(half, 4), b = rep(half, 4))
-    job <- parallel::mcparallel(tryCatch({
+    job <- parallel::mcparallel(silent = TRUE, tryCatch({
         raffle_test(rows, seed = 1, replicates = 1000, threads = 2, generator = "classic")
         "finished"
     }, interrupt = function(condition) "interrupted"))
