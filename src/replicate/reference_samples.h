@@ -150,9 +150,9 @@ struct SampleSharing {
 
 // Fills and sorts the three samples (each sized to the plan's replicates).
 // random stands at the run's seed; every replicate's draws are found from
-// there. An exception on any
-// thread (no memory for a fitter, say) stops every thread after its block and
-// is thrown again here.
+// there. An exception on any thread (no memory for a fitter, a progress call
+// that throws) stops every thread at its next look, as a stop request does
+// (below), and is thrown again here.
 // With `sharing`, this process draws its own range and gathers the rest (the
 // summary's threads, blocks and block size are then those of its own range,
 // unless the gathering gives others; the sort runs on the summary's threads).
@@ -162,7 +162,6 @@ struct SampleSharing {
 // next look: between fits, and within a classic draw of many trials between
 // its pieces (simulate/null_draws.h), so within about a fit's time or a
 // piece's (doc/blocks.md); then ReplicatesStopped is thrown, before the sort.
-// An exception on a worker stops the others the same way.
 ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
                                          const RandomSource& random, ReferenceSamples& samples,
                                          const ReplicateProgress& progress, const SampleSharing* sharing = nullptr,
