@@ -14,8 +14,12 @@
 // The precise replicate of rows drawn by rejection, p between 0.45 and 0.55:
 // 1000 rows of 1000 trials, as the fair 1000 x 1000 fixture, and 30 rows of
 // 40 trials, a mean near 20, just above the inversion's range.
+//
+// A classic draw of many trials whole and in the pieces between which it
+// looks at a stop request.
 #include <benchmark/benchmark.h>
 
+#include <stop_token>
 #include <string>
 
 #include "bench_data.h"
@@ -129,6 +133,31 @@ void BM_PreciseRejectionReplicate(benchmark::State& state) {
     state.SetLabel(std::to_string(rows) + " rows of " + std::to_string(trials));
 }
 BENCHMARK(BM_PreciseRejectionReplicate)->Args({1000, 1000})->Args({30, 40})->Unit(benchmark::kMicrosecond);
+
+// A classic draw of four rows of 2^24 trials whole (argument 0) and in pieces
+// of STOP_CHECK_TRIALS with a look at a stop request before each (1): the
+// cost of the looks.
+void BM_ClassicDrawInPieces(benchmark::State& state) {
+    DataSet data = make_bench_data(4);
+    for (DataRow& row : data.rows) {
+        row.a = 1 << 23;
+        row.b = 1 << 23;
+        row.n = 1 << 24;
+    }
+    const NullDraws null(data, data.r0, data.t0, GeneratorKind::classic, 1u, inputted_null_stream(data));
+    const std::stop_source stop;
+    Counts counts(data.rows.size());
+    std::uint32_t replicate = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            null.draw(replicate++, counts);
+        else
+            benchmark::DoNotOptimize(null.draw(replicate++, counts, stop.get_token()));
+        benchmark::DoNotOptimize(counts.data());
+    }
+    state.SetLabel(state.range(0) == 0 ? "whole" : "in pieces");
+}
+BENCHMARK(BM_ClassicDrawInPieces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace raffle::bench

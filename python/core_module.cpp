@@ -6,20 +6,22 @@
 // The data reach the test as the text of a data file: the Python part writes
 // the columns in the data file's form and parse_data_set reads them with its
 // own rules and refusal messages. The test runs on a thread of its own with
-// the interpreter's lock released; the calling thread looks at Python's
-// signals meanwhile, and a pending one (Ctrl+C) stops the replicates through
-// the progress call, after which the signal's exception is raised.
+// the interpreter's lock released; the calling thread, when it is the main
+// one, looks at Python's signals meanwhile, and a pending one (Ctrl+C)
+// requests the replicates' stop, which ends them within about a fit's time
+// (doc/blocks.md), after which the signal's exception is raised.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <utility>
@@ -53,9 +55,6 @@ using namespace raffle;
 
 // How often the calling thread looks for a signal while the test runs.
 constexpr std::chrono::milliseconds SIGNAL_CHECK_INTERVAL{50};
-
-// Thrown by the progress call once a signal is pending: it ends the replicates.
-struct Interrupted {};
 
 std::string without_line_end(std::string text) {
     while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -129,48 +128,84 @@ py::tuple read_data(const py::bytes& path_bytes, const std::string& shown) {
     return py::make_tuple(data_columns(data), warning);
 }
 
-// Runs the analysis on a thread of its own while this thread, which holds
-// the interpreter's lock on entry, waits with it released and looks for
-// signals; true when a signal's handler raised (its exception is then set).
-bool analyse_watching_signals(std::uint32_t seed, const SamplingPlan& plan, const LikelihoodModel& model,
-                              const GeneratorChoice& generator, std::optional<DataSetAnalysis>& found) {
-    std::atomic<bool> stop{false};
+// One test's work, owned together by the calling thread and the thread that
+// runs it: when the interpreter ends the calling thread (a daemon thread at
+// the interpreter's exit), the runner still holds everything it reads, ends,
+// and frees it.
+struct AnalysisWork {
+    AnalysisWork(DataSet data_set, const SamplingPlan& sampling_plan, std::uint32_t run_seed,
+                 const GeneratorChoice& chosen)
+        : data(std::move(data_set)), model(data), plan(sampling_plan), seed(run_seed), generator(chosen) {}
+
+    const DataSet data;
+    const LikelihoodModel model;  // over `data`
+    const SamplingPlan plan;
+    const std::uint32_t seed;
+    const GeneratorChoice generator;
+    std::stop_source stop;
+
     std::mutex mutex;
     std::condition_variable finished_signal;
-    bool finished = false;
+    bool finished = false;  // guarded by mutex; the fields below are set before it
+    std::optional<DataSetAnalysis> found;
     std::exception_ptr failure;
-    bool interrupted = false;
+};
 
-    py::gil_scoped_release release;
-    std::thread runner([&] {
-        try {
-            found = analyse_data_set(seed, plan, model, generator, [&](int) {
-                if (stop.load()) throw Interrupted{};
-            });
-        } catch (const Interrupted&) {
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        const std::lock_guard<std::mutex> lock(mutex);
-        finished = true;
-        finished_signal.notify_one();
-    });
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!finished_signal.wait_for(lock, SIGNAL_CHECK_INTERVAL, [&] { return finished; })) {
-        if (interrupted) continue;
-        lock.unlock();
-        {
-            py::gil_scoped_acquire acquire;
-            interrupted = PyErr_CheckSignals() != 0;
-        }
-        if (interrupted) stop = true;
-        lock.lock();
+void run_analysis(AnalysisWork& work) {
+    try {
+        work.found = analyse_data_set(work.seed, work.plan, work.model, work.generator, {}, nullptr,
+                                      work.stop.get_token());
+    } catch (const ReplicatesStopped&) {
+    } catch (...) {
+        work.failure = std::current_exception();
     }
-    lock.unlock();
-    runner.join();
-    if (interrupted) return true;
-    if (failure) std::rethrow_exception(failure);
-    return false;
+    {
+        const std::lock_guard<std::mutex> lock(work.mutex);
+        work.finished = true;
+    }
+    work.finished_signal.notify_all();
+}
+
+// Requests the stop when it goes: also when the interpreter ends this thread
+// by unwinding it, so that the runner does not go on alone.
+struct StopWhenLeft {
+    std::stop_source& stop;
+    ~StopWhenLeft() { stop.request_stop(); }
+};
+
+bool on_main_thread() {
+    const auto main_ident = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+    return PyThread_get_thread_ident() == main_ident;
+}
+
+// Waits for the work to finish, holding the interpreter's lock on entry and
+// on return but not meanwhile. Only the main thread receives signals: it
+// takes the lock every SIGNAL_CHECK_INTERVAL to look for one, and on a
+// pending one (its handler raised) requests the stop and waits for the
+// runner to end. Another thread takes the lock again only once the work is
+// done. The lock is released and taken here by plain calls, never by a
+// destructor: while the interpreter ends, taking it ends the thread by an
+// unwinding that must not pass a destructor, which cannot throw. True when a
+// signal's handler raised (its exception is then set).
+bool wait_watching_signals(AnalysisWork& work, bool main_thread) {
+    bool interrupted = false;
+    PyThreadState* const thread_state = PyEval_SaveThread();
+    {
+        std::unique_lock<std::mutex> lock(work.mutex);
+        const auto finished = [&work] { return work.finished; };
+        if (!main_thread) work.finished_signal.wait(lock, finished);
+        while (!work.finished_signal.wait_for(lock, SIGNAL_CHECK_INTERVAL, finished)) {
+            if (interrupted) continue;
+            lock.unlock();
+            PyEval_RestoreThread(thread_state);
+            interrupted = PyErr_CheckSignals() != 0;
+            PyEval_SaveThread();
+            if (interrupted) work.stop.request_stop();
+            lock.lock();
+        }
+    }
+    PyEval_RestoreThread(thread_state);
+    return interrupted;
 }
 
 // analyse(text, replicates, seed, threads, generator, free_r_test)
@@ -181,7 +216,6 @@ py::tuple analyse(const std::string& text, int replicates, std::uint32_t seed, i
     const auto started = std::chrono::steady_clock::now();
     ParseOutcome parsed = parse_data_set(text, true, "data");
     if (!parsed.data) raise_error(PyExc_ValueError, without_line_end(parsed.refusal));
-    const DataSet& data = *parsed.data;
 
     SamplingPlan plan;
     plan.replicates = replicates;
@@ -196,12 +230,17 @@ py::tuple analyse(const std::string& text, int replicates, std::uint32_t seed, i
     std::optional<GeneratorKind> asked;
     if (generator_name_asked == "classic") asked = GeneratorKind::classic;
     if (generator_name_asked == "precise") asked = GeneratorKind::precise;
-    const GeneratorChoice generator = choose_analysis_generator(data, plan, asked);
-    const LikelihoodModel model(data);
+    const GeneratorChoice generator = choose_analysis_generator(*parsed.data, plan, asked);
 
-    std::optional<DataSetAnalysis> found;
-    if (analyse_watching_signals(seed, plan, model, generator, found)) throw py::error_already_set();
-    if (!found) raise_error(PyExc_MemoryError, samples_failure_text(replicates));
+    const bool main_thread = on_main_thread();
+    const auto work = std::make_shared<AnalysisWork>(std::move(*parsed.data), plan, seed, generator);
+    const StopWhenLeft stop_when_left{work->stop};
+    std::thread([work] { run_analysis(*work); }).detach();
+    if (wait_watching_signals(*work, main_thread)) throw py::error_already_set();
+    if (work->failure) std::rethrow_exception(work->failure);
+    if (!work->found) raise_error(PyExc_MemoryError, samples_failure_text(replicates));
+    const DataSet& data = work->data;
+    const std::optional<DataSetAnalysis>& found = work->found;
 
     const double wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const std::string document =

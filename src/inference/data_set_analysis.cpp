@@ -25,7 +25,8 @@ bool generator_needs_note(const GeneratorChoice& generator) {
 
 std::optional<DataSetAnalysis> analyse_data_set(std::uint32_t seed, const SamplingPlan& plan,
                                                 const LikelihoodModel& model, const GeneratorChoice& generator,
-                                                const ReplicateProgress& progress, const SampleSharing* sharing) {
+                                                const ReplicateProgress& progress, const SampleSharing* sharing,
+                                                const std::stop_token& stop) {
     SamplingPlan chosen_plan = plan;
     chosen_plan.generator = generator.kind;
     const std::uint64_t memory_bytes = check_memory(chosen_plan, model.data().rows.size(),
@@ -52,7 +53,7 @@ std::optional<DataSetAnalysis> analyse_data_set(std::uint32_t seed, const Sampli
     };
     try {
         found->replicates =
-            build_reference_samples(model, chosen_plan, random, found->samples, progress, sharing, observe);
+            build_reference_samples(model, chosen_plan, random, found->samples, progress, sharing, observe, stop);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 #include "data/data_set.h"
 #include "estimate/log_likelihood.h"
@@ -49,10 +50,13 @@ bool generator_needs_note(const GeneratorChoice& generator);
 // by the chosen source. The progress is called as replicates finish, from
 // whichever thread finished them; an exception it throws ends the replicates
 // and leaves this function. With `sharing`, other processes draw part of the
-// replicates (replicate/reference_samples.h); the result is the same.
+// replicates (replicate/reference_samples.h); the result is the same. A stop
+// requested through `stop`, from any thread, ends the replicates within about
+// a fit's time and throws ReplicatesStopped.
 std::optional<DataSetAnalysis> analyse_data_set(std::uint32_t seed, const SamplingPlan& plan,
                                                 const LikelihoodModel& model, const GeneratorChoice& generator,
                                                 const ReplicateProgress& progress,
-                                                const SampleSharing* sharing = nullptr);
+                                                const SampleSharing* sharing = nullptr,
+                                                const std::stop_token& stop = {});
 
 }  // namespace raffle

@@ -7,12 +7,14 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "estimate/side_by_side_fitter.h"
 #include "replicate/fit_memo.h"
+#include "replicate/replicate_cost.h"
 #include "replicate/sample_sort.h"
 #include "replicate/shared_fit_memo.h"
 #include "simulate/null_draws.h"
@@ -41,8 +43,10 @@ struct Job {
 };
 
 // Shared by the workers: the next block to take, which blocks are done, what
-// has been reported, and the fits all have finished.
+// has been reported, and the fits all have finished; and the phase's stop,
+// requested by the caller's stop or by a worker's exception.
 struct Schedule {
+    std::stop_source stop;
     // Each worker takes one number past the last block before it stops, so
     // int could pass its largest value.
     std::atomic<std::int64_t> next_block{0};
@@ -57,13 +61,19 @@ struct Schedule {
 // The counts of fit number `fit` of the phase's fits from replicate `first`
 // on: of the first two sets, the zero null's for even fits and the inputted
 // null's for odd ones, two a replicate; of the third set, one a replicate.
-void draw_fit(const Job& job, int first, long fit, std::span<std::int32_t> counts) {
-    if (job.free_r_null) {
-        job.free_r_null->draw(static_cast<std::uint32_t>(first + fit), counts);
-    } else {
-        (fit % 2 == 1 ? job.inputted_null : job.zero_null).draw(static_cast<std::uint32_t>(first + fit / 2), counts);
-    }
+// False, the counts unfinished, when a stop was requested first.
+bool draw_fit(const Job& job, int first, long fit, std::span<std::int32_t> counts, const std::stop_token& stop) {
+    if (job.free_r_null) return job.free_r_null->draw(static_cast<std::uint32_t>(first + fit), counts, stop);
+    return (fit % 2 == 1 ? job.inputted_null : job.zero_null)
+        .draw(static_cast<std::uint32_t>(first + fit / 2), counts, stop);
 }
+
+// What a block did: the fits the evaluation limit stopped, and whether it
+// finished or a stop cut it short (then its samples are unfinished).
+struct BlockOutcome {
+    long stopped_by_limit = 0;
+    bool finished = true;
+};
 
 // A block's side of the memo: the counts of the fits it has handed out and
 // not yet seen finish, kept while the memo looks, so that each finished fit
@@ -104,13 +114,15 @@ private:
 // fitter's lanes ask for new count sets; the fits run side by side, and a
 // count set the memo knows takes its earlier fit's estimates. The inputted
 // null's counts are also evaluated at (r0, t0) for their likelihood-ratio
-// statistic, from the terms their fit used. Returns the number of fits that
-// the evaluation limit stopped.
-long run_block(const Job& job, int first, int count, SideBySideFitter& fitter, FitMemo& memo,
-               ReferenceSamples& samples) {
+// statistic, from the terms their fit used. A stop hands out no further
+// counts; the fits under way run to their end, so the memo files only whole
+// fits.
+BlockOutcome run_block(const Job& job, int first, int count, SideBySideFitter& fitter, FitMemo& memo,
+                       ReferenceSamples& samples, const std::stop_token& stop) {
     const long fits = 2L * count;
     long handed_out = 0;
     long stopped_by_limit = 0;
+    bool finished = true;
     LogLikelihoodTerms known_terms;
     BlockMemo block_memo(memo);
     const auto keep = [&](long fit, const Estimates& estimates, const LogLikelihoodTerms& terms) {
@@ -129,8 +141,13 @@ long run_block(const Job& job, int first, int count, SideBySideFitter& fitter, F
     fitter.fit_all(
         [&](std::span<std::int32_t> counts) -> long {
             while (handed_out < fits) {
-                const long fit = handed_out++;
-                draw_fit(job, first, fit, counts);
+                const long fit = handed_out;
+                if (!draw_fit(job, first, fit, counts, stop)) {
+                    finished = false;
+                    handed_out = fits;
+                    break;
+                }
+                ++handed_out;
                 const std::optional<Estimates> known = block_memo.look_up(fit, counts);
                 if (!known) return fit;
                 if (fit % 2 == 1) prepare_log_likelihood(job.model, counts, known_terms);
@@ -142,15 +159,16 @@ long run_block(const Job& job, int first, int count, SideBySideFitter& fitter, F
             block_memo.finished(fit, estimates);
             keep(fit, estimates, terms);
         });
-    return stopped_by_limit;
+    return {stopped_by_limit, finished};
 }
 
 // The third set's replicates first .. first + count - 1: counts drawn under
 // (r~, 0), fitted (or taken from the memo), the t estimates kept.
-long run_free_r_block(const Job& job, int first, int count, SideBySideFitter& fitter, FitMemo& memo,
-                      ReferenceSamples& samples) {
+BlockOutcome run_free_r_block(const Job& job, int first, int count, SideBySideFitter& fitter, FitMemo& memo,
+                              ReferenceSamples& samples, const std::stop_token& stop) {
     long handed_out = 0;
     long stopped_by_limit = 0;
+    bool finished = true;
     BlockMemo block_memo(memo);
     const auto keep = [&](long fit, const Estimates& estimates) {
         samples.free_r_zero_t_samples[static_cast<std::size_t>(first - job.first_replicate + fit)] = estimates.t;
@@ -159,8 +177,13 @@ long run_free_r_block(const Job& job, int first, int count, SideBySideFitter& fi
     fitter.fit_all(
         [&](std::span<std::int32_t> counts) -> long {
             while (handed_out < count) {
-                const long fit = handed_out++;
-                draw_fit(job, first, fit, counts);
+                const long fit = handed_out;
+                if (!draw_fit(job, first, fit, counts, stop)) {
+                    finished = false;
+                    handed_out = count;
+                    break;
+                }
+                ++handed_out;
                 const std::optional<Estimates> known = block_memo.look_up(fit, counts);
                 if (!known) return fit;
                 keep(fit, *known);
@@ -171,27 +194,31 @@ long run_free_r_block(const Job& job, int first, int count, SideBySideFitter& fi
             block_memo.finished(fit, estimates);
             keep(fit, estimates);
         });
-    return stopped_by_limit;
+    return {stopped_by_limit, finished};
 }
 
-// Takes blocks until none is left.
+// Takes blocks until none is left or a stop is requested.
 void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const ReplicateProgress& progress) {
+    const std::stop_token stop = schedule.stop.get_token();
     SideBySideFitter fitter(job.model);
     FitMemo memo(FitMemo::DEFAULT_BYTE_LIMIT, schedule.memo.get());
     for (;;) {
+        if (stop.stop_requested()) return;
         const std::int64_t taken = schedule.next_block.fetch_add(1);
         if (taken >= job.blocks) return;
         const int block = static_cast<int>(taken);
         const int offset = block * job.block_size;
         const int first = job.first_replicate + offset;
         const int count = std::min(job.block_size, job.replicates - offset);
-        const long stopped = job.free_r_null ? run_free_r_block(job, first, count, fitter, memo, samples)
-                                             : run_block(job, first, count, fitter, memo, samples);
+        const BlockOutcome outcome = job.free_r_null
+                                         ? run_free_r_block(job, first, count, fitter, memo, samples, stop)
+                                         : run_block(job, first, count, fitter, memo, samples, stop);
+        if (!outcome.finished) return;
         memo.publish();
 
         const std::lock_guard<std::mutex> lock(schedule.progress);
         schedule.done[static_cast<std::size_t>(block)] = true;
-        schedule.fits_stopped_by_limit += stopped;
+        schedule.fits_stopped_by_limit += outcome.stopped_by_limit;
         const int previous_prefix = schedule.done_prefix;
         while (schedule.done_prefix < job.blocks && schedule.done[static_cast<std::size_t>(schedule.done_prefix)])
             ++schedule.done_prefix;
@@ -208,6 +235,7 @@ void work_or_stop(const Job& job, Schedule& schedule, ReferenceSamples& samples,
         work(job, schedule, samples, progress);
     } catch (...) {
         schedule.next_block = job.blocks;
+        schedule.stop.request_stop();
         const std::lock_guard<std::mutex> lock(schedule.progress);
         if (!schedule.failure) schedule.failure = std::current_exception();
     }
@@ -262,17 +290,26 @@ long phase_fits(const Job& job) { return (job.free_r_null ? 1L : 2L) * job.repli
 // as it would without the shared one: filled during the probes, the shared
 // memo found nothing on the example, whose count sets never recur, and took
 // its 15-thread run from 17 to 29 MB.
+// With the classic source, whose draws take time per trial, also no more
+// than SHARING_PROBE_TRIALS trials (about 3 ms): rows of 2^29 trials took
+// 0.1 s a draw, and 2048 of them would have held up the start for minutes.
+// The probe stops, and finds nothing, when a stop is requested.
 constexpr long SHARING_PROBE_FITS = 2048;
 constexpr long SHARING_PROBE_ROWS = 65536;
+constexpr std::uint64_t SHARING_PROBE_TRIALS = std::uint64_t{1} << 25;
 
-bool count_sets_recur(const Job& job) {
-    std::vector<std::int32_t> counts(job.model.data().rows.size());
-    const long fits = std::min({SHARING_PROBE_FITS, phase_fits(job),
-                                SHARING_PROBE_ROWS / std::max<long>(1, static_cast<long>(counts.size()))});
+bool count_sets_recur(const Job& job, const std::stop_token& stop) {
+    const DataSet& data = job.model.data();
+    std::vector<std::int32_t> counts(data.rows.size());
+    long fits = std::min({SHARING_PROBE_FITS, phase_fits(job),
+                          SHARING_PROBE_ROWS / std::max<long>(1, static_cast<long>(counts.size()))});
+    if (job.zero_null.generator() == GeneratorKind::classic)
+        fits = std::min(fits, static_cast<long>(SHARING_PROBE_TRIALS /
+                                                std::max<std::uint64_t>(1, draws_per_simulation(data))));
     std::vector<std::uint64_t> hashes;
     hashes.reserve(static_cast<std::size_t>(std::max(0L, fits)));
     for (long fit = 0; fit < fits; ++fit) {
-        draw_fit(job, job.first_replicate, fit, counts);
+        if (!draw_fit(job, job.first_replicate, fit, counts, stop)) return false;
         hashes.push_back(FitMemo::hash_of(counts));
     }
     std::sort(hashes.begin(), hashes.end());
@@ -284,9 +321,10 @@ bool count_sets_recur(const Job& job) {
 // Runs the job's blocks on up to `threads` threads; an exception on any of
 // them is thrown again here once all have stopped.
 PhaseOutcome run_phase(const Job& job, int threads, ReferenceSamples& samples, const ReplicateProgress& progress,
-                       SpentMemos& spent) {
+                       SpentMemos& spent, const std::stop_token& stop) {
     Schedule schedule;
-    if (count_sets_recur(job))
+    const std::stop_callback pass_on_stop(stop, [&schedule] { schedule.stop.request_stop(); });
+    if (count_sets_recur(job, schedule.stop.get_token()))
         schedule.memo = std::make_unique<SharedFitMemo>(static_cast<std::size_t>(phase_fits(job)));
     schedule.done.assign(static_cast<std::size_t>(job.blocks), false);
     const int started = run_on_threads(threads, [&] { work_or_stop(job, schedule, samples, progress); });
@@ -336,11 +374,14 @@ float free_r_at_zero(const DataSet& data) {
 
 std::uint64_t draws_per_replicate(const DataSet& data) { return 2 * draws_per_simulation(data); }
 
-int block_size_for(int replicates, int threads) {
+int block_size_for(int replicates, int threads, double replicate_seconds) {
     const std::int64_t blocks =
         std::max<std::int64_t>(PROGRESS_BLOCKS, static_cast<std::int64_t>(BLOCKS_PER_THREAD) * std::max(1, threads));
     const std::int64_t size = (std::max<std::int64_t>(0, replicates) + blocks - 1) / blocks;
-    return static_cast<int>(std::clamp<std::int64_t>(size, 1, LARGEST_BLOCK));
+    std::int64_t largest = LARGEST_BLOCK;
+    if (replicate_seconds > 0.0)
+        largest = static_cast<std::int64_t>(std::min<double>(LARGEST_BLOCK, BLOCK_SECONDS / replicate_seconds));
+    return static_cast<int>(std::clamp<std::int64_t>(size, 1, std::max<std::int64_t>(1, largest)));
 }
 
 int block_count(int replicates, int block_size) {
@@ -362,16 +403,20 @@ ReplicateRange replicate_share(int replicates, int part, int parts) {
 namespace {
 
 // draw_reference_samples, keeping the phases' spent memos.
+// A stop requested on `stop` throws ReplicatesStopped once the phase's
+// workers have stopped.
 ReplicateSummary draw_samples(const LikelihoodModel& model, const SamplingPlan& plan, const RandomSource& random,
                               ReplicateRange range, ReferenceSamples& samples, const ReplicateProgress& progress,
-                              SpentMemos& spent) {
+                              SpentMemos& spent, const std::stop_token& stop) {
     const DataSet& data = model.data();
     const int replicates = std::max(0, plan.replicates);
     const int first = std::clamp(range.first, 0, replicates);
     const int drawn = std::clamp(range.count, 0, replicates - first);
     const int asked_threads = threads_asked_for(plan);
-    const int block_size =
-        std::clamp(plan.block_size > 0 ? plan.block_size : block_size_for(drawn, asked_threads), 1, MAX_BLOCK_SIZE);
+    const int block_size = std::clamp(plan.block_size > 0
+                                          ? plan.block_size
+                                          : block_size_for(drawn, asked_threads, replicate_seconds(data, plan.generator)),
+                                      1, MAX_BLOCK_SIZE);
     Job job{model,
             NullDraws(data, data.r0, 0.0, plan.generator, random.state, zero_null_stream(data)),
             NullDraws(data, data.r0, data.t0, plan.generator, random.state, inputted_null_stream(data)),
@@ -391,7 +436,8 @@ ReplicateSummary draw_samples(const LikelihoodModel& model, const SamplingPlan& 
     // Threads beyond the blocks would find nothing to do.
     const int threads = std::min(asked_threads, std::max(1, job.blocks));
     if (progress) progress(0);
-    const PhaseOutcome first_sets = run_phase(job, threads, samples, progress, spent);
+    const PhaseOutcome first_sets = run_phase(job, threads, samples, progress, spent, stop);
+    if (stop.stop_requested()) throw ReplicatesStopped{};
     ReplicateSummary summary{2 * static_cast<std::int64_t>(drawn), first_sets.fits_stopped_by_limit,
                              plan.generator};
     summary.threads = first_sets.threads;
@@ -411,7 +457,8 @@ ReplicateSummary draw_samples(const LikelihoodModel& model, const SamplingPlan& 
         summary.fits += drawn;
         const ReplicateProgress all_done = progress ? ReplicateProgress([&](int) { progress(drawn); }) : nullptr;
         summary.fits_stopped_by_limit +=
-            run_phase(job, summary.threads, samples, all_done, spent).fits_stopped_by_limit;
+            run_phase(job, summary.threads, samples, all_done, spent, stop).fits_stopped_by_limit;
+        if (stop.stop_requested()) throw ReplicatesStopped{};
         summary.free_r_draws = static_cast<std::uint64_t>(drawn) * simulation_draws;
     }
     return summary;
@@ -423,20 +470,20 @@ ReplicateSummary draw_reference_samples(const LikelihoodModel& model, const Samp
                                         const RandomSource& random, ReplicateRange range, ReferenceSamples& samples,
                                         const ReplicateProgress& progress) {
     SpentMemos spent;
-    return draw_samples(model, plan, random, range, samples, progress, spent);
+    return draw_samples(model, plan, random, range, samples, progress, spent, {});
 }
 
 ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
                                          const RandomSource& random, ReferenceSamples& samples,
                                          const ReplicateProgress& progress, const SampleSharing* sharing,
-                                         const std::function<void()>& beside_sort) {
+                                         const std::function<void()>& beside_sort, const std::stop_token& stop) {
     const int replicates = std::max(0, plan.replicates);
     const ReplicateRange own = sharing ? ReplicateRange{0, sharing->own.count} : ReplicateRange{0, replicates};
     ReplicateProgress own_progress = progress;
     if (sharing && sharing->all_done && progress)
         own_progress = [&](int done) { progress(sharing->all_done(done)); };
     SpentMemos spent;
-    ReplicateSummary summary = draw_samples(model, plan, random, own, samples, own_progress, spent);
+    ReplicateSummary summary = draw_samples(model, plan, random, own, samples, own_progress, spent, stop);
     if (sharing) {
         sharing->gather(samples, summary, progress);
         summary.fits = (plan.free_r_test ? 3 : 2) * static_cast<std::int64_t>(replicates);

@@ -26,7 +26,9 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <stop_token>
 #include <vector>
 
 #include "data/data_set.h"
@@ -41,13 +43,17 @@ namespace raffle {
 // countdown moves by each per cent, and at least BLOCKS_PER_THREAD for each
 // thread, so that every thread has work and they finish close together; but
 // no block larger than LARGEST_BLOCK (then the progress is told at least
-// every LARGEST_BLOCK replicates) and none smaller than one replicate.
+// every LARGEST_BLOCK replicates), none longer than BLOCK_SECONDS on one core
+// by the replicate's estimated time (replicate/replicate_cost.h), so that
+// the progress is told that often also on heavy data (rows of many trials
+// with the classic source, 1000 rows), and none smaller than one replicate.
 inline constexpr int PROGRESS_BLOCKS = 100;
 // Thirty-two a thread end the threads closer together than sixteen: on 15
 // threads, 1-2% sooner on every set measured (doc/kernel_cycles.md); each
 // block costs its fitter the time its lanes take to run down.
 inline constexpr int BLOCKS_PER_THREAD = 32;
 inline constexpr int LARGEST_BLOCK = 1000;
+inline constexpr double BLOCK_SECONDS = 0.2;
 
 // How the replicate phase runs: how many replicates, in blocks of how many
 // (0: sized from the work, as above), on how many threads (0: one per
@@ -102,8 +108,14 @@ using ReplicateProgress = std::function<void(int replicates_done)>;
 // without a sum that could pass the largest int.
 int block_count(int replicates, int block_size);
 
-// The block size of a plan that leaves it to the work (see PROGRESS_BLOCKS).
-int block_size_for(int replicates, int threads);
+// The block size of a plan that leaves it to the work (see PROGRESS_BLOCKS),
+// for replicates of the given estimated seconds each (0: not bounded by time).
+int block_size_for(int replicates, int threads, double replicate_seconds = 0.0);
+
+// Thrown by build_reference_samples when a stop was requested.
+struct ReplicatesStopped : std::exception {
+    const char* what() const noexcept override { return "the replicates were stopped"; }
+};
 
 // Replicates first .. first + count - 1 of a plan.
 struct ReplicateRange {
@@ -144,18 +156,23 @@ struct SampleSharing {
 
 // Fills and sorts the three samples (each sized to the plan's replicates).
 // random stands at the run's seed; every replicate's draws are found from
-// there. An exception on any
-// thread (no memory for a fitter, say) stops every thread after its block and
-// is thrown again here.
+// there. An exception on any thread (no memory for a fitter, a progress call
+// that throws) stops every thread at its next look, as a stop request does
+// (below), and is thrown again here.
 // With `sharing`, this process draws its own range and gathers the rest (the
 // summary's threads, blocks and block size are then those of its own range,
 // unless the gathering gives others; the sort runs on the summary's threads).
 // `beside_sort`, when given, runs once on one of the sort's threads, beside
 // the sorts, which keep no more than five threads busy; it must not throw.
+// A stop requested through `stop` (from any thread) ends every worker at its
+// next look: between fits, and within a classic draw of many trials between
+// its pieces (simulate/null_draws.h), so within about a fit's time or a
+// piece's (doc/blocks.md); then ReplicatesStopped is thrown, before the sort.
 ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
                                          const RandomSource& random, ReferenceSamples& samples,
                                          const ReplicateProgress& progress, const SampleSharing* sharing = nullptr,
-                                         const std::function<void()>& beside_sort = {});
+                                         const std::function<void()>& beside_sort = {},
+                                         const std::stop_token& stop = {});
 
 // r~, the maximum-likelihood r at t = 0, where every row has p = 1 / (1 + r):
 // sum b / sum a over all rows, in single precision as the nulls are held.

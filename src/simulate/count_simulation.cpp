@@ -1,5 +1,6 @@
 #include "simulate/count_simulation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "estimate/deterministic_math.h"
@@ -122,6 +123,44 @@ void simulate_counts(const SimulationRows& rows, RandomSource& random, std::span
     const std::uint64_t taken =
         chosen_simulation()(rows.totals.data(), rows.thresholds.data(), rows.totals.size(), random.state, counts.data());
     advance_random(random, taken);
+}
+
+bool simulate_counts_in_pieces(const SimulationRows& rows, RandomSource& random, std::span<std::int32_t> counts,
+                               const std::stop_token& stop, std::int32_t piece_trials) {
+    const CountSimulation simulate = chosen_simulation();
+    const std::int64_t piece = std::max<std::int32_t>(1, piece_trials);
+    const std::size_t row_count = rows.totals.size();
+    std::size_t row = 0;
+    while (row < row_count) {
+        if (stop.stop_requested()) return false;
+        // The next rows that fit in one piece together.
+        std::size_t end = row;
+        std::int64_t trials = 0;
+        while (end < row_count && trials + std::max<std::int32_t>(0, rows.totals[end]) <= piece) {
+            trials += std::max<std::int32_t>(0, rows.totals[end]);
+            ++end;
+        }
+        if (end > row) {
+            advance_random(random, simulate(rows.totals.data() + row, rows.thresholds.data() + row, end - row,
+                                            random.state, counts.data() + row));
+            row = end;
+            continue;
+        }
+        // A row longer than a piece, in parts of one piece.
+        std::int32_t remaining = rows.totals[row];
+        std::int32_t successes = 0;
+        while (remaining > 0) {
+            if (stop.stop_requested()) return false;
+            const auto part = static_cast<std::int32_t>(std::min<std::int64_t>(remaining, piece));
+            std::int32_t part_successes = 0;
+            advance_random(random, simulate(&part, rows.thresholds.data() + row, 1, random.state, &part_successes));
+            successes += part_successes;
+            remaining -= part;
+        }
+        counts[row] = successes;
+        ++row;
+    }
+    return true;
 }
 
 std::uint64_t draws_per_simulation(const DataSet& data) {

@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 #include "data/data_set.h"
@@ -74,6 +75,20 @@ SimulationRows simulation_rows(const DataSet& data, double r, double t);
 // each trial one draw, a success when it is below the row's threshold. Runs
 // on the widest kernel the processor runs; every kernel takes the same draws.
 void simulate_counts(const SimulationRows& rows, RandomSource& random, std::span<std::int32_t> counts);
+
+// The trials one piece of simulate_counts_in_pieces draws at most between two
+// looks at its stop request: about 0.3 ms of the AVX-512 kernel (doc/blocks.md).
+inline constexpr std::int32_t STOP_CHECK_TRIALS = std::int32_t{1} << 22;
+
+// simulate_counts in pieces of at most piece_trials trials (consecutive whole
+// rows, or a part of one longer row), looking at `stop` before each: the same
+// draws and counts, false (the counts unfinished, the source moved on by some
+// of the draws) when a stop was requested before the last piece. A row that
+// one piece does not hold is counted in parts: its draws are consecutive and
+// each is tested against the same threshold, so the parts' counts add up to
+// the row's.
+bool simulate_counts_in_pieces(const SimulationRows& rows, RandomSource& random, std::span<std::int32_t> counts,
+                               const std::stop_token& stop, std::int32_t piece_trials = STOP_CHECK_TRIALS);
 
 // One instruction set's kernel (simulate/count_simulation_kernel.h): draws
 // the counts from the state before the first draw and returns the number of

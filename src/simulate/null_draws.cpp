@@ -29,6 +29,7 @@ NullDraws::NullDraws(const DataSet& data, double r, double t, GeneratorKind gene
     : generator_(generator), seed_(seed), stream_(stream) {
     if (generator == GeneratorKind::classic) {
         classic_rows_ = simulation_rows(data, r, t);
+        classic_trials_ = draws_per_simulation(data);
         seed_random(classic_first_, seed);
         advance_random(classic_first_, stream_.classic_first_draw);
         classic_stride_ = random_jump(stream_.classic_stride);
@@ -46,6 +47,17 @@ NullDraws::NullDraws(const DataSet& data, double r, double t, GeneratorKind gene
         precise_memos_.emplace_back(precise_rows_.back());
         kept += precise_memos_.back().bytes();
     }
+}
+
+bool NullDraws::draw(std::uint32_t replicate, std::span<std::int32_t> counts, const std::stop_token& stop) const {
+    if (generator_ != GeneratorKind::classic || classic_trials_ <= static_cast<std::uint64_t>(STOP_CHECK_TRIALS)) {
+        if (stop.stop_requested()) return false;
+        draw(replicate, counts);
+        return true;
+    }
+    RandomSource random = classic_first_;
+    apply_jump(random, repeated_jump(classic_stride_, replicate));
+    return simulate_counts_in_pieces(classic_rows_, random, counts, stop);
 }
 
 void NullDraws::draw(std::uint32_t replicate, std::span<std::int32_t> counts) const {

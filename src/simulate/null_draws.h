@@ -20,10 +20,17 @@
 // each holds 2^33 uniforms, of which a draw takes about two. Each row keeps a
 // memo of what its draws compute again and again (draw_memo.h), at most
 // 16 MB a null; the counts are the same without them.
+//
+// A draw can be asked to look at a stop request as it goes: the classic
+// source's draws take time in proportion to the trials (about 0.1 s for a row
+// of 2^29 on AVX-512), so a null of more than STOP_CHECK_TRIALS trials is
+// drawn in pieces of that many, with a look before each; a precise draw takes
+// a bounded time per row (about 30 ns), and is drawn whole.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 #include "data/data_set.h"
@@ -54,6 +61,9 @@ public:
 
     // The first counts of replicate m, one per row of the data set.
     void draw(std::uint32_t replicate, std::span<std::int32_t> counts) const;
+    // The same, unless a stop is requested first: then false, the counts
+    // unfinished.
+    bool draw(std::uint32_t replicate, std::span<std::int32_t> counts, const std::stop_token& stop) const;
 
     GeneratorKind generator() const { return generator_; }
 
@@ -62,6 +72,7 @@ private:
     std::uint32_t seed_;
     NullStream stream_;
     SimulationRows classic_rows_;
+    std::uint64_t classic_trials_ = 0;  // of one draw
     RandomSource classic_first_;  // the state before the stream's first draw
     RandomJump classic_stride_;   // from one replicate's first draw to the next's
     std::vector<BinomialDraw> precise_rows_;

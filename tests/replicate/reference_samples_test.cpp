@@ -5,14 +5,18 @@
 #include <atomic>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <stop_token>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "estimate/fit.h"
+#include "replicate/replicate_cost.h"
 #include "simulate/null_draws.h"
 #include "support/data_sets.h"
 #include "support/literal_simulation.h"
@@ -145,6 +149,68 @@ TEST(BuildReferenceSamples, BlockSizeFromTheWorkAndTheThreads) {
     EXPECT_EQ(summary.block_size, 10);
     EXPECT_EQ(summary.blocks, 100);
     EXPECT_EQ(summary.threads, 3);
+}
+
+// Blocks of heavy replicates are cut to BLOCK_SECONDS by the replicate's
+// estimated time; ordinary data keep the blocks they had (and so the JSON's
+// plan.blocks), among them the 30 rows of 20 to 60 trials the benchmarks run.
+TEST(BuildReferenceSamples, BlockSizeBoundedByTheReplicatesTime) {
+    struct Case {
+        int replicates;
+        int threads;
+        double replicate_seconds;
+        int block_size;
+    };
+    const Case cases[] = {{100000, 2, 0.0, 1000},  {100000, 2, 1e-9, 1000}, {100000, 2, 9e-4, 222},
+                          {100000, 15, 9e-4, 209}, {100000, 15, 3e-3, 66},  {200000, 8, 4.5e-4, 444},
+                          {1000, 2, 1e-3, 10},     {100000, 2, 7.0, 1}};
+    for (const Case c : cases)
+        EXPECT_EQ(block_size_for(c.replicates, c.threads, c.replicate_seconds), c.block_size)
+            << c.replicates << " on " << c.threads << " at " << c.replicate_seconds << " s";
+
+    std::string thirty_rows = "1 1 30\n";
+    for (int i = 0; i < 30; ++i) thirty_rows += std::to_string(1 + i % 5) + " 2 " + std::to_string(10 + i) + " 30\n";
+    const DataSet ordinary = testing::data_set(thirty_rows);
+    EXPECT_EQ(block_size_for(100000, 2, replicate_seconds(ordinary, GeneratorKind::classic)), 1000);
+    // Four rows of 2^29 trials: one replicate draws 2^32 trials, about 0.3 s.
+    const DataSet heavy = testing::data_set("1 1 4\n1 2 268435456 268435456\n2 1 268435456 268435456\n"
+                                            "3 3 268435456 268435456\n4 5 268435456 268435456\n");
+    EXPECT_EQ(block_size_for(100000, 2, replicate_seconds(heavy, GeneratorKind::classic)), 1);
+    EXPECT_EQ(block_size_for(100000, 2, replicate_seconds(heavy, GeneratorKind::precise)), 1000);
+}
+
+// A stop ends the build with ReplicatesStopped: one requested before it
+// starts, and one requested from another thread while the workers are inside
+// blocks of 500 replicates, each replicate drawing 2^32 classic trials (about 0.3 s,
+// minutes a block): the workers do not finish their blocks.
+TEST(BuildReferenceSamples, AStopEndsTheBuild) {
+    const DataSet light = testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n");
+    const LikelihoodModel light_model(light);
+    std::stop_source stopped_first;
+    stopped_first.request_stop();
+    RandomSource random;
+    ReferenceSamples samples;
+    EXPECT_THROW(build_reference_samples(light_model, {1000, 0, 2}, random, samples, {}, nullptr, {},
+                                         stopped_first.get_token()),
+                 ReplicatesStopped);
+
+    const DataSet heavy = testing::data_set("1 1 1\n1 2 1073741823 1073741824\n");
+    const LikelihoodModel heavy_model(heavy);
+    std::stop_source stop;
+    std::jthread stopper;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(build_reference_samples(heavy_model, {1000, 500, 2, GeneratorKind::classic}, random, samples,
+                                         [&](int done) {
+                                             if (done == 0)
+                                                 stopper = std::jthread([&] {
+                                                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                                     stop.request_stop();
+                                                 });
+                                         },
+                                         nullptr, {}, stop.get_token()),
+                 ReplicatesStopped);
+    // Far above a replicate's time, far below a block's.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }
 
 // The work given to run beside the sort runs once, whatever the threads, and

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,35 @@ TEST(SimulateCounts, RowsWithoutTrialsTakeNoDraws) {
     EXPECT_TRUE(simulate(rows_with_trials({}), 1.0f, 1.0f, untouched).empty());
     EXPECT_EQ(random_draw(untouched), 41);
     EXPECT_EQ(draws_per_simulation(rows_with_trials({0, -4, 5, 7})), 12u);
+}
+
+// In pieces, whole rows together and a long row in parts, the counts and
+// the draws taken are those of the trial-by-trial loop, for every piece size;
+// a stop requested first draws nothing.
+TEST(SimulateCounts, InPiecesTheTrialLoopsCountsAndDraws) {
+    const DataSet data = rows_with_trials({5, 0, 23, -4, 7, 40, 1});
+    const SimulationRows rows = simulation_rows(data, 1.3, 0.8);
+    RandomSource literal;
+    seed_random(literal, 2024u);
+    Counts expected(data.rows.size());
+    testing::literal_simulate_counts(data, 1.3f, 0.8f, literal, expected);
+    for (const std::int32_t piece : {1, 6, 7, 23, 40, 1000}) {
+        RandomSource random;
+        seed_random(random, 2024u);
+        Counts counts(data.rows.size(), 99);
+        EXPECT_TRUE(simulate_counts_in_pieces(rows, random, counts, std::stop_token{}, piece)) << piece;
+        EXPECT_EQ(counts, expected) << piece;
+        EXPECT_EQ(random.state, literal.state) << piece;
+    }
+    std::stop_source stop;
+    stop.request_stop();
+    RandomSource random;
+    seed_random(random, 2024u);
+    Counts counts(data.rows.size());
+    EXPECT_FALSE(simulate_counts_in_pieces(rows, random, counts, stop.get_token(), 7));
+    RandomSource untouched;
+    seed_random(untouched, 2024u);
+    EXPECT_EQ(random.state, untouched.state);
 }
 
 struct ThresholdCase {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 #include "support/data_sets.h"
@@ -34,6 +37,38 @@ TEST(NullDraws, ClassicReplicatesContinueOneSequence) {
 // every platform and build (each path of the draw is taken: constant rows,
 // inversion, rejection, the failures side, 2^31 - 1 trials, a probability
 // from the log form).
+// A classic null of more trials than one piece draws, looked at for a stop
+// between its pieces, takes the counts it takes whole; asked to stop, it
+// says the counts are unfinished.
+TEST(NullDraws, ClassicDrawsInPiecesAreTheWholeDraws) {
+    const DataSet data = testing::data_set("1 1 2\n1 2 3 4\n2 1 2097160 2097160\n");
+    ASSERT_GT(draws_per_simulation(data), static_cast<std::uint64_t>(STOP_CHECK_TRIALS));
+    const NullDraws inputted(data, data.r0, data.t0, GeneratorKind::classic, 5u, inputted_null_stream(data));
+    Counts whole(2), in_pieces(2);
+    for (const std::uint32_t m : {0u, 3u}) {
+        inputted.draw(m, whole);
+        EXPECT_TRUE(inputted.draw(m, in_pieces, std::stop_token{}));
+        EXPECT_EQ(in_pieces, whole) << m;
+    }
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(inputted.draw(0, in_pieces, stop.get_token()));
+}
+
+// A stop requested while a draw of 2^31 - 1 trials runs (about 0.2 s on
+// AVX-512, more on narrower kernels) ends it unfinished, within a row.
+TEST(NullDraws, AStopEndsAClassicDrawWithinARow) {
+    const DataSet data = testing::data_set("1 1 1\n1 2 1073741823 1073741824\n");
+    const NullDraws null(data, data.r0, data.t0, GeneratorKind::classic, 5u, inputted_null_stream(data));
+    std::stop_source stop;
+    const std::jthread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stop.request_stop();
+    });
+    Counts counts(1);
+    EXPECT_FALSE(null.draw(0, counts, stop.get_token()));
+}
+
 TEST(PreciseCounts, SameOnEveryPlatform) {
     const DataSet data = testing::data_set(
         "1 1 9\n"

@@ -53,6 +53,11 @@ numeric_column <- function(value, name) {
 
 run_raffle_test <- function(x, y, a, b, r0, t0, replicates, seed, threads, generator,
                             fields_after_rows, fields_after_rows_is_lower_bound, data_name) {
+    # First of all, and never recycled: a shorter column would otherwise be
+    # repeated to the others' length by data.frame().
+    lengths <- c(length(x), length(y), length(a), length(b))
+    if (any(lengths != lengths[1]))
+        stop("x, y, a and b differ in length: ", paste(lengths, collapse = ", "), call. = FALSE)
     replicates <- whole_number(replicates, "replicates", 1, 2147483647)
     # Without a seed, one from R's own generator, so that set.seed() repeats a run.
     if (is.null(seed)) seed <- floor(stats::runif(1L) * 4294967296)

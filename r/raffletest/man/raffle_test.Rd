@@ -58,8 +58,13 @@ raffle_test(data, \dots)
   range, counts more dispersed than the model allows, \dots) are given as R
   warnings and kept in the result.
 
-  An interrupt (Ctrl-C, Esc) stops the replicates at the end of a block of
-  them.
+  The vectors \code{x}, \code{y}, \code{a} and \code{b} must have the
+  same length: a shorter one is refused, not recycled.
+
+  An interrupt (Ctrl-C, Esc) stops the replicates within a fraction of a
+  second, also where a single replicate takes longer (rows of many trials
+  under the classic source): R asks for it every 50 ms while the test runs
+  on a thread of its own.
 }
 \value{
   An object of class \code{"raffle_test"}, a list with, among others:

@@ -3,20 +3,27 @@
 // file's rules, and the whole test run by analyse_data_set as the program
 // runs it, its findings handed back as R lists for R/ to shape.
 //
-// Interrupts: the replicates run on the R thread and on helper threads; the
-// progress callback comes from whichever thread finished a block. Only on the
-// R thread does it ask R for a pending interrupt (Rcpp::checkUserInterrupt,
-// which never jumps over C++ frames: it throws), and the exception ends the
-// replicates on every thread and reaches R as the interrupt.
+// Interrupts: the test runs on a thread of its own, which touches no R
+// object; R's thread waits for it and asks R for a pending interrupt every
+// 50 ms (Rcpp::checkUserInterrupt, which runs R's check through
+// R_ToplevelExec, so that it never jumps over C++ frames, and throws). On
+// one, the thread's stop is requested, which ends the replicates within
+// about a fit's time (doc/blocks.md), and the interrupt reaches R once the
+// thread has ended.
 #include <Rcpp.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <cstdint>
+#include <exception>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,7 +76,9 @@ DataSet data_set_from_columns(const Rcpp::NumericVector& x, const Rcpp::NumericV
                               const Rcpp::NumericVector& b, double r0, double t0, double fields_after_rows,
                               bool fields_after_rows_is_lower_bound) {
     const R_xlen_t rows = x.size();
-    if (y.size() != rows || a.size() != rows || b.size() != rows) refuse("x, y, a and b must have the same length");
+    if (y.size() != rows || a.size() != rows || b.size() != rows)
+        refuse("x, y, a and b differ in length: " + std::to_string(rows) + ", " + std::to_string(y.size()) + ", " +
+               std::to_string(a.size()) + ", " + std::to_string(b.size()));
     if (rows > MAX_ROWS) refuse("at most " + std::to_string(MAX_ROWS) + " rows, not " + std::to_string(rows));
     DataSet data;
     data.r0 = quantity(r0, "r0");
@@ -151,6 +160,43 @@ Rcpp::List goodness_list(const GoodnessOfFit& fit) {
                               Rcpp::Named("dispersion") = fit.dispersion);
 }
 
+// How often R's thread asks R for an interrupt while the test runs.
+constexpr std::chrono::milliseconds INTERRUPT_CHECK_INTERVAL{50};
+
+// The test on a thread of its own while R's thread looks for an interrupt
+// (above). An exception of the test is thrown again here.
+std::optional<DataSetAnalysis> analyse_watching_interrupts(std::uint32_t seed, const SamplingPlan& plan,
+                                                           const LikelihoodModel& model,
+                                                           const GeneratorChoice& generator) {
+    std::mutex mutex;
+    std::condition_variable finished_signal;
+    bool finished = false;  // guarded by mutex; found and failure are set before it
+    std::optional<DataSetAnalysis> found;
+    std::exception_ptr failure;
+    {
+        // Last, so that it is the first to go: leaving by an exception, its
+        // destructor requests the stop and waits for the thread.
+        std::jthread runner([&](std::stop_token stop) {
+            try {
+                found = analyse_data_set(seed, plan, model, generator, {}, nullptr, stop);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            const std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+            finished_signal.notify_one();
+        });
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finished_signal.wait_for(lock, INTERRUPT_CHECK_INTERVAL, [&] { return finished; })) {
+            lock.unlock();
+            Rcpp::checkUserInterrupt();
+            lock.lock();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+    return found;
+}
+
 std::optional<GeneratorKind> generator_asked_for(const std::string& name) {
     if (name.empty()) return std::nullopt;
     if (name == "classic") return GeneratorKind::classic;
@@ -213,13 +259,9 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
     const GeneratorChoice generator = choose_analysis_generator(data, plan, generator_asked_for(generator_name_asked));
     const LikelihoodModel model(data);
 
-    const std::thread::id r_thread = std::this_thread::get_id();
-    const ReplicateProgress progress = [r_thread](int) {
-        if (std::this_thread::get_id() == r_thread) Rcpp::checkUserInterrupt();
-    };
     std::optional<DataSetAnalysis> found;
     try {
-        found = analyse_data_set(static_cast<std::uint32_t>(seed), plan, model, generator, progress);
+        found = analyse_watching_interrupts(static_cast<std::uint32_t>(seed), plan, model, generator);
     } catch (const MemoryShortfall& shortfall) {
         refuse(memory_shortfall_text(shortfall, {memory_limit_name(limit.kind), limit.bytes, limit.held}));
     }

@@ -78,3 +78,17 @@ test_that("data and options outside the data file's rules are refused", {
     }
     expect_error(raffle_test(c(1, 2), c(2, 1)), "four vectors")
 })
+
+test_that("columns of different lengths are refused, never recycled, before anything runs", {
+    data <- read_raffle_data(example_file())
+    for (x in list(data$x[1:6], data$x[1:5], c(data$x, data$x))) {
+        set.seed(3)
+        seed_before <- .Random.seed
+        expected <- paste0("x, y, a and b differ in length: ", length(x), ", 12, 12, 12")
+        # Without a seed given, one would be drawn from R's generator first.
+        expect_error(raffle_test(x, data$y, data$a, data$b, replicates = 10), expected, fixed = TRUE)
+        expect_identical(.Random.seed, seed_before)
+    }
+    expect_error(raffle_test(data$x, data$y, data$a[1:6], data$b, seed = 1, replicates = 0),
+                 "x, y, a and b differ in length: 12, 12, 6, 12", fixed = TRUE)
+})
