@@ -422,49 +422,58 @@ std::size_t lines_in(const fs::path& file) {
 }
 
 // A batch killed while its last file runs keeps, in the table and the JSON
-// Lines, exactly the rows of the files it finished, each line whole; killed
-// before its first file finishes, it leaves the earlier table and lines as
-// they were.
+// Lines, exactly the rows of the files it finished, each line whole, also on
+// standard output (--table -); killed before its first file finishes, it
+// leaves the earlier table and lines as they were.
 TEST(BatchRun, AKilledBatchKeepsTheRowsOfTheFilesItFinished) {
     testing::TemporaryDirectory directory;
     fs::copy_file(golden_data("fair_raffle"), directory.path() / "fair.txt");
     fs::copy_file(golden_data("weighted_raffle"), directory.path() / "weighted.txt");
     fs::copy_file(fs::path(RAFFLE_SOURCE_DIR) / "tests" / "fixtures" / "fair_1000_by_1000" / DATA_FILE_NAME,
                   directory.path() / "slow.txt");
-    const std::vector<std::string> options = {"--seed", "7", "--replicates", "3000", "--threads", "1",
-                                              "--table", "table.csv", "--json", "runs.jsonl"};
-    const auto batch = [&](std::vector<std::string> files) {
-        std::vector<std::string> arguments = options;
+    const auto batch = [](const std::string& table, std::vector<std::string> files) {
+        std::vector<std::string> arguments = {"--seed", "7",   "--replicates", "3000",      "--threads",
+                                              "1",      "--table", table,       "--json", "runs.jsonl"};
         arguments.insert(arguments.end(), files.begin(), files.end());
         return arguments;
     };
+    const fs::path table = directory.path() / "table.csv";
+    const fs::path runs = directory.path() / "runs.jsonl";
     constexpr const char* EARLIER_TABLE = "the table of an earlier batch\n";
     constexpr const char* EARLIER_LINES = "{\"earlier\": true}\n";
-    testing::write_bytes(directory.path() / "table.csv", EARLIER_TABLE);
-    testing::write_bytes(directory.path() / "runs.jsonl", EARLIER_LINES);
+    testing::write_bytes(table, EARLIER_TABLE);
+    testing::write_bytes(runs, EARLIER_LINES);
 
-    const RunResult early = killed_batch(directory.path(), batch({"slow.txt", "fair.txt"}), [] { return false; },
-                                         std::chrono::milliseconds(300));
+    const RunResult early = killed_batch(directory.path(), batch("table.csv", {"slow.txt", "fair.txt"}),
+                                         [] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(early.end_signal, SIGKILL) << early.output;
-    EXPECT_EQ(testing::read_bytes(directory.path() / "table.csv"), EARLIER_TABLE);
-    EXPECT_EQ(testing::read_bytes(directory.path() / "runs.jsonl"), EARLIER_LINES);
+    EXPECT_EQ(testing::read_bytes(table), EARLIER_TABLE);
+    EXPECT_EQ(testing::read_bytes(runs), EARLIER_LINES);
 
-    const RunResult killed = killed_batch(
-        directory.path(), batch({"fair.txt", "weighted.txt", "slow.txt"}),
-        [&] { return lines_in(directory.path() / "table.csv") >= 3 && lines_in(directory.path() / "runs.jsonl") >= 2; },
-        std::chrono::seconds(60));
+    const std::vector<std::string> finished = {"fair.txt", "weighted.txt"};
+    const RunResult killed = killed_batch(directory.path(), batch("table.csv", {"fair.txt", "weighted.txt", "slow.txt"}),
+                                          [&] { return lines_in(table) >= 3 && lines_in(runs) >= 2; },
+                                          std::chrono::seconds(60));
     EXPECT_EQ(killed.end_signal, SIGKILL) << killed.output;
-    const std::string kept_table = testing::read_bytes(directory.path() / "table.csv");
-    const std::string kept_lines = testing::read_bytes(directory.path() / "runs.jsonl");
+    const std::string kept_table = testing::read_bytes(table);
+    const std::string kept_lines = testing::read_bytes(runs);
+    // Each file's row goes to standard output before its JSON line is written.
+    fs::remove(runs);
+    const RunResult killed_on_output = killed_batch(
+        directory.path(), batch("-", {"fair.txt", "weighted.txt", "slow.txt"}), [&] { return lines_in(runs) >= 2; },
+        std::chrono::seconds(60));
+    EXPECT_EQ(killed_on_output.end_signal, SIGKILL) << killed_on_output.output;
 
-    const RunResult complete = run_raffletest(
-        {.directory = directory.path(), .on_terminal = false, .arguments = batch({"fair.txt", "weighted.txt"})});
+    const RunResult complete =
+        run_raffletest({.directory = directory.path(), .on_terminal = false, .arguments = batch("table.csv", finished)});
     ASSERT_EQ(complete.exit_status, 0) << complete.output;
-    EXPECT_EQ(kept_table, testing::read_bytes(directory.path() / "table.csv"));
+    const std::string complete_table = testing::read_bytes(table);
+    EXPECT_EQ(kept_table, complete_table);
+    EXPECT_EQ(killed_on_output.output, complete_table);
     std::istringstream lines(kept_lines);
     std::vector<std::string> files;
     for (std::string line; std::getline(lines, line);) files.push_back(json::parse(line)["file"]);
-    EXPECT_EQ(files, (std::vector<std::string>{"fair.txt", "weighted.txt"})) << kept_lines;
+    EXPECT_EQ(files, finished) << kept_lines;
     EXPECT_TRUE(kept_lines.ends_with("\n"));
 }
 
