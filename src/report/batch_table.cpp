@@ -25,7 +25,8 @@ std::string csv_field(std::string_view text) {
 // standard input's name, is no formula and stays as it is. Numbers are not
 // text fields: -0.5 stays a number.
 std::string text_field(std::string_view text) {
-    const bool formula_start = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    constexpr std::string_view FORMULA_STARTS = "=+-@\t\r";
+    const bool formula_start = !text.empty() && FORMULA_STARTS.find(text.front()) != std::string_view::npos;
     if (!formula_start || text == "-") return std::string(text);
     std::string field(1, '\'');
     field.append(text);

@@ -451,9 +451,9 @@ TEST(BatchRun, AKilledBatchKeepsTheRowsOfTheFilesItFinished) {
     EXPECT_EQ(testing::read_bytes(runs), EARLIER_LINES);
 
     const std::vector<std::string> finished = {"fair.txt", "weighted.txt"};
-    const RunResult killed = killed_batch(directory.path(), batch("table.csv", {"fair.txt", "weighted.txt", "slow.txt"}),
-                                          [&] { return lines_in(table) >= 3 && lines_in(runs) >= 2; },
-                                          std::chrono::seconds(60));
+    const RunResult killed =
+        killed_batch(directory.path(), batch("table.csv", {"fair.txt", "weighted.txt", "slow.txt"}),
+                     [&] { return lines_in(table) >= 3 && lines_in(runs) >= 2; }, std::chrono::seconds(60));
     EXPECT_EQ(killed.end_signal, SIGKILL) << killed.output;
     const std::string kept_table = testing::read_bytes(table);
     const std::string kept_lines = testing::read_bytes(runs);
@@ -464,8 +464,8 @@ TEST(BatchRun, AKilledBatchKeepsTheRowsOfTheFilesItFinished) {
         std::chrono::seconds(60));
     EXPECT_EQ(killed_on_output.end_signal, SIGKILL) << killed_on_output.output;
 
-    const RunResult complete =
-        run_raffletest({.directory = directory.path(), .on_terminal = false, .arguments = batch("table.csv", finished)});
+    const RunResult complete = run_raffletest(
+        {.directory = directory.path(), .on_terminal = false, .arguments = batch("table.csv", finished)});
     ASSERT_EQ(complete.exit_status, 0) << complete.output;
     const std::string complete_table = testing::read_bytes(table);
     EXPECT_EQ(kept_table, complete_table);
