@@ -171,8 +171,8 @@ kill_rank_one "$killed" -C "$killed" --seed 5 --replicates 40000 --threads 1 --n
 cmp -s "$killed/results.txt" "$killed/results.before" || fail "a run with a killed rank replaced results.txt"
 
 # In a batch whose files the ranks share, rank 1 draws the second file (of
-# the same cost as the first): the first file's results may be written, the
-# second's never, nor the table.
+# the same cost as the first): the first file's results and its row of the
+# table may be written, the second's never.
 killed_batch="$scratch/killed-batch"
 mkdir -p "$killed_batch/out"
 cp "$scratch/data/fair.txt" "$scratch/data/fair-again.txt"
@@ -180,7 +180,10 @@ echo "the table of an earlier batch" >"$killed_batch/table.csv"
 cp "$killed_batch/table.csv" "$killed_batch/table.before"
 kill_rank_one "$killed_batch" -C "$scratch/data" --seed 5 --replicates 40000 --threads 1 \
     --table "$killed_batch/table.csv" --output-dir "$killed_batch/out" fair.txt fair-again.txt
-cmp -s "$killed_batch/table.csv" "$killed_batch/table.before" || fail "a batch with a killed rank replaced its table"
+if ! cmp -s "$killed_batch/table.csv" "$killed_batch/table.before"; then
+    [[ $(wc -l <"$killed_batch/table.csv") == 2 && $(sed -n 2p "$killed_batch/table.csv") == fair.txt,* ]] ||
+        fail "a batch with a killed rank left a table other than the earlier one or the first file's row"
+fi
 [[ ! -e $killed_batch/out/fair-again.results.txt ]] || fail "a batch with a killed rank wrote the killed rank's results"
 
 if [[ $failures != 0 ]]; then

@@ -18,6 +18,21 @@ std::string csv_field(std::string_view text) {
     return quoted + "\"";
 }
 
+// A field of text (a name, a message) that a spreadsheet reads as text: one
+// that begins with a character that starts a formula (=, +, - or @), or with a
+// tab or a carriage return, which spreadsheets may drop before reading one,
+// gets an apostrophe in front, the spreadsheets' mark of text. "-" alone,
+// standard input's name, is no formula and stays as it is. Numbers are not
+// text fields: -0.5 stays a number.
+std::string text_field(std::string_view text) {
+    constexpr std::string_view FORMULA_STARTS = "=+-@\t\r";
+    const bool formula_start = !text.empty() && FORMULA_STARTS.find(text.front()) != std::string_view::npos;
+    if (!formula_start || text == "-") return std::string(text);
+    std::string field(1, '\'');
+    field.append(text);
+    return field;
+}
+
 // A double in the JSON report's form; empty when it is not finite.
 std::string number(double value) {
     if (!std::isfinite(value)) return {};
@@ -56,18 +71,18 @@ std::string joined(const std::vector<std::string>& fields) {
 std::string batch_table_header(bool with_free_r_test) { return joined(column_names(with_free_r_test)); }
 
 std::string batch_table_row(const BatchTableEntry& entry, bool with_free_r_test) {
-    std::vector<std::string> fields = {std::string(entry.file), std::to_string(entry.seed),
+    std::vector<std::string> fields = {text_field(entry.file), std::to_string(entry.seed),
                                        std::to_string(entry.replicates)};
     const std::size_t width = column_names(with_free_r_test).size();
     if (entry.data == nullptr) {
         fields.resize(width);
-        fields.back() = std::string(entry.error);
+        fields.back() = text_field(entry.error);
         return joined(fields);
     }
     const DataSet& data = *entry.data;
     const TailTests& tests = *entry.tests;
     const ObservedStatistics& statistics = *entry.statistics;
-    fields.emplace_back(generator_name(entry.generator.kind));
+    fields.push_back(text_field(generator_name(entry.generator.kind)));
     fields.push_back(number(data.r0));
     fields.push_back(number(data.t0));
     fields.push_back(std::to_string(data.row_count()));
@@ -80,7 +95,7 @@ std::string batch_table_row(const BatchTableEntry& entry, bool with_free_r_test)
     const TailTest* test_list[] = {&tests.r_test, &tests.t_test, &tests.zero_t_test, &tests.free_r_zero_t_test};
     for (int test = 0; test < (with_free_r_test ? 4 : 3); ++test) {
         const TailTest& tail_test = *test_list[test];
-        fields.emplace_back(tail_name(tail_test.tail));
+        fields.push_back(text_field(tail_name(tail_test.tail)));
         fields.push_back(std::to_string(tail_test.count));
         fields.push_back(number(tail_test.p));
     }
@@ -103,7 +118,7 @@ std::string batch_table_row(const BatchTableEntry& entry, bool with_free_r_test)
         if (!kinds.empty()) kinds += ';';
         kinds += warning_name(warning.kind);
     }
-    fields.push_back(kinds);
+    fields.push_back(text_field(kinds));
     fields.emplace_back();  // no error
     return joined(fields);
 }

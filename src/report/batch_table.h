@@ -9,6 +9,9 @@
 // without degrees of freedom, the goodness of fit of a file without it) is
 // an empty field, which R and pandas read as NA. A refused file's row has its
 // name, the seed, the replicates and the error, and every other field empty.
+// A text field that a spreadsheet would take for a formula (beginning with =,
+// +, -, @, a tab or a carriage return) has an apostrophe put in front; its
+// other bytes are kept as they are, also where they are not UTF-8.
 // The columns are listed in the README, section "--table FILE".
 #pragma once
 

@@ -237,16 +237,29 @@ RunReport analysis_report(std::string_view version, std::uint32_t seed, int repl
             .generator = analysis.generator};
 }
 
-std::string json_report_text(const RunReport& report) { return report_json(report).dump(2) + "\n"; }
+namespace {
+
+// The document's text, indented by `indent` spaces, or on one line for -1.
+// Text from outside the program (a data file's name, a directory's in an
+// error message) may hold bytes that are not UTF-8, which JSON cannot carry:
+// each such byte, and each character cut short, is written as U+FFFD, the
+// replacement character, and the rest of the text as it is.
+std::string document_text(const Json& document, int indent = -1) {
+    return document.dump(indent, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
+std::string json_report_text(const RunReport& report) { return document_text(report_json(report), 2); }
 
 std::string json_report_line(const RunReport& report, std::string_view file) {
     Json line = {{"file", file}};
     line.update(report_json(report));
-    return line.dump() + "\n";
+    return document_text(line);
 }
 
 std::string json_refusal_line(std::string_view file, std::string_view error) {
-    return Json{{"file", file}, {"error", error}}.dump() + "\n";
+    return document_text(Json{{"file", file}, {"error", error}});
 }
 
 }  // namespace raffle

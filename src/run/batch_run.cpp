@@ -12,6 +12,7 @@
 #include "data/data_set.h"
 #include "data/echo.h"
 #include "estimate/log_likelihood.h"
+#include "platform/appended_output.h"
 #include "platform/files.h"
 #include "platform/ranks.h"
 #include "replicate/rank_assignment.h"
@@ -49,16 +50,53 @@ bool write_output(const std::filesystem::path& path, const std::string& text, Co
     return outcome.written;
 }
 
-bool with_table(const RunRequest& request) { return request.table || request.table_to_standard_output; }
+// One of the batch's documents, the table or the JSON Lines, written piece
+// by piece as each file finishes (platform/appended_output.h), or to
+// standard output, flushed. A file that cannot be written is told once, on
+// standard error, and given up; the batch goes on without it.
+class BatchDocument {
+public:
+    BatchDocument(const std::optional<std::filesystem::path>& file, bool to_standard_output,
+                  const std::filesystem::path& directory, std::string beginning = {})
+        : to_standard_output_(to_standard_output), beginning_(std::move(beginning)) {
+        if (!file) return;
+        file_.emplace(directory / *file);
+        shown_ = (directory / *file).string();
+    }
 
-// One file's line (or table row) and notes; false when it was refused.
-// The table's text and the JSON Lines' text, gathered file by file.
-struct BatchDocuments {
-    std::string table;
-    std::string json_lines;
+    // Whether the document is asked for and not given up.
+    bool wanted() const { return (file_ || to_standard_output_) && !failed_; }
+    bool failed() const { return failed_; }
+
+    // Adds a file's piece, after the document's beginning for the first; false
+    // when the document is not wanted (any more).
+    bool add(const std::string& piece, Console& console) {
+        if (!wanted()) return false;
+        const std::string text = beginning_ + piece;
+        if (to_standard_output_) {
+            console.write_document(text);
+        } else if (const WriteOutcome outcome = file_->add(text); !outcome.written) {
+            console.write_warning("Cannot write " + shown_ + ": " + outcome.reason + "\n");
+            failed_ = true;
+            return false;
+        }
+        beginning_.clear();
+        return true;
+    }
+
+private:
+    std::optional<AppendedOutput> file_;
+    std::string shown_;
+    bool to_standard_output_ = false;
+    std::string beginning_;  // the table's header, written with the first row
+    bool failed_ = false;
 };
 
-bool with_json(const RunRequest& request) { return request.json || request.json_to_standard_output; }
+// The table and the JSON Lines of the batch.
+struct BatchDocuments {
+    BatchDocument table;
+    BatchDocument json_lines;
+};
 
 // The batch's progress line, shown as each file's replicates finish.
 class ProgressLine {
@@ -138,6 +176,16 @@ std::vector<std::optional<int>> share_files(const RunRequest& request, std::vect
     return drawing_rank;
 }
 
+// A refused file's row and JSON line.
+void add_refusal(const RunRequest& request, BatchTableEntry& entry, const std::string& error, Console& console,
+                 BatchDocuments& documents) {
+    entry.error = error;
+    if (documents.table.wanted()) documents.table.add(batch_table_row(entry, request.plan.free_r_test), console);
+    if (documents.json_lines.wanted()) documents.json_lines.add(json_refusal_line(entry.file, error), console);
+}
+
+// One file's line (or table row) and notes, its JSON line and its outputs;
+// false when it was refused or an output of its own was not written.
 bool run_one(const RunRequest& request, const std::string& name, LoadedFile&& file, Console& console,
              BatchDocuments& documents, const ReplicateProgress& progress, std::optional<int> drawing_rank) {
     const auto started = std::chrono::steady_clock::now();
@@ -150,10 +198,8 @@ bool run_one(const RunRequest& request, const std::string& name, LoadedFile&& fi
     const LoadOutcome& load = file.load;
     if (!load.loaded) {
         console.write_warning(load.message);
-        const std::string error = load.message.substr(0, load.message.find_last_not_of('\n') + 1);
-        entry.error = error;
-        documents.table += batch_table_row(entry, request.plan.free_r_test);
-        if (with_json(request)) documents.json_lines += json_refusal_line(name, error);
+        add_refusal(request, entry, load.message.substr(0, load.message.find_last_not_of('\n') + 1), console,
+                    documents);
         return false;
     }
 
@@ -170,30 +216,32 @@ bool run_one(const RunRequest& request, const std::string& name, LoadedFile&& fi
     if (!found) {
         const std::string error = shown + ": " + samples_failure_text(request.plan.replicates);
         console.write_warning(error + "\n");
-        entry.error = error;
-        documents.table += batch_table_row(entry, request.plan.free_r_test);
-        if (with_json(request)) documents.json_lines += json_refusal_line(name, error);
+        add_refusal(request, entry, error, console, documents);
         return false;
     }
-    if (with_table(request)) {
+    bool in_table = false;
+    if (documents.table.wanted()) {
         entry.data = &data;
         entry.tests = &found->tests;
         entry.statistics = &found->statistics;
         entry.joint = &found->joint;
         entry.warnings = &found->warnings;
         entry.generator = generator;
-        documents.table += batch_table_row(entry, request.plan.free_r_test);
-    } else {
-        console.write(batch_result_line(name, found->tests));
+        in_table = documents.table.add(batch_table_row(entry, request.plan.free_r_test), console);
     }
+    // Without a table, or once it cannot be written, the file's line.
+    if (!in_table) console.write(batch_result_line(name, found->tests));
     if (generator_needs_note(generator))
         console.write_warning(shown + ": note: " + generator_reason_text(generator) + "\n");
     for (const RunWarning& warning : found->warnings) console.write_warning(shown + ": " + warning_text(warning));
-    if (with_json(request)) {
+    if (documents.json_lines.wanted()) {
         const double wall_seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        documents.json_lines += json_report_line(
-            analysis_report(PROGRAM_VERSION, request.seed, request.plan.replicates, wall_seconds, data, *found), name);
+        documents.json_lines.add(
+            json_report_line(
+                analysis_report(PROGRAM_VERSION, request.seed, request.plan.replicates, wall_seconds, data, *found),
+                name),
+            console);
     }
     if (outputs)
         written &= write_output(*request.output_directory / outputs->results, report_text(data, found->tests).results,
@@ -211,7 +259,10 @@ BatchOutputNames batch_output_names(std::string_view data_file) {
 int run_batch(const RunRequest& request, Console& console) {
     StandardInput standard_input;
     bool all_tested = true;
-    BatchDocuments documents{batch_table_header(request.plan.free_r_test), {}};
+    BatchDocuments documents{
+        BatchDocument(request.table, request.table_to_standard_output, request.directory,
+                      batch_table_header(request.plan.free_r_test)),
+        BatchDocument(request.json, request.json_to_standard_output, request.directory)};
     const int files = static_cast<int>(request.data_files.size());
     std::vector<LoadedFile> read_ahead;
     std::vector<std::optional<int>> drawing_rank(request.data_files.size());
@@ -236,17 +287,7 @@ int run_batch(const RunRequest& request, Console& console) {
     }
     console.end_progress();
 
-    bool written = true;
-    if (request.table_to_standard_output) {
-        console.write_document(documents.table);
-    } else if (request.table) {
-        written &= write_output(request.directory / *request.table, documents.table, console);
-    }
-    if (request.json_to_standard_output) {
-        console.write_document(documents.json_lines);
-    } else if (request.json) {
-        written &= write_output(request.directory / *request.json, documents.json_lines, console);
-    }
+    const bool written = !documents.table.failed() && !documents.json_lines.failed();
     if (request.seed_from_clock) console.write_warning(seed_line(request.seed));
     return all_tested && written && !console.output_failed() ? 0 : 1;
 }

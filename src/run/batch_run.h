@@ -8,8 +8,12 @@
 // standard error and the batch goes on. A note on the random source and the
 // warnings follow a file's line on standard error, each led by the file's
 // name; a seed taken from the clock is told once at the end. With --table the
-// files' rows (report/batch_table.h) take the place of their lines, and the
-// table is written once every file is done, a refused file's row with it.
+// files' rows (report/batch_table.h) take the place of their lines, a refused
+// file's row among them; with --json each file gets its JSON line. Each row
+// and each JSON line is written as its file finishes, so that a batch ended
+// at any point keeps every finished file's (platform/appended_output.h); a
+// table or JSON Lines file that cannot be written is told once and given up,
+// and from then on the files' lines take the place of the table's rows.
 // With --output-dir each file tested also gets its echo and results file
 // there (batch_output_names); a file that cannot be written counts as a
 // failure of the batch.

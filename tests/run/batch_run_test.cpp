@@ -1,23 +1,30 @@
 // The raffletest executable on data files named as arguments: each file is
 // tested with the same seed, so its numbers are those of its own run; a
 // refused file is told and the batch goes on with status 1; nothing is
-// written beside the files and no key is waited for.
+// written beside the files and no key is waited for. The table and the JSON
+// Lines hold each finished file's row from the moment it finishes, also when
+// the batch is killed; one that cannot be written is told once.
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/data_parser.h"
@@ -360,6 +367,203 @@ TEST(BatchRun, TheOutputDirectoryGetsEachFilesEchoAndResults) {
                   testing::read_bytes(single.path() / "results.txt"))
             << stem;
     }
+}
+
+// A data file whose name is not UTF-8, and a refusal that quotes such a
+// directory's name: the JSON Lines carry them with U+FFFD in place of each
+// byte that does not belong, the table keeps their bytes, and every file is
+// tested.
+TEST(BatchRun, NamesThatAreNotUtf8AreWrittenWithReplacementCharacters) {
+    testing::TemporaryDirectory directory;
+    for (const char* name : {"good1.txt", "b\xff.txt", "good2.txt"})
+        fs::copy_file(golden_data("fair_raffle"), directory.path() / name);
+    const RunResult result = run_raffletest(
+        {.directory = directory.path(),
+         .on_terminal = false,
+         .arguments = with_quick({"--json", "lines.jsonl", "--table", "table.csv", "good1.txt", "b\xff.txt",
+                                  "d\xfe/missing.txt", "good2.txt"})});
+    EXPECT_EQ(result.exit_status, 1) << result.output;
+
+    std::istringstream lines(testing::read_bytes(directory.path() / "lines.jsonl"));
+    std::vector<json> documents;
+    for (std::string line; std::getline(lines, line);) documents.push_back(json::parse(line));
+    ASSERT_EQ(documents.size(), 4u);
+    EXPECT_EQ(documents[0]["file"], "good1.txt");
+    EXPECT_EQ(documents[1]["file"], "b\xEF\xBF\xBD.txt");
+    EXPECT_EQ(documents[2], json({{"file", "d\xEF\xBF\xBD/missing.txt"},
+                                  {"error", "Cannot open d\xEF\xBF\xBD/missing.txt: No such file or directory"}}));
+    EXPECT_EQ(documents[3]["file"], "good2.txt");
+    EXPECT_EQ(documents[1]["tests"], documents[3]["tests"]);
+
+    const std::string table = testing::read_bytes(directory.path() / "table.csv");
+    EXPECT_NE(table.find("\nb\xff.txt,7,300,classic,"), std::string::npos) << table;
+    EXPECT_NE(table.find("\nd\xfe/missing.txt,7,300,"), std::string::npos) << table;
+    EXPECT_NE(table.find("\ngood2.txt,7,300,classic,"), std::string::npos) << table;
+}
+
+// Runs a batch and kills it with SIGKILL once `ready` holds of its
+// directory (polled), or after `at_most`.
+RunResult killed_batch(const fs::path& directory, const std::vector<std::string>& arguments,
+                       const std::function<bool()>& ready, std::chrono::milliseconds at_most) {
+    return run_raffletest({.directory = directory,
+                           .on_terminal = false,
+                           .arguments = arguments,
+                           .alongside = [&](int process_id) {
+                               const auto until = std::chrono::steady_clock::now() + at_most;
+                               while (!ready() && std::chrono::steady_clock::now() < until)
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                               kill(process_id, SIGKILL);
+                           }});
+}
+
+std::size_t lines_in(const fs::path& file) {
+    const std::string text = testing::read_bytes(file);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// A batch killed while its last file runs keeps, in the table and the JSON
+// Lines, exactly the rows of the files it finished, each line whole, also on
+// standard output (--table -); killed before its first file finishes, it
+// leaves the earlier table and lines as they were.
+TEST(BatchRun, AKilledBatchKeepsTheRowsOfTheFilesItFinished) {
+    testing::TemporaryDirectory directory;
+    fs::copy_file(golden_data("fair_raffle"), directory.path() / "fair.txt");
+    fs::copy_file(golden_data("weighted_raffle"), directory.path() / "weighted.txt");
+    fs::copy_file(fs::path(RAFFLE_SOURCE_DIR) / "tests" / "fixtures" / "fair_1000_by_1000" / DATA_FILE_NAME,
+                  directory.path() / "slow.txt");
+    const auto batch = [](const std::string& table, std::vector<std::string> files) {
+        std::vector<std::string> arguments = {"--seed", "7",   "--replicates", "3000",      "--threads",
+                                              "1",      "--table", table,       "--json", "runs.jsonl"};
+        arguments.insert(arguments.end(), files.begin(), files.end());
+        return arguments;
+    };
+    const fs::path table = directory.path() / "table.csv";
+    const fs::path runs = directory.path() / "runs.jsonl";
+    constexpr const char* EARLIER_TABLE = "the table of an earlier batch\n";
+    constexpr const char* EARLIER_LINES = "{\"earlier\": true}\n";
+    testing::write_bytes(table, EARLIER_TABLE);
+    testing::write_bytes(runs, EARLIER_LINES);
+
+    const RunResult early = killed_batch(directory.path(), batch("table.csv", {"slow.txt", "fair.txt"}),
+                                         [] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(early.end_signal, SIGKILL) << early.output;
+    EXPECT_EQ(testing::read_bytes(table), EARLIER_TABLE);
+    EXPECT_EQ(testing::read_bytes(runs), EARLIER_LINES);
+
+    const std::vector<std::string> finished = {"fair.txt", "weighted.txt"};
+    const RunResult killed =
+        killed_batch(directory.path(), batch("table.csv", {"fair.txt", "weighted.txt", "slow.txt"}),
+                     [&] { return lines_in(table) >= 3 && lines_in(runs) >= 2; }, std::chrono::seconds(60));
+    EXPECT_EQ(killed.end_signal, SIGKILL) << killed.output;
+    const std::string kept_table = testing::read_bytes(table);
+    const std::string kept_lines = testing::read_bytes(runs);
+    // Each file's row goes to standard output before its JSON line is written.
+    fs::remove(runs);
+    const RunResult killed_on_output = killed_batch(
+        directory.path(), batch("-", {"fair.txt", "weighted.txt", "slow.txt"}), [&] { return lines_in(runs) >= 2; },
+        std::chrono::seconds(60));
+    EXPECT_EQ(killed_on_output.end_signal, SIGKILL) << killed_on_output.output;
+
+    const RunResult complete = run_raffletest(
+        {.directory = directory.path(), .on_terminal = false, .arguments = batch("table.csv", finished)});
+    ASSERT_EQ(complete.exit_status, 0) << complete.output;
+    const std::string complete_table = testing::read_bytes(table);
+    EXPECT_EQ(kept_table, complete_table);
+    EXPECT_EQ(killed_on_output.output, complete_table);
+    std::istringstream lines(kept_lines);
+    std::vector<std::string> files;
+    for (std::string line; std::getline(lines, line);) files.push_back(json::parse(line)["file"]);
+    EXPECT_EQ(files, finished) << kept_lines;
+    EXPECT_TRUE(kept_lines.ends_with("\n"));
+}
+
+// A table or JSON Lines file on a full disk is told once, on standard error,
+// and the batch goes on: every file is tested and gets its line on standard
+// output, and the status is 1.
+TEST(BatchRun, AnOutputOnAFullDiskIsToldOnceAndEveryFileGetsItsLine) {
+    testing::TemporaryDirectory directory;
+    fs::copy_file(golden_data("fair_raffle"), directory.path() / "fair.txt");
+    fs::copy_file(golden_data("weighted_raffle"), directory.path() / "weighted.txt");
+    for (const char* option : {"--table", "--json"}) {
+        const RunResult result =
+            run_raffletest({.directory = directory.path(),
+                            .on_terminal = false,
+                            .arguments = with_quick({option, "/dev/full", "fair.txt", "weighted.txt", "fair.txt"})});
+        EXPECT_EQ(result.exit_status, 1) << option << result.output;
+        const std::string told = "Cannot write /dev/full: No space left on device\n";
+        const std::size_t at = result.output.find(told);
+        EXPECT_NE(at, std::string::npos) << option << result.output;
+        EXPECT_EQ(result.output.rfind(told), at) << option << result.output;
+        EXPECT_EQ(line_numbers(result.output, "weighted.txt").size(), 5u) << option << result.output;
+        EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 4) << option << result.output;
+    }
+}
+
+// The file size limit of the program run by ARowCutShortIsTakenOffAgain.
+rlim_t file_size_limit = RLIM_INFINITY;
+
+// A row that the disk takes only in part (here: the process's file size
+// limit, reached in the middle of the second row) is taken off again: the
+// table ends with the last whole row, the failure is told once, and the
+// files from then on get their lines.
+TEST(BatchRun, ARowCutShortIsTakenOffAgain) {
+    testing::TemporaryDirectory directory;
+    fs::copy_file(golden_data("fair_raffle"), directory.path() / "fair.txt");
+    fs::copy_file(golden_data("weighted_raffle"), directory.path() / "weighted.txt");
+    const std::vector<std::string> arguments =
+        with_quick({"--table", "table.csv", "fair.txt", "weighted.txt", "fair.txt"});
+    ASSERT_EQ(run_raffletest({.directory = directory.path(), .on_terminal = false, .arguments = arguments}).exit_status,
+              0);
+    const std::string whole = testing::read_bytes(directory.path() / "table.csv");
+    const std::size_t first_row_end = whole.find('\n', whole.find('\n') + 1) + 1;
+    const std::size_t second_row_end = whole.find('\n', first_row_end) + 1;
+    file_size_limit = (first_row_end + second_row_end) / 2;
+    fs::remove(directory.path() / "table.csv");
+
+    const RunResult result = run_raffletest({.directory = directory.path(),
+                                             .on_terminal = false,
+                                             .arguments = arguments,
+                                             .before_program = [] {
+                                                 const rlimit limit{file_size_limit, file_size_limit};
+                                                 return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+                                             }});
+    EXPECT_EQ(result.exit_status, 1) << result.output;
+    EXPECT_EQ(testing::read_bytes(directory.path() / "table.csv"), whole.substr(0, first_row_end));
+    const std::string told = "table.csv: File too large\n";
+    EXPECT_NE(result.output.find(told), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find(told), result.output.rfind(told)) << result.output;
+    EXPECT_EQ(line_numbers(result.output, "weighted.txt").size(), 5u) << result.output;
+}
+
+// A table whose directory is removed during the batch is told once, when the
+// next row cannot be added; from then on the files get their lines.
+TEST(BatchRun, ATableWhoseDirectoryGoesDuringTheBatchIsToldOnce) {
+    testing::TemporaryDirectory directory;
+    fs::create_directory(directory.path() / "out");
+    fs::copy_file(golden_data("fair_raffle"), directory.path() / "fair.txt");
+    fs::copy_file(golden_data("weighted_raffle"), directory.path() / "weighted.txt");
+    fs::copy_file(fs::path(RAFFLE_SOURCE_DIR) / "tests" / "fixtures" / "fair_1000_by_1000" / DATA_FILE_NAME,
+                  directory.path() / "slow.txt");
+    const fs::path table = directory.path() / "out" / "table.csv";
+    bool removed = false;
+    const RunResult result = run_raffletest(
+        {.directory = directory.path(),
+         .on_terminal = false,
+         .arguments = {"--seed", "7", "--replicates", "3000", "--threads", "1", "--table", "out/table.csv", "fair.txt",
+                       "slow.txt", "weighted.txt"},
+         .alongside = [&](int) {
+             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             while (lines_in(table) < 2 && std::chrono::steady_clock::now() < until)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+             removed = fs::remove_all(directory.path() / "out") > 0;
+         }});
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(result.exit_status, 1) << result.output;
+    EXPECT_EQ(result.output.find("Cannot write "), result.output.rfind("Cannot write ")) << result.output;
+    EXPECT_NE(result.output.find("out/table.csv: No such file or directory\n"), std::string::npos) << result.output;
+    EXPECT_EQ(line_numbers(result.output, "fair.txt").size(), 0u) << result.output;
+    EXPECT_EQ(line_numbers(result.output, "slow.txt").size(), 5u) << result.output;
+    EXPECT_EQ(line_numbers(result.output, "weighted.txt").size(), 5u) << result.output;
 }
 
 }  // namespace

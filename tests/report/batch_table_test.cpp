@@ -1,0 +1,96 @@
+// The batch table's fields as a spreadsheet reads them: text that would
+// start a formula is marked as text with a leading apostrophe; numbers, also
+// negative ones, stay numbers.
+#include "report/batch_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace raffle {
+namespace {
+
+// The fields of one CSV line (RFC 4180: a quoted field's quotes doubled),
+// read without the table's own code.
+std::vector<std::string> csv_fields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else if (c == '\n' && !quoted) {
+            break;
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+TEST(BatchTable, TextThatWouldStartAFormulaIsMarkedAsText) {
+    struct Case {
+        std::string text;
+        std::string read;  // the field as a CSV reader gives it
+    };
+    const Case cases[] = {
+        {"=1+1.txt", "'=1+1.txt"},
+        {"+1.txt", "'+1.txt"},
+        {"-x.txt", "'-x.txt"},
+        {"@SUM(A1).txt", "'@SUM(A1).txt"},
+        {"\tx.txt", "'\tx.txt"},
+        {"\rx.txt", "'\rx.txt"},
+        {"=HYPERLINK(\"a\",\"b\").txt", "'=HYPERLINK(\"a\",\"b\").txt"},
+        {"-", "-"},  // standard input's name is no formula
+        {"a=b-c.txt", "a=b-c.txt"},
+        {"x\xff.txt", "x\xff.txt"},
+    };
+    for (const Case& c : cases) {
+        BatchTableEntry entry;
+        entry.file = c.text;
+        entry.error = c.text;
+        const std::vector<std::string> fields = csv_fields(batch_table_row(entry, false));
+        ASSERT_EQ(fields.size(), csv_fields(batch_table_header(false)).size()) << c.text;
+        EXPECT_EQ(fields.front(), c.read);
+        EXPECT_EQ(fields.back(), c.read);
+    }
+}
+
+TEST(BatchTable, NegativeNumbersStayNumbers) {
+    DataSet data;
+    data.r0 = -0.5f;
+    TailTests tests;
+    tests.observed.t = -0.25;
+    tests.t_test.p = 0.5;
+    const ObservedStatistics statistics;
+    const JointTest joint;
+    const std::vector<RunWarning> warnings;
+    BatchTableEntry entry;
+    entry.file = "a.txt";
+    entry.data = &data;
+    entry.tests = &tests;
+    entry.statistics = &statistics;
+    entry.joint = &joint;
+    entry.warnings = &warnings;
+
+    const std::vector<std::string> columns = csv_fields(batch_table_header(false));
+    const std::vector<std::string> fields = csv_fields(batch_table_row(entry, false));
+    ASSERT_EQ(fields.size(), columns.size());
+    const auto field = [&](const std::string& column) {
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (columns[i] == column) return fields[i];
+        return std::string("no column ") + column;
+    };
+    EXPECT_EQ(field("r0"), "-0.5");
+    EXPECT_EQ(field("t"), "-0.25");
+    EXPECT_EQ(field("t_p"), "0.5");
+}
+
+}  // namespace
+}  // namespace raffle
