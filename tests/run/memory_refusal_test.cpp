@@ -38,7 +38,7 @@ struct DataDirectory {
     const fs::path& path() const { return directory.path(); }
 };
 
-bool limit_address_space_to_one_gib() {
+[[maybe_unused]] bool limit_address_space_to_one_gib() {
     const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
     return setrlimit(RLIMIT_AS, &limit) == 0;
 }
