@@ -1,4 +1,14 @@
+// The --summary block: the run's figures laid out in aligned tables and
+// notes wrapped to SUMMARY_COLUMNS columns (run_summary.h says what is shown
+// and in which form).
 #include "report/run_summary.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "inference/monte_carlo_error.h"
 #include "report/warning_text.h"
@@ -8,86 +18,308 @@ namespace raffle {
 
 namespace {
 
-std::string number(double value) { return general_text(value, 4); }
+constexpr char KEEP_TOGETHER = '\x1f';
+constexpr int P_DIGITS = 4;
+constexpr int ERROR_DIGITS = 2;
+constexpr int WARNING_INDENT = 2;
+// Shown for a chi-square p below the smallest double.
+constexpr const char* BELOW_SMALLEST_P = "< 1e-300";
 
-std::string end_text(const IntervalEnd& end, const char* beyond) {
-    return end.found ? number(end.value) : std::string(beyond) + number(end.value);
+// As printf's "%#.Ng": N significant digits, trailing zeros kept, in fixed
+// form unless the exponent is below -4 or at least N.
+std::string significant(double value, int digits) {
+    if (!std::isfinite(value)) return general_text(value, digits);
+    char text[64];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, digits - 1);
+    const std::string scientific(text, written.ptr);
+    const std::size_t e = scientific.find('e');
+    int exponent = 0;
+    std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+' ? 1 : 0),
+                    scientific.data() + scientific.size(), exponent);
+    // Both forms round at the same decimal place, so they agree on the digits.
+    if (exponent >= -4 && exponent < digits) return fixed_text(value, digits - 1 - exponent, 0);
+    return scientific;
 }
 
-// Four decimals, or two significant digits below 1e-4.
-std::string p_text(double p) { return p >= 1e-4 || p == 0.0 ? fixed_text(p, 4, 0) : general_text(p, 2); }
+std::string null_value(double value) { return general_text(value, P_DIGITS); }
 
-std::string interval_text(const ProfileInterval& interval) {
-    return end_text(interval.lower, "below ") + " to " + end_text(interval.upper, "above ");
+std::string counted(long long count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-std::string null_text(double r, double t) {
-    std::string text = "(";
-    text += number(r);
-    text += ", ";
-    text += number(t);
-    text += ")";
+// Columns of UTF-8 text: its characters, continuation bytes not counted.
+std::size_t columns_of(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u; }));
+}
+
+// The bytes of the first `columns` characters of the text.
+std::size_t bytes_of_columns(std::string_view text, std::size_t columns) {
+    std::size_t at = 0;
+    for (std::size_t seen = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0u) != 0x80u && seen++ == columns) break;
+    }
+    return at;
+}
+
+enum class Align { left, right };
+
+// Rows of cells in columns as wide as their widest cell, two spaces apart.
+std::string table_text(const std::vector<std::vector<std::string>>& rows, const std::vector<Align>& align) {
+    std::vector<std::size_t> widths(align.size(), 0);
+    for (const auto& row : rows)
+        for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], columns_of(row[i]));
+    std::string text;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (i > 0) line += "  ";
+            const std::string padding(widths[i] - columns_of(row[i]), ' ');
+            line += align[i] == Align::left ? row[i] + padding : padding + row[i];
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line + "\n";
+    }
     return text;
 }
 
-std::string test_line(const std::string& name, const std::string& null, const TailTest& test, int replicates) {
-    const ProportionError error = monte_carlo_error(test.count, replicates);
-    const double plus_one = (static_cast<double>(test.count) + 1.0) / (static_cast<double>(replicates) + 1.0);
-    return "\n" + name + ", null " + null + ": " + (test.tail == Tail::upper ? "upper" : "lower") + " tail, " +
-           std::to_string(test.count) + " of " + std::to_string(replicates) + ", p = " + fixed_text(test.p, 4, 0) +
-           " (Monte Carlo error " + fixed_text(error.standard_error, 4, 0) + "; (count + 1) / (replicates + 1) = " +
-           general_text(plus_one, 4) + ")";
+std::string prose(std::string_view text) { return wrapped_text(text, SUMMARY_COLUMNS, 0); }
+
+// Keeps the terms of a formula on one line.
+std::string together(std::string text) {
+    std::replace(text.begin(), text.end(), ' ', KEEP_TOGETHER);
+    return text;
+}
+
+std::string data_section(const SummaryFacts& facts) {
+    long long trials = 0;
+    for (const DataRow& row : facts.data.rows) trials += row.n;
+    std::string line = "Data: ";
+    if (!facts.data_name.empty()) line += std::string(facts.data_name) + ", ";
+    line += counted(facts.data.row_count(), "row", "rows") + ", " + counted(trials, "trial", "trials");
+    return wrapped_text(line, SUMMARY_COLUMNS, 6);
+}
+
+// Which kinds of interval end a table shows, for its notes.
+struct EndsShown {
+    bool beyond = false;       // an end not found
+    bool at_t_edge = false;    // t's interval reaching t = 0
+};
+
+std::string end_cell(const IntervalEnd& end, bool lower, bool t_range, EndsShown& shown) {
+    if (end.found) return significant(end.value, P_DIGITS);
+    if (lower && t_range && end.value == 0.0) {
+        shown.at_t_edge = true;
+        return "0";
+    }
+    shown.beyond = true;
+    return (lower ? "< " : "> ") + significant(end.value, P_DIGITS);
+}
+
+std::string estimates_section(const SummaryFacts& facts) {
+    const ProfileIntervals& intervals = facts.statistics.intervals;
+    const bool with_intervals = intervals.outcome == ProfileOutcome::computed;
+    EndsShown shown;
+    std::vector<std::vector<std::string>> rows = {{"", "Estimate", "Lower", "Upper"}};
+    const auto add = [&](const char* name, double estimate, const ProfileInterval* interval, bool t_range) {
+        rows.push_back({name, significant(estimate, P_DIGITS),
+                        interval ? end_cell(interval->lower, true, t_range, shown) : "-",
+                        interval ? end_cell(interval->upper, false, t_range, shown) : "-"});
+    };
+    add("r", facts.tests.observed.r, with_intervals ? &intervals.r : nullptr, false);
+    add("t", facts.tests.observed.t, with_intervals ? &intervals.t : nullptr, true);
+    const FreeFit& free = facts.statistics.free;
+    if (free.converged) add("t, sign free", free.t, &free.t_interval, false);
+
+    std::string text = "Estimates with 95% profile-likelihood intervals:\n";
+    text += table_text(rows, {Align::left, Align::right, Align::right, Align::right});
+    if (!with_intervals)
+        text += prose("-: no profile intervals, as rows with a zero quantity make the likelihood jump at t = 0.");
+    if (shown.beyond)
+        text += prose("< and >: that end was not found; it lies beyond the point shown, the farthest the profile "
+                      "was followed, where " +
+                      together("2 (ln L max - ln L)") + " is still below " +
+                      significant(intervals.threshold, P_DIGITS) + ".");
+    if (shown.at_t_edge) text += prose("t's interval reaches 0, the edge of its range (t >= 0).");
+    return text;
+}
+
+struct TestRow {
+    const char* name;
+    const char* null;
+    const TailTest& test;
+    int replicates;
+};
+
+std::string p_cell(const TailTest& test, int replicates) {
+    if (test.count == 0) return "< " + reciprocal_bound_text(static_cast<long long>(replicates) + 1);
+    return significant(test.p, P_DIGITS);
+}
+
+std::string tests_section(const SummaryFacts& facts) {
+    const TailTests& tests = facts.tests;
+    const int replicates = tests.replicates;
+    std::vector<TestRow> test_rows = {{"r", "(r0, t0)", tests.r_test, replicates},
+                                      {"t", "(r0, t0)", tests.t_test, replicates},
+                                      {"t = 0", "(r0, 0)", tests.zero_t_test, replicates}};
+    if (tests.has_free_r_test) test_rows.push_back({"t = 0, r free", "(r~, 0)", tests.free_r_zero_t_test, replicates});
+    test_rows.push_back({"joint (LR)", "(r0, t0)", facts.joint.test, facts.joint.replicates});
+
+    std::vector<std::vector<std::string>> rows = {{"Test", "Null", "Tail", "Count", "p", "MC s.e.", "(k+1)/(B+1)"}};
+    std::vector<int> none_in_tail;  // the B of rows with a count of 0, and of B, each once
+    std::vector<int> all_in_tail;
+    const auto note = [](std::vector<int>& list, int b) {
+        if (std::find(list.begin(), list.end(), b) == list.end()) list.push_back(b);
+    };
+    for (const TestRow& row : test_rows) {
+        const TailTest& test = row.test;
+        const bool error_defined = test.count > 0 && test.count < row.replicates;
+        if (test.count == 0) note(none_in_tail, row.replicates);
+        if (test.count > 0 && test.count == row.replicates) note(all_in_tail, row.replicates);
+        const double plus_one =
+            (static_cast<double>(test.count) + 1.0) / (static_cast<double>(row.replicates) + 1.0);
+        rows.push_back({row.name, row.null, test.tail == Tail::upper ? "upper" : "lower", std::to_string(test.count),
+                        p_cell(test, row.replicates),
+                        error_defined ? significant(monte_carlo_error(test.count, row.replicates).standard_error,
+                                                    ERROR_DIGITS)
+                                      : "-",
+                        significant(plus_one, P_DIGITS)});
+    }
+
+    std::string text = "Monte Carlo tests, B = " + counted(replicates, "replicate", "replicates") +
+                       " under each null:\n";
+    text += table_text(rows, {Align::left, Align::left, Align::left, Align::right, Align::right, Align::right,
+                              Align::right});
+    const DataSet& data = facts.data;
+    std::string nulls = "Null hypotheses: " +
+                        together("(r0, t0) = (" + null_value(data.r0) + ", " + null_value(data.t0) + "),") + " " +
+                        together("(r0, 0) = (" + null_value(data.r0) + ", 0)");
+    if (tests.has_free_r_test)
+        nulls += ", " + together("(r~, 0) = (" + null_value(tests.free_r) + ", 0),") +
+                 " r~ the maximum-likelihood r at t = 0";
+    text += prose(nulls + ".");
+    text += prose("k: the replicates as extreme as the data or more, in the tail named; p = k / B; MC s.e. = " +
+                  together("sqrt(p (1 - p) / B),") + " the standard error of p.");
+    // Per B, though the joint test's replicates are those of the first set.
+    for (const int b : none_in_tail)
+        text += prose("For a count of 0" + (b != replicates ? " of B = " + std::to_string(b) : std::string()) +
+                      ", p = 0 is shown as below " + together("1/(B + 1);") +
+                      " its standard error is 0 there and says nothing (\"-\"), and p's 95% interval (Wilson) "
+                      "is 0 to " +
+                      significant(monte_carlo_error(0, b).upper, P_DIGITS) + ".");
+    for (const int b : all_in_tail)
+        text += prose("For a count of " + (b != replicates ? "B = " + std::to_string(b) : std::string("B")) +
+                      ", p = 1; its standard error is 0 there and says nothing (\"-\"), and p's 95% interval "
+                      "(Wilson) is " +
+                      together("1 - " + significant(monte_carlo_error(0, b).upper, P_DIGITS)) + " to 1.");
+    const JointTest& joint = facts.joint;
+    std::string joint_note = "joint (LR): the likelihood-ratio statistic " +
+                             together("2 (ln L(r, t) - ln L(r0, t0))") + " at the estimates is " +
+                             significant(joint.statistic, P_DIGITS) + "; " +
+                             together("chi-square(2) p " + (joint.chi_square_p == 0.0
+                                                                 ? std::string(BELOW_SMALLEST_P)
+                                                                 : "= " + significant(joint.chi_square_p, P_DIGITS)));
+    // Its replicates are those drawn under (r0, t0) for the r and t tests.
+    if (joint.replicates != replicates) joint_note += "; its B is " + std::to_string(joint.replicates);
+    text += prose(joint_note + ".");
+    return text;
+}
+
+std::string fit_p(double p) { return p == 0.0 ? BELOW_SMALLEST_P : significant(p, P_DIGITS); }
+
+std::string goodness_section(const GoodnessOfFit& fit) {
+    if (!fit.computed) return prose("Goodness of fit: not computed, as " + std::string(fit.reason) + ".");
+    if (fit.degrees_of_freedom < 1)
+        return prose("Goodness of fit: no degrees of freedom (" + counted(fit.rows, "row", "rows") +
+                     " with trials).");
+    std::string text = prose("Goodness of fit at (r, t) = " +
+                             together("(" + significant(fit.r, P_DIGITS) + ", " + significant(fit.t, P_DIGITS) +
+                                      "),") +
+                             " on " + counted(fit.degrees_of_freedom, "degree", "degrees") + " of freedom:");
+    text += table_text({{"", "Value", "p"},
+                        {"Deviance", significant(fit.deviance, P_DIGITS), fit_p(fit.deviance_p)},
+                        {"Pearson's X^2", significant(fit.pearson, P_DIGITS), fit_p(fit.pearson_p)},
+                        {"Dispersion X^2/df", significant(fit.dispersion, P_DIGITS), ""}},
+                       {Align::left, Align::right, Align::right});
+    return text;
+}
+
+std::string source_and_warnings(const SummaryFacts& facts) {
+    std::string text = prose("Random source: " + std::string(facts.generator) + "; seed " + std::to_string(facts.seed));
+    if (facts.warnings.empty()) return text + "Warnings: none\n";
+    text += "Warnings:\n";
+    for (const RunWarning& warning : facts.warnings)
+        text += wrapped_text("- " + warning_message(warning), SUMMARY_COLUMNS, WARNING_INDENT);
+    return text;
 }
 
 }  // namespace
 
+std::string reciprocal_bound_text(long long denominator) {
+    if (denominator < 1) return "nan";
+    // The smallest m / 10^j >= 1 / denominator with m of 4 digits:
+    // m = ceil(10^j / denominator) for the least j that makes it 1000 or more.
+    std::uint64_t power = 1;
+    const auto d = static_cast<std::uint64_t>(denominator);
+    while (power < 1000 * d) power *= 10;
+    const std::uint64_t m = (power + d - 1) / d;  // from 1000 to 10000
+    // m and 10^j (at most 10^16) are exact doubles and the quotient is the double nearest
+    // m / 10^j, which 4 significant digits show as m's digits.
+    return general_text(static_cast<double>(m) / static_cast<double>(power), P_DIGITS);
+}
+
+std::string wrapped_text(std::string_view text, int columns, int indent) {
+    const std::size_t width = static_cast<std::size_t>(std::max(1, columns));
+    const std::size_t lead = std::min(static_cast<std::size_t>(std::max(0, indent)), width - 1);
+    std::string wrapped;
+    std::string line;
+    std::size_t used = 0;
+    bool started = false;  // the line holds a word
+    bool first = true;
+    const auto end_line = [&] {
+        wrapped += line + "\n";
+        line.assign(lead, ' ');
+        used = lead;
+        started = false;
+        first = false;
+    };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t space = std::min(text.find(' ', at), text.size());
+        std::string word(text.substr(at, space - at));
+        at = space + 1;
+        if (word.empty()) continue;
+        std::replace(word.begin(), word.end(), KEEP_TOGETHER, ' ');
+        std::size_t word_columns = columns_of(word);
+        if (started && used + 1 + word_columns <= width) {
+            line += " " + word;
+            used += 1 + word_columns;
+            continue;
+        }
+        if (started) end_line();
+        while (used + word_columns > width) {
+            const std::size_t cut = bytes_of_columns(word, width - used);
+            line += word.substr(0, cut);
+            word.erase(0, cut);
+            word_columns = columns_of(word);
+            end_line();
+        }
+        line += word;
+        used += word_columns;
+        started = true;
+    }
+    if (started || first) wrapped += line + "\n";
+    return wrapped;
+}
+
 std::string run_summary_text(const SummaryFacts& facts) {
-    const DataSet& data = facts.data;
-    const ObservedStatistics& statistics = facts.statistics;
-    const TailTests& tests = facts.tests;
-    std::string text = "\n\nSummary";
-
-    const ProfileIntervals& intervals = statistics.intervals;
-    const bool with_intervals = intervals.outcome == ProfileOutcome::computed;
-    text += "\nr = " + number(tests.observed.r) +
-            (with_intervals ? ", 95% profile interval " + interval_text(intervals.r) : std::string());
-    text += "\nt = " + number(tests.observed.t) +
-            (with_intervals ? ", 95% profile interval " + interval_text(intervals.t) : std::string());
-    if (statistics.free.converged)
-        text += "\nt with its sign free = " + number(statistics.free.t) + ", 95% profile interval " +
-                interval_text(statistics.free.t_interval);
-
-    const std::string inputted = null_text(data.r0, data.t0);
-    text += test_line("r test", inputted, tests.r_test, tests.replicates);
-    text += test_line("t test", inputted, tests.t_test, tests.replicates);
-    text += test_line("t = 0 test", null_text(data.r0, 0.0), tests.zero_t_test, tests.replicates);
-    if (tests.has_free_r_test)
-        text += test_line("t = 0 test with r free", null_text(tests.free_r, 0.0), tests.free_r_zero_t_test,
-                          tests.replicates);
-    const JointTest& joint = facts.joint;
-    text += test_line("joint test, likelihood ratio " + number(joint.statistic), inputted, joint.test,
-                      joint.replicates) +
-            "; chi-square(2) p = " + p_text(joint.chi_square_p);
-
-    const GoodnessOfFit& fit = statistics.goodness;
-    if (!fit.computed) {
-        text += "\ngoodness of fit: not computed, " + std::string(fit.reason);
-    } else if (fit.degrees_of_freedom < 1) {
-        text += "\ngoodness of fit: no degrees of freedom (" + std::to_string(fit.rows) + " rows with trials)";
-    } else {
-        text += "\ngoodness of fit: deviance " + number(fit.deviance) + ", Pearson's X^2 " + number(fit.pearson) +
-                ", on " + std::to_string(fit.degrees_of_freedom) + " degrees of freedom (p = " +
-                p_text(fit.deviance_p) + " and " + p_text(fit.pearson_p) + "), dispersion " +
-                number(fit.dispersion);
-    }
-
-    text += "\nrandom source " + std::string(facts.generator) + ", seed " + std::to_string(facts.seed);
-    if (facts.warnings.empty()) {
-        text += "\nwarnings: none";
-    } else {
-        text += "\nwarnings:";
-        for (const RunWarning& warning : facts.warnings) text += "\n- " + warning_message(warning);
-    }
+    std::string text = "\n\nSummary\n\n";
+    text += data_section(facts) + "\n";
+    text += estimates_section(facts) + "\n";
+    text += tests_section(facts) + "\n";
+    text += goodness_section(facts.statistics.goodness) + "\n";
+    text += source_and_warnings(facts);
     return text;
 }
 

@@ -14,6 +14,9 @@
 
 namespace raffle {
 
+SystemConsole::SystemConsole(bool text_on_standard_error)
+    : text_stream_(text_on_standard_error ? stderr : stdout), streams_share_file_(same_file(stdout, stderr)) {}
+
 bool SystemConsole::put(std::FILE* stream, std::string_view text) {
     if (progress_width_ > 0 && is_terminal(stream)) end_progress();
     errno = 0;
@@ -27,6 +30,7 @@ bool SystemConsole::put(std::FILE* stream, std::string_view text) {
         screen_stream_ = stream;
         screen_line_open_ = text.back() != '\n';
     }
+    if (!text.empty() && (stream == stderr || streams_share_file_)) error_file_line_open_ = text.back() != '\n';
     if (!reached && stream == stdout) note_failure(error);
     return reached;
 }
@@ -42,9 +46,9 @@ void SystemConsole::note_failure(int error) {
 void SystemConsole::write(std::string_view text) { put(text_stream_, text); }
 
 void SystemConsole::write_warning(std::string_view line) {
-    // The results' last line has no line end; on a terminal a warning starts
-    // a line of its own. A file or a pipe gets exactly what was written.
-    if (screen_line_open_ && is_terminal(stderr)) put(stderr, "\n");
+    // The results' last line has no line end; a warning starts a line of its
+    // own on a terminal, and in a file or pipe that holds the results too.
+    if (is_terminal(stderr) ? screen_line_open_ : error_file_line_open_) put(stderr, "\n");
     put(stderr, line);
 }
 

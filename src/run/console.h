@@ -45,7 +45,12 @@ public:
 // terminal, a line end follows when the last text shown on a terminal left
 // its line open, so that the shell's prompt starts on a line of its own;
 // files and pipes never get it. For the same reason a line written apart from
-// the results on a terminal first ends the line that the results left open.
+// the results on a terminal first ends the line that the results left open;
+// and so does one written into a file or pipe that the results went into as
+// well (`>log 2>&1`, or `2>&1 |`, or standard error alone with --json -),
+// so that a log never holds a warning run on from the results' last line.
+// Where standard output and error go to separate files, each gets exactly
+// the text written to it.
 // The progress line goes to standard error only when that is a terminal; it
 // is rewritten in place after a carriage return, and blanked before any other
 // text reaches a terminal. Its columns are the terminal's, asked at each
@@ -54,8 +59,7 @@ public:
 // itself must (report/batch_progress.h).
 class SystemConsole final : public Console {
 public:
-    explicit SystemConsole(bool text_on_standard_error = false)
-        : text_stream_(text_on_standard_error ? stderr : stdout) {}
+    explicit SystemConsole(bool text_on_standard_error = false);
     void write(std::string_view text) override;
     void write_warning(std::string_view line) override;
     void write_document(std::string_view text) override;
@@ -72,6 +76,8 @@ private:
 
     std::FILE* text_stream_;
     bool output_failed_ = false;
+    bool streams_share_file_;             // standard output and error write into one file
+    bool error_file_line_open_ = false;   // the last text written into standard error's file did not end a line
     std::FILE* screen_stream_ = nullptr;  // the terminal stream written last
     bool screen_line_open_ = false;       // its last text did not end a line
     std::size_t progress_width_ = 0;      // of the progress line on the screen; 0: none shown

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/data_parser.h"
 #include "data/data_set.h"
 #include "estimate/log_likelihood.h"
 #include "estimate/observed_fit.h"
@@ -209,7 +210,7 @@ int run_program(const RunRequest& request, Console& console) {
         write_requested_files(request, {model, *found, started}, console);
     if (request.summary)
         console.write(run_summary_text({data, found->tests, found->statistics, found->joint, found->warnings,
-                                        request.seed, generator_name(generator.kind)}));
+                                        request.seed, generator_name(generator.kind), DATA_FILE_NAME}));
     if (request.seed_from_clock) console.write_warning(seed_line(request.seed));
 
     const int key = request.wait_for_key ? console.read_key() : 0;

@@ -79,8 +79,12 @@ def test_samples_summary_and_printed_result_are_the_programs(run_program, tmp_pa
     assert len(result.samples["joint"]) == 1500
     assert np.all(np.diff(result.samples["joint"]) >= 0)
 
-    assert console.endswith(result.summary())
-    assert result.summary().startswith("Summary\nr = ")
+    # The program's --summary, ending with a line end, but for the data
+    # file's name, which values given to the module do not have.
+    program_summary = console[console.index("\n\nSummary\n") + 2:]
+    assert program_summary.endswith("Warnings: none\n")
+    assert program_summary.replace("\nData: raffledata.txt, ", "\nData: ", 1).rstrip("\n") == result.summary()
+    assert result.summary().startswith("Summary\n\nData: 12 rows, 467 trials\n")
 
     printed = repr(result)
     observed = document["observed"]

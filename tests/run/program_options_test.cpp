@@ -191,7 +191,9 @@ TEST(ProgramOptions, DirectoryOptionRunsThereAsIfStartedThere) {
 }
 
 // After the key, a line end puts the shell's prompt on a line of its own; a
-// warning on the terminal has already ended the line; a pipe never gets it.
+// warning on the terminal has already ended the line; a pipe never gets it
+// after the key, but a warning in the pipe the results went into starts a
+// line of its own as well.
 TEST(ProgramOptions, TheLastLineIsEndedOnATerminalOnly) {
     DataDirectory run;
     const std::vector<std::string> arguments = {"--seed", "1", "--replicates", "300"};
@@ -216,7 +218,7 @@ TEST(ProgramOptions, TheLastLineIsEndedOnATerminalOnly) {
     EXPECT_TRUE(warning_last.output.ends_with("estimates are one arbitrary point of a curve\r\n")) << warning_last.output;
     const RunResult warned_in_pipe =
         run_raffletest({.directory = warned.path(), .on_terminal = false, .arguments = arguments});
-    EXPECT_NE(warned_in_pipe.output.find(warned_results + "warning: "), std::string::npos) << warned_in_pipe.output;
+    EXPECT_NE(warned_in_pipe.output.find(warned_results + "\nwarning: "), std::string::npos) << warned_in_pipe.output;
 }
 
 // A run seeded by the clock tells its seed after the results, and that seed
@@ -227,7 +229,8 @@ TEST(ProgramOptions, ARunSeededByTheClockTellsItsSeed) {
         run_raffletest({.directory = run.path(), .on_terminal = false, .arguments = {"--replicates", "300"}});
     ASSERT_EQ(clock_seeded.exit_status, 0) << clock_seeded.output;
     const std::string results = testing::read_bytes(run.path() / RESULTS_FILE_NAME);
-    const std::string told = clock_seeded.output.substr(clock_seeded.output.find(results) + results.size());
+    // On a line of its own in the pipe that holds the results as well.
+    const std::string told = clock_seeded.output.substr(clock_seeded.output.find(results + "\n") + results.size() + 1);
     ASSERT_EQ(told.rfind("seed ", 0), 0u) << clock_seeded.output;
     const std::string seed = told.substr(5, told.find(' ', 5) - 5);
     EXPECT_EQ(told, "seed " + seed + " (repeat with --seed " + seed + ")\n");

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,49 @@ std::string fixed_four(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%8.4f", value);
     return text;
+}
+
+std::string printf_text(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// The words of a test's row in the summary's table of tests, after its name.
+std::vector<std::string> summary_test_row(const std::string& summary, const std::string& name) {
+    const std::size_t table = summary.find("\nTest ");
+    const std::size_t at = table == std::string::npos ? table : summary.find("\n" + name + "  ", table);
+    if (at == std::string::npos) return {};
+    const std::size_t start = at + 1 + name.size();
+    std::istringstream line(summary.substr(start, summary.find('\n', start) - start));
+    std::vector<std::string> words;
+    for (std::string word; line >> word;) words.push_back(word);
+    return words;
+}
+
+// What that row shows of a test of the JSON report: tail, count, p (to 4
+// significant digits, or below 1/(B + 1) for a count of 0, whose bound the
+// summary's own tests check), the standard error to 2 ("-" at a count of 0
+// or B) and (count + 1) / (B + 1).
+std::vector<std::string> expected_row_end(const json& test) {
+    const int count = test["count"].get<int>();
+    const int replicates = test["replicates"].get<int>();
+    std::vector<std::string> words = {test["tail"].get<std::string>(), std::to_string(count)};
+    words.push_back(count == 0 ? "<" : printf_text("%#.4g", test["p"].get<double>()));
+    words.push_back(count == 0 || count == replicates ? "-" : printf_text("%#.2g", test["standard_error"].get<double>()));
+    words.push_back(printf_text("%#.4g", test["p_plus_one"].get<double>()));
+    return words;
+}
+
+// The row's words from its tail on, with the bound after "<" left out.
+std::vector<std::string> row_end(std::vector<std::string> words) {
+    const auto tail = std::find_if(words.begin(), words.end(), [](const std::string& word) {
+        return word == "upper" || word == "lower";
+    });
+    words.erase(words.begin(), tail);
+    const auto below = std::find(words.begin(), words.end(), "<");
+    if (below != words.end() && below + 1 != words.end()) words.erase(below + 1);
+    return words;
 }
 
 TEST(RunOutputs, TheJsonReportHoldsThePrintedResults) {
@@ -215,7 +259,8 @@ TEST(RunOutputs, RequestedFilesAreWrittenInTheRunsDirectory) {
 }
 
 // --summary: after the six result lines, which stay as they are (and the
-// results file too), a block that gives the JSON's counts and warnings.
+// results file too), a block ending with a line end that gives the JSON's
+// counts, p-values and warnings.
 TEST(RunOutputs, TheSummaryFollowsTheResultsAndAgreesWithTheJson) {
     const std::string data = "1 1 6\n1 2 40 10\n2 1 10 40\n1 3 45 5\n3 1 6 44\n1 1 25 25\n2 3 28 22\n";
     const InProcessRun plain(data, 200);
@@ -225,17 +270,28 @@ TEST(RunOutputs, TheSummaryFollowsTheResultsAndAgreesWithTheJson) {
     ASSERT_EQ(text.rfind(plain.console.text(), 0), 0u) << text;
     const std::string summary = text.substr(plain.console.text().size());
     EXPECT_EQ(summary.rfind("\n\nSummary\n", 0), 0u) << summary;
-    EXPECT_NE(summary.back(), '\n');
+    EXPECT_EQ(summary.back(), '\n');
+    EXPECT_NE(summary.find("\nData: raffledata.txt, 6 rows, 300 trials\n"), std::string::npos) << summary;
     EXPECT_EQ(testing::read_bytes(run.directory.path() / RESULTS_FILE_NAME),
               testing::read_bytes(plain.directory.path() / RESULTS_FILE_NAME));
     const json report = run.report();
-    for (const json& test : report["tests"])
-        EXPECT_NE(summary.find(test["count"].dump() + " of 200, p = " + fixed_four(test["p"].get<double>()).substr(2)),
-                  std::string::npos) << summary;
-    EXPECT_NE(summary.find("joint test"), std::string::npos);
+    const char* const names[] = {"r", "t", "t = 0"};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(row_end(summary_test_row(summary, names[i])), expected_row_end(report["tests"][i])) << summary;
+    EXPECT_EQ(row_end(summary_test_row(summary, "joint (LR)")), expected_row_end(report["joint_test"])) << summary;
+    EXPECT_NE(summary.find("chi-square(2) p = " + printf_text("%#.4g", report["joint_test"]["chi_square_p"].get<double>())),
+              std::string::npos) << summary;
     EXPECT_NE(summary.find("seed 20240607"), std::string::npos);
+    // Each warning whole, once its wrapped lines are joined again.
+    const std::string warnings = summary.substr(summary.find("\nWarnings:\n"));
+    std::string joined;
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+        const bool continued = warnings.compare(i, 3, "\n  ") == 0;
+        joined += continued ? ' ' : warnings[i];
+        if (continued) i += 2;
+    }
     for (const json& warning : report["warnings"])
-        EXPECT_NE(summary.find("\n- " + warning["message"].get<std::string>()), std::string::npos);
+        EXPECT_NE(joined.find("\n- " + warning["message"].get<std::string>() + "\n"), std::string::npos) << joined;
     EXPECT_EQ(report["warnings"].size(), 2u);
 }
 
@@ -254,10 +310,9 @@ TEST(RunOutputs, TheFreeRTestIsAFourthTest) {
     EXPECT_EQ(test["null"]["r"].get<double>(), static_cast<double>(22.0f / 18.0f));
     EXPECT_EQ(test["null"]["t"].get<double>(), 0.0);
     EXPECT_EQ(test["tail"], "upper");
-    EXPECT_NE(run.console.text().find("\nt = 0 test with r free, null (1.222, 0): upper tail, " + test["count"].dump() +
-                                      " of 120"),
-              std::string::npos)
-        << run.console.text();
+    const std::string& text = run.console.text();
+    EXPECT_EQ(row_end(summary_test_row(text, "t = 0, r free")), expected_row_end(test)) << text;
+    EXPECT_NE(text.find(", (r~, 0) = (1.222, 0),"), std::string::npos) << text;
 }
 
 // A file that cannot be written at the end is told like results.txt: the
