@@ -202,14 +202,13 @@ Layout lay_out(const Panel& panel, const std::vector<double>& values, const AtZe
     layout.y_ticks = axis_ticks(0.0, static_cast<double>(std::max<long long>(1, tallest)), TICK_TARGET, 1.0);
 
     double widest_count = 0.0;
-    for (int i = 0; i < layout.y_ticks.count; ++i)
-        widest_count = std::max(widest_count, text_width(tick_label(layout.y_ticks.minimum + i * layout.y_ticks.step,
-                                                                    layout.y_ticks.step),
-                                                         TEXT_SIZE, false));
+    for (const std::string& label : tick_labels(layout.y_ticks))
+        widest_count = std::max(widest_count, text_width(label, TEXT_SIZE, false));
     layout.left = offset + EDGE + (TEXT_ASCENT + TEXT_DESCENT) * TEXT_SIZE + TITLE_GAP + widest_count + TICK_GAP;
 
+    const std::vector<std::string> x_labels = tick_labels(x_ticks);
     const auto x_label_width = [&](int i) {
-        return text_width(tick_label(x_ticks.minimum + i * x_ticks.step, x_ticks.step), TEXT_SIZE, false);
+        return text_width(x_labels[static_cast<std::size_t>(i)], TEXT_SIZE, false);
     };
     layout.plot_left = layout.left;
     layout.strip_right = layout.left;
@@ -228,11 +227,11 @@ Layout lay_out(const Panel& panel, const std::vector<double>& values, const AtZe
 
 // Whether the horizontal tick labels stand apart.
 bool tick_labels_apart(const Layout& layout) {
-    const AxisTicks& ticks = layout.x_ticks;
-    const double pixels_per_step = (layout.right - layout.plot_left) / std::max(1, ticks.count - 1);
-    for (int i = 0; i + 1 < ticks.count; ++i) {
-        const double a = text_width(tick_label(ticks.minimum + i * ticks.step, ticks.step), TEXT_SIZE, false);
-        const double b = text_width(tick_label(ticks.minimum + (i + 1) * ticks.step, ticks.step), TEXT_SIZE, false);
+    const std::vector<std::string> labels = tick_labels(layout.x_ticks);
+    const double pixels_per_step = (layout.right - layout.plot_left) / std::max(1, layout.x_ticks.count - 1);
+    for (std::size_t i = 0; i + 1 < labels.size(); ++i) {
+        const double a = text_width(labels[i], TEXT_SIZE, false);
+        const double b = text_width(labels[i + 1], TEXT_SIZE, false);
         if ((a + b) / 2.0 + LABEL_SPACE > pixels_per_step) return false;
     }
     return true;
@@ -382,19 +381,22 @@ void draw_panel(SvgText& svg, const Panel& panel, double offset, double width) {
     svg.add(text_element("p-value", offset + width / 2.0, P_VALUE_BASELINE, TextAnchor::middle, p_value_text(panel)));
 
     // Grid and axes.
+    const std::vector<std::string> y_labels = tick_labels(y_ticks);
+    const std::vector<std::string> x_labels = tick_labels(x_ticks);
     for (int i = 0; i < y_ticks.count; ++i) {
         const double count = y_ticks.minimum + i * y_ticks.step;
         const double y = sy(count);
         svg.add(line_element("grid", left, y, right, y));
         svg.add(line_element("tick", left - 5.0, y, left, y));
-        svg.add(text_element("tick-label", left - TICK_GAP, y + 4.0, TextAnchor::end, tick_label(count, y_ticks.step)));
+        svg.add(text_element("tick-label", left - TICK_GAP, y + 4.0, TextAnchor::end,
+                             y_labels[static_cast<std::size_t>(i)]));
     }
     for (int i = 0; i < x_ticks.count; ++i) {
         const double value = x_ticks.minimum + i * x_ticks.step;
         const double x = sx(value);
         svg.add(line_element("tick", x, bottom, x, bottom + 5.0));
         svg.add(text_element("tick-label", x, bottom + TICK_LABEL_DROP, TextAnchor::middle,
-                             tick_label(value, x_ticks.step)));
+                             x_labels[static_cast<std::size_t>(i)]));
     }
 
     // Bars, the tail's shaded.

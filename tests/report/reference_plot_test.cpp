@@ -475,9 +475,9 @@ TEST(ReferencePlot, NoTextMeetsAnotherABarOrALineOnRealRuns) {
 }
 
 // Layouts that crowd the texts: an estimate at 0 beside a null just above
-// it, an estimate on its null, long numbers in the titles, counts of
-// hundreds of thousands in a bin, a null beyond the sample, every t at 0, an
-// estimate that is not a number.
+// it, an estimate on its null, long numbers in the titles, long tick
+// labels, counts of hundreds of thousands in a bin, a null beyond the
+// sample, every t at 0, an estimate that is not a number.
 TEST(ReferencePlot, NoTextMeetsAnotherABarOrALineInCrowdedLayouts) {
     std::vector<double> crowded(1200000, 1.0);
     for (int i = 0; i < 3000; ++i) crowded[static_cast<std::size_t>(i)] = 0.5 * i / 3000.0;
@@ -496,9 +496,15 @@ TEST(ReferencePlot, NoTextMeetsAnotherABarOrALineInCrowdedLayouts) {
         {"estimates on their nulls", "1 1 0\n", {spread_sample(1.0, 0.5), spread_sample(1.0, 0.5), mostly_zero},
          {1.0, 1.0, 0, false}},
         {"long numbers", "1.234567e-05 123456.7 0\n",
-         {spread_sample(1.2e-5, 1e-5), spread_sample(123456.7, 5000.0), mostly_zero}, {1.3e-5, 124000.5, 0, false}},
+         {spread_sample(1.2345e-5, 5e-9), spread_sample(123456.7, 5000.0), mostly_zero}, {1.2346e-5, 124000.5, 0, false}},
+        {"r of a spread far below 1e-3", "1 1 0\n", {spread_sample(1.0, 1.1e-5), spread_sample(1.0, 0.5), mostly_zero},
+         {1.000002, 1.0, 0, false}},
+        {"ticks of millions", "1 1234567 0\n", {spread_sample(1.0, 0.5), spread_sample(1234567.0, 300000.0), mostly_zero},
+         {1.0, 1300000.0, 0, false}},
         {"estimate at the right end, null just left", "2.9 1 0\n", {spread_sample(1.0, 0.5), crowded, crowded},
          {3.0, 1.0, 0, false}},
+        {"a null beyond the sample and the estimate", "5 1 0\n",
+         {spread_sample(1.0, 0.5), spread_sample(1.0, 0.5), mostly_zero}, {1.2, 1.2, 0, false}},
         {"every t at 0", "1 0 0\n", {spread_sample(1.0, 0.5), std::vector<double>(300, 0.0),
                                      std::vector<double>(300, 1e-6)}, {1.0, 0.0, 0, false}},
         {"no finite estimate", "1 1 0\n", {spread_sample(1.0, 0.5), mostly_zero, mostly_zero},
