@@ -23,13 +23,18 @@
 // count over a tick "0"; the vertical axis is scaled to the histogram's bars,
 // and a bar at 0 taller than the axis is drawn to its top and cut by a break.
 // Where the observed estimate is itself at 0, the bar is split in two side by
-// side, its tail's share shaded on the tail's side. "At 0" is the rule by
-// which the program takes an estimate for the maximum it stands for (the
-// warning of a fit below the maximum, inference/run_warnings.h): within
-// FIT_DISTANCE_LIMIT = 1e-3 of t = 0. A search whose maximum is at t = 0 ends
-// within about 1e-4 of it (bench/fit_gap.py), well inside; a replicate
-// whose maximum truly lies in (0, 1e-3] is drawn at 0, less than a 37th of
-// the usual bin.
+// side, its tail's share shaded on the tail's side. "At 0" is within the
+// search's noise of it: the search stops when its points' likelihoods agree
+// to 1e-10, which leaves an estimate within about 1e-4 of its maximum
+// (bench/fit_gap.py: at most 2.6e-5 on 6000 data sets; the fits of t at 0 of
+// every count of three rows of few trials end at most 1.5e-5 from it). The
+// program's rule for t at 0, the slope of t's profile at 0 (the t_at_zero
+// warning, inference/run_warnings.h), needs a replicate's counts, which the
+// samples do not keep; and the looser FIT_DISTANCE_LIMIT of 1e-3, within
+// which the program takes an observed fit for the maximum, is too wide here:
+// on 1000 rows of 1000 trials the estimates of t under (r0, 0) that are not
+// at 0 are dense right down to it, and 21% of all lie in (1e-4, 1e-3]; at
+// that density 2.4% lie within 1e-4 (doc/plot.md).
 //
 // No text overlaps another, a bar or a tick. Texts are placed by their boxes
 // (text_box below, an upper bound of their extent in the fonts the picture
@@ -53,7 +58,6 @@
 #include <string_view>
 
 #include "data/data_set.h"
-#include "inference/run_warnings.h"
 #include "inference/tail_tests.h"
 #include "replicate/reference_samples.h"
 
@@ -62,7 +66,7 @@ namespace raffle {
 inline constexpr int PLOT_BINS = 40;
 
 // A t estimate at most this far from 0 is drawn in the bar at 0.
-inline constexpr double PLOT_AT_ZERO_LIMIT = FIT_DISTANCE_LIMIT;
+inline constexpr double PLOT_AT_ZERO_LIMIT = 1e-4;
 
 std::string reference_plot_svg(const DataSet& data, const TailTests& tests, const ReferenceSamples& samples);
 
@@ -83,10 +87,10 @@ enum class TextAnchor { start, middle, end };
 // from above character by character: an advance of 0.64 em (bold 0.72) for
 // digits, lower-case letters but m and w, and punctuation, the widest of which
 // are 0.636 em (bold 0.716); 1.0 em (bold 1.11) for capitals, m, w and the
-// signs @ % ~ ^ < > = + # &, the widest of which are 1.0 em (bold 1.103). The
-// fallback fonts named, Arial and Helvetica, are narrower. Vertically the
-// box runs from the font's ascender, 0.93 em above the baseline, to its
-// descender, 0.24 em below.
+// signs @ % ~ ^ < > = + # &, the widest of which are 1.0 em (bold 1.103)
+// (bench/font_advances.py); any other byte counts as wide. Vertically the box
+// runs from the font's ascender, 0.93 em above the baseline, to its
+// descender, 0.24 em below (0.928 and 0.236).
 inline constexpr double TEXT_ASCENT = 0.93;
 inline constexpr double TEXT_DESCENT = 0.24;
 

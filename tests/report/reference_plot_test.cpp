@@ -331,7 +331,7 @@ TEST(ReferencePlot, EqualSamplesAndANonFiniteEstimateStillMakeAPicture) {
     EXPECT_EQ(collisions(picture), std::vector<std::string>{});
 }
 
-// The replicates of t within 1e-3 of 0 make a bar of their own, left of the
+// The replicates of t within 1e-4 of 0 make a bar of their own, left of the
 // histogram and apart from it, with their count written over it; the
 // vertical axis is scaled to the other bars, so the bar at 0 is cut. Where
 // the estimate is among them, their tail's share is shaded, on the tail's
@@ -339,8 +339,8 @@ TEST(ReferencePlot, EqualSamplesAndANonFiniteEstimateStillMakeAPicture) {
 TEST(ReferencePlot, ReplicatesOfTAtZeroMakeABarOfTheirOwn) {
     const DataSet data = testing::data_set("1 1 0\n");
     std::vector<double> t_sample(300, 0.0);
-    t_sample.insert(t_sample.end(), 20, 5e-4);   // within the search's noise of 0
-    t_sample.insert(t_sample.end(), 10, 2e-3);   // beyond it: in the histogram
+    t_sample.insert(t_sample.end(), 20, 5e-5);   // within the search's noise of 0
+    t_sample.insert(t_sample.end(), 10, 2e-4);   // beyond it: in the histogram
     for (int i = 0; i < 100; ++i) t_sample.push_back(0.1 + 0.009 * i);
     const ReferenceSamples samples{spread_sample(1.0, 0.5, 430), t_sample, t_sample};
     struct Case {
@@ -350,7 +350,7 @@ TEST(ReferencePlot, ReplicatesOfTAtZeroMakeABarOfTheirOwn) {
     };
     const Case cases[] = {
         {0.5, "t-under-zero-null", 0},     // beyond every replicate at 0
-        {1e-12, "t-under-zero-null", 20},  // among them, upper tail: those at 5e-4
+        {1e-12, "t-under-zero-null", 20},  // among them, upper tail: those at 5e-5
         {1e-12, "t-under-null", 300},      // among them, lower tail (t0 = 1): those at 0
     };
     for (const Case& c : cases) {
