@@ -14,7 +14,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -181,26 +180,37 @@ struct Font {
     bool bold = false;
 };
 
+// The value of a declaration "name:value" among "a:b;c:d", or "".
+std::string declared(const std::string& declarations, const std::string& name) {
+    std::istringstream list(declarations);
+    for (std::string declaration; std::getline(list, declaration, ';');) {
+        const std::size_t colon = declaration.find(':');
+        if (colon != std::string::npos && declaration.substr(0, colon) == name) return declaration.substr(colon + 1);
+    }
+    return "";
+}
+
 Font font_of(const Picture& picture, const Text& text) {
     Font font;
-    const std::regex rule(R"(([^{}]+)\{([^}]*)\})");
-    const std::regex size(R"(font-size:\s*([0-9.]+)px)");
-    const std::regex weight(R"(font-weight:\s*(\w+))");
     for (const bool class_rules : {false, true}) {
-        for (auto it = std::sregex_iterator(picture.style.begin(), picture.style.end(), rule);
-             it != std::sregex_iterator(); ++it) {
+        // Rules "selector,selector{declarations}" one after another.
+        std::size_t at = 0;
+        for (std::size_t open; (open = picture.style.find('{', at)) != std::string::npos;) {
+            const std::size_t close = picture.style.find('}', open);
+            const std::string selectors = picture.style.substr(at, open - at);
+            const std::string declarations = picture.style.substr(open + 1, close - open - 1);
+            at = close + 1;
             bool applies = false;
-            std::istringstream selectors((*it)[1].str());
-            for (std::string selector; std::getline(selectors, selector, ',');) {
+            std::istringstream list(selectors);
+            for (std::string selector; std::getline(list, selector, ',');) {
                 if (!class_rules && selector == "text") applies = true;
                 if (class_rules && selector.size() > 1 && selector[0] == '.' && text.classes.count(selector.substr(1)))
                     applies = true;
             }
             if (!applies) continue;
-            const std::string declarations = (*it)[2].str();
-            std::smatch found;
-            if (std::regex_search(declarations, found, size)) font.size = std::stod(found[1].str());
-            if (std::regex_search(declarations, found, weight)) font.bold = found[1].str() == "bold";
+            if (const std::string size = declared(declarations, "font-size"); !size.empty()) font.size = std::stod(size);
+            if (const std::string weight = declared(declarations, "font-weight"); !weight.empty())
+                font.bold = weight == "bold";
         }
     }
     return font;
