@@ -31,14 +31,22 @@ AxisTicks axis_ticks(double low, double high, int target, double min_step) {
     return ticks;
 }
 
-std::string tick_label(double value, double step) {
-    if (std::fabs(value) < 0.5 * step) value = 0.0;  // no "-0.00" from rounding
-    const double magnitude = std::max(std::fabs(value), step);
-    if (step >= 1e-3 && magnitude < 1e6) {
-        const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-        return fixed_text(value, decimals, 0);
+std::vector<std::string> tick_labels(const AxisTicks& ticks) {
+    // The place of a number's leading digit (1e-9: a step of 1, 2 or 5 times a
+    // power of ten may be formed a little below it).
+    const auto leading_place = [](double value) { return static_cast<int>(std::floor(std::log10(value) + 1e-9)); };
+    const double largest = std::max({std::fabs(ticks.minimum), std::fabs(ticks.maximum), ticks.step});
+    const int step_place = leading_place(ticks.step);
+    const bool fixed = largest >= 1e-3 && largest < 1e6;
+    const int decimals = std::max(0, -step_place);
+    const int significant = std::max(1, leading_place(largest) - step_place + 1);
+    std::vector<std::string> labels;
+    for (int i = 0; i < ticks.count; ++i) {
+        double value = ticks.minimum + i * ticks.step;
+        if (std::fabs(value) < 0.5 * ticks.step) value = 0.0;  // no "-0.00" from rounding
+        labels.push_back(fixed ? fixed_text(value, decimals, 0) : general_text(value, significant));
     }
-    return general_text(value, 3);
+    return labels;
 }
 
 }  // namespace raffle

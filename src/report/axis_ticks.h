@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace raffle {
 
@@ -19,8 +20,12 @@ struct AxisTicks {
 // low < high, both finite.
 AxisTicks axis_ticks(double low, double high, int target, double min_step = 0.0);
 
-// A tick's label: fixed decimals enough to tell ticks apart, or three
-// significant digits with an exponent for very large or very small steps.
-std::string tick_label(double value, double step);
+// The ticks' labels, all in one form, each with the digits down to the
+// step's leading one, so that neighbouring ticks never read the same: fixed
+// decimals on an axis whose largest value (or step) lies in [1e-3, 1e6); else
+// as many significant digits as that takes, in the shortest form
+// (printf's %g), which gives an exponent to values from 1e6 up and below
+// 1e-4.
+std::vector<std::string> tick_labels(const AxisTicks& ticks);
 
 }  // namespace raffle
