@@ -71,8 +71,10 @@ public:
                 if (!at_end() && line_end_length() == 0 && !at_separator()) {
                     const std::size_t start = position_;
                     while (!at_end() && line_end_length() == 0 && !at_separator()) ++position_;
+                    std::size_t end = position_;
+                    while (end > start && is_blank_of(text_[end - 1], delimiter_)) --end;
                     failure_ = ScanFailure{line_, record.fields.size(), "the field to end at its closing quote",
-                                           quoted_text(text_.substr(start, position_ - start))};
+                                           quoted_text(text_.substr(start, end - start))};
                     return false;
                 }
             } else {
