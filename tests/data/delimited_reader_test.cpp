@@ -72,6 +72,7 @@ TEST(ReadTable, ReadsTheLayoutsOfSpreadsheets) {
          "\"x\",\"note, \"\"quoted\"\"\",y,a,b\n\"1.5\",\"a, \"\"b\"\"\",2,3,\"4\"\n0.5, \"two\nlines\" ,7,0,4\n", {}},
         {"blank lines, lines of delimiters and trailing blank fields", "d.csv",
          "\n\nx,y,a,b,,\n\n1.5,2,3,4,,\n , ,,\n\r\n0.5,7,0,4,\n\n", {}},
+        {"blank fields past the header's", "d.csv", "x,y,a,b\n1.5,2,3,4,,\n0.5,7,0,4, ,\"\"\n", {}},
         {"a row that stops before a column not read", "d.csv", "x,y,a,b,note\n1.5,2,3,4\n0.5,7,0,4,fine\n", {}},
         {"named columns in another order and case, others ignored", "d.csv",
          "Wins,Stake,extra,Other,LOSSES\n3,1.5,zz,2,4\n0,0.5,,7,4\n", with_columns({"stake", "other", "wins", "losses"})},
