@@ -307,7 +307,7 @@ std::string help_text() {
            "\n"
            "  --seed N             random seed, 0 to 4294967295 (default: the clock's)\n"
            "  --replicates N       data sets simulated per null, 1 to 2147483647\n"
-           "                       (default 100000)\n"
+           "                       (default 100000; also written 1e5 or 2.5e4)\n"
            "  --threads N          threads for the replicates, 1 to 4096\n"
            "                       (default: one per processor)\n"
            "  --generator NAME     random source: classic (15-bit, as always) or precise\n"
