@@ -168,15 +168,18 @@ bool has_control_character(std::string_view text) {
     return false;
 }
 
-// A column's name as a message shows it: as written, or quoted and escaped
-// where it would break the line.
-std::string name_shown(std::string_view name) {
-    return has_control_character(name) ? quoted_text(name) : std::string(name);
+// A name that a message shows quoted, escaped and cut short, so that it
+// keeps one readable line.
+bool needs_quoting(std::string_view name) {
+    return has_control_character(name) || name.size() > QUOTED_TEXT_LIMIT;
 }
+
+// A column's name as a message shows it: as written where it can be.
+std::string name_shown(std::string_view name) { return needs_quoting(name) ? quoted_text(name) : std::string(name); }
 
 // A name in a list: in quotes, so that names with spaces or commas stay apart.
 std::string name_listed(std::string_view name) {
-    if (has_control_character(name) || name.find('"') != std::string_view::npos) return quoted_text(name);
+    if (needs_quoting(name) || name.find('"') != std::string_view::npos) return quoted_text(name);
     std::string listed(1, '"');
     return listed.append(name).append(1, '"');
 }
@@ -191,7 +194,7 @@ public:
     TableOutcome read() {
         Record record;
         bool have_header = false;
-        while (next(record)) {
+        while (scanner_.next(record)) {
             if (is_blank_record(record)) continue;
             if (!have_header) {
                 have_header = true;
@@ -224,8 +227,6 @@ public:
     }
 
 private:
-    bool next(Record& record) { return scanner_.next(record); }
-
     TableOutcome refused() { return {{}, std::move(message_)}; }
 
     // "site.csv, line 7, column wins: " or, without a column, "site.csv, line 7: ".
@@ -376,6 +377,7 @@ private:
     std::string message_;
 };
 
+// A name's ending, as .csv, ignoring the case of ASCII letters.
 bool ends_with_ignoring_case(std::string_view text, std::string_view ending) {
     return text.size() >= ending.size() && same_column_name(text.substr(text.size() - ending.size()), ending);
 }

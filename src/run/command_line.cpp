@@ -103,16 +103,20 @@ std::optional<std::uint64_t> whole_count(std::string_view text, std::uint64_t mi
     return whole_number(digits, minimum, maximum);
 }
 
+// The text without the spaces and tabs around it.
+std::string_view without_blanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
 // The parts of a value between its commas, each without the blanks around it.
 std::vector<std::string> comma_parts(std::string_view value) {
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = value.find(',', start);
-        std::string_view part = value.substr(start, comma == std::string_view::npos ? value.npos : comma - start);
-        while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
-        while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
-        parts.emplace_back(part);
+        parts.emplace_back(without_blanks(value.substr(start, comma == std::string_view::npos ? value.npos : comma - start)));
         if (comma == std::string_view::npos) return parts;
         start = comma + 1;
     }
@@ -204,10 +208,13 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
             settings.reading.null = read.null;
             return std::nullopt;
         }
-        case OptionKind::by:
-            if (value.empty()) return "empty name for " + std::string(shown);
-            settings.reading.by = std::string(value);
+        case OptionKind::by: {
+            // Without the blanks around it, as --columns takes each name.
+            const std::string_view name = without_blanks(value);
+            if (name.empty()) return "empty name for " + std::string(shown);
+            settings.reading.by = std::string(name);
             return std::nullopt;
+        }
         case OptionKind::help:
         case OptionKind::version:
             return std::nullopt;

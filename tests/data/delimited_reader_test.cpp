@@ -196,6 +196,10 @@ TEST(ReadTable, RefusalsNameTheFileTheLineTheColumnAndTheTextFound) {
          "d.csv, line 2, column subject: expected a value naming the row's group, found \"\"\n"},
         {"a control character shown escaped", "d.csv", "x,y,a,b\n1,2\x1b[2J,3,4\n", {},
          "d.csv, line 2, column y: expected a decimal number, found \"2\\x1B[2J\"\n"},
+        {"a column's long or unprintable name shown quoted and cut short", "d.csv",
+         "x,y,a,b" + std::string(50, 'b') + ",\"b\x07\"\n1,2,3,4,five\n", {},
+         "d.csv, line 1: the header has no column \"b\"; its columns are \"x\", \"y\", \"a\", \"b" +
+             std::string(39, 'b') + "...\" (51 characters), \"b\\x07\"\n"},
     };
     for (const Case& c : cases) {
         const TableOutcome read = read_as_file(c.text, c.file_name, c.reading);

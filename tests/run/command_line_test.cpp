@@ -110,7 +110,7 @@ TEST(CommandLine, CountsMayBeWrittenWithAnExponentWhenWhole) {
 
 // How data files are read: the table's columns, the null, the group column.
 TEST(CommandLine, TheReadingOfDataFiles) {
-    const CommandLine line = parse({"--columns", " Stake, other ,wins,losses", "--null=1,0.5", "--by", "subject id",
+    const CommandLine line = parse({"--columns", " Stake, other ,wins,losses", "--null=1,0.5", "--by", " subject id\t",
                                     "long.csv"});
     ASSERT_EQ(line.action, CommandAction::run) << line.message;
     const DataReading& reading = line.settings.reading;
@@ -191,6 +191,7 @@ TEST(CommandLine, RefusalsNameTheOptionInOneLine) {
          "found \"-2\""},
         {{"--null", "one,1"}, "invalid value 'one,1' for --null: r0: expected a decimal number, found \"one\""},
         {{"--by="}, "empty name for --by"},
+        {{"--by", "  "}, "empty name for --by"},
         {{"--by", "subject"}, "--by is for a run on data files named"},
         {{"--null", "1,1", "--columns", "a,b,c,d"}, "--null is for a run on data files named"},
         {{"--by", "s", "--output-dir", "out", "f.csv"},
