@@ -12,6 +12,7 @@
 // (doc/blocks.md), after which the signal's exception is raised.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -27,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/data_file_reader.h"
 #include "data/data_parser.h"
 #include "data/data_set.h"
 #include "estimate/log_likelihood.h"
@@ -98,34 +100,67 @@ py::dict data_columns(const DataSet& data) {
     return columns;
 }
 
-// read_data(path, shown) -> (columns, warning message or None): the file
-// read as the command line reads a data file it is given. path is the name's
-// bytes as the system takes them (os.fsencode), so that a name which is not
-// UTF-8 is opened as it is; messages name the file as shown. A name with a
-// zero byte, which no file has, raises ValueError as open() does (the system
-// would see only the part before it). A file that cannot be read raises
-// OSError, one that is refused ValueError, each with the program's message.
-py::tuple read_data(const py::bytes& path_bytes, const std::string& shown) {
+// read_data(path, shown, columns, null, by) -> (data, warning message or
+// None): the file read as the command line reads a data file it is given,
+// in either form (data/data_file_reader.h). path is the name's bytes as the
+// system takes them (os.fsencode), so that a name which is not UTF-8 is
+// opened as it is; messages name the file as shown. columns (four names),
+// null (the texts of r0 and t0) and by are --columns, --null and --by, each
+// None when not given. data is the columns of the one data set, or with by a
+// list of (value, columns) for the groups in order. A name with a zero byte,
+// which no file has, raises ValueError as open() does (the system would see
+// only the part before it); so do settings that --columns, --null and --by
+// would refuse. A file that cannot be read raises OSError, one that is
+// refused ValueError, each with the program's message.
+py::tuple read_data(const py::bytes& path_bytes, const std::string& shown,
+                    const std::optional<std::vector<std::string>>& columns,
+                    const std::optional<std::pair<std::string, std::string>>& null,
+                    const std::optional<std::string>& by) {
     const std::string path = path_bytes;
     if (path.find('\0') != std::string::npos) raise_error(PyExc_ValueError, "embedded null byte");
-    DataSet data;
+    DataReading reading;
+    if (columns) {
+        if (const std::optional<std::string> refused = column_names_refusal(*columns))
+            raise_error(PyExc_ValueError, "invalid columns: " + *refused);
+        for (std::size_t i = 0; i < reading.columns.size(); ++i) reading.columns[i] = (*columns)[i];
+    }
+    if (null) {
+        const GivenNullReading given = read_null_hypothesis(null->first, null->second);
+        if (!given.null) raise_error(PyExc_ValueError, "invalid null: " + given.refusal);
+        reading.null = given.null;
+    }
+    if (by) {
+        if (by->empty()) raise_error(PyExc_ValueError, "invalid by: an empty column name");
+        reading.by = *by;
+    }
+    std::vector<DataGroup> groups;
     FileText file;
     {
         py::gil_scoped_release release;
         file = read_file_beginning(std::filesystem::path(path), DATA_TEXT_LIMIT);
     }
-    const LoadOutcome load = data_set_from_file(file, shown, data);
+    const LoadOutcome load = data_sets_from_file(file, shown, reading, groups);
     if (!file.opened || !file.read) raise_error(PyExc_OSError, without_line_end(load.message));
     if (!load.loaded) raise_error(PyExc_ValueError, without_line_end(load.message));
     py::object warning = py::none();
-    if (data.fields_after_rows > 0) {
+    const DataSet& first = groups.front().data;
+    if (first.fields_after_rows > 0) {
         RunWarning unread{WarningKind::fields_after_rows, {}};
-        unread.count = static_cast<std::uint64_t>(data.fields_after_rows);
-        unread.total = static_cast<std::uint64_t>(data.row_count());
-        unread.count_is_lower_bound = data.fields_after_rows_is_lower_bound;
+        unread.count = static_cast<std::uint64_t>(first.fields_after_rows);
+        unread.total = static_cast<std::uint64_t>(first.row_count());
+        unread.count_is_lower_bound = first.fields_after_rows_is_lower_bound;
         warning = py::str(shown + ": " + warning_message(unread));
     }
-    return py::make_tuple(data_columns(data), warning);
+    if (!by) return py::make_tuple(data_columns(first), warning);
+    py::list found;
+    for (const DataGroup& group : groups) {
+        // A value that is not UTF-8 keeps its other bytes as escapes (\\xff), as names do.
+        const py::object value = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
+            group.value.data(), static_cast<py::ssize_t>(group.value.size()), "backslashreplace"));
+        if (!value) throw py::error_already_set();
+        found.append(py::make_tuple(value, data_columns(group.data)));
+    }
+    return py::make_tuple(found, warning);
 }
 
 // One test's work, owned together by the calling thread and the thread that
@@ -274,7 +309,8 @@ PYBIND11_MODULE(_core, module) {
     });
     module.attr("__version__") = PROGRAM_VERSION;
     module.attr("MAX_ROWS") = MAX_ROWS;
-    module.def("read_data", &read_data, py::arg("path"), py::arg("shown"));
+    module.def("read_data", &read_data, py::arg("path"), py::arg("shown"), py::arg("columns"), py::arg("null"),
+               py::arg("by"));
     module.def("analyse", &analyse, py::arg("text"), py::arg("replicates"), py::arg("seed"), py::arg("threads"),
                py::arg("generator"), py::arg("free_r_test"));
     module.def("clock_seed", &clock_seed);

@@ -41,21 +41,73 @@ class RaffleWarning(UserWarning):
     do not mean what they seem to (the program's warnings)."""
 
 
-def read_data(path):
-    """Reads a data file (header r0 t0 N, then N rows x y a b) as the program
-    reads one: a dict with the columns x, y (float arrays, the values as
-    read, in single precision), a, b (integer arrays) and the floats r0, t0.
+def read_data(path, columns=None, null=None, by=None):
+    """Reads a data file as the program reads one: a dict with the columns x,
+    y (float arrays, the values as read, in single precision), a, b (integer
+    arrays) and the floats r0, t0.
 
-    path is a str, bytes or os.PathLike object, as open() takes it; a name
-    with a null character raises ValueError. A file that cannot be read
-    raises OSError, one that breaks the data file's rules ValueError, each
-    with the program's message. Fields after the N rows are not read; that is
-    told with a RaffleWarning.
+    The file is of the program's own form (header r0 t0 N, then N rows
+    x y a b), or a table with a header of column names: a name ending in .csv
+    or .tsv, or a file whose first line names its columns (separated by
+    commas, tabs, semicolons or white space).
+
+    path     a str, bytes or os.PathLike object, as open() takes it; a name
+             with a null character raises ValueError
+    columns  a table's columns of x, y, a and b: four names, or one str
+             "X,Y,A,B" (default x, y, a, b, matched ignoring case)
+    null     the null hypothesis (r0, t0): two numbers, or one str "R0,T0";
+             by default a table's is (1, 1) and a native file's its header's,
+             which a null given takes the place of
+    by       a table's column whose values split it into data sets: then the
+             result is a dict of such dicts by the column's value, in the
+             order the values first appear
+
+    These are the program's --columns, --null and --by, and a value they
+    would refuse raises ValueError. A file that cannot be read raises
+    OSError, one that breaks the data file's rules ValueError, each with the
+    program's message. Fields after the N rows of a native file are not read;
+    that is told with a RaffleWarning.
     """
-    columns, warning = _core.read_data(*_path_bytes_and_text(path))
+    names = None if columns is None else _column_names(columns)
+    null_texts = None if null is None else _null_texts(null)
+    if by is not None and not isinstance(by, str):
+        raise TypeError(f"by must be a column name (str), not {type(by).__name__}")
+    found, warning = _core.read_data(*_path_bytes_and_text(path), names, null_texts, by)
     if warning is not None:
         warnings.warn(warning, RaffleWarning, stacklevel=2)
-    return columns
+    return found if by is None else dict(found)
+
+
+def _column_names(columns):
+    """read_data's columns as four names: a str is split at its commas, as
+    --columns splits its value."""
+    if isinstance(columns, str):
+        return [name.strip(" \t") for name in columns.split(",")]
+    if isinstance(columns, (bytes, numbers.Number)) or not hasattr(columns, "__iter__"):
+        raise TypeError(f"columns must be four names, not {type(columns).__name__}")
+    names = list(columns)
+    for name in names:
+        if not isinstance(name, str):
+            raise TypeError(f"a column name must be a str, not {type(name).__name__}")
+    return names
+
+
+def _null_texts(null):
+    """read_data's null as the texts of r0 and t0, each number written as the
+    shortest text that reads back as the same double, so that the data
+    file's reader rounds it as it rounds the same text in a file."""
+    if isinstance(null, str):
+        parts = [part.strip(" \t") for part in null.split(",")]
+    elif isinstance(null, (bytes, numbers.Number)) or not hasattr(null, "__iter__"):
+        raise TypeError(f"null must be two numbers (r0, t0), not {type(null).__name__}")
+    else:
+        values = list(null)
+        parts = [_quantity_text(name, value) for name, value in zip(("r0", "t0"), values)]
+        if len(values) != 2:
+            parts = []
+    if len(parts) != 2:
+        raise ValueError(f"invalid null {null!r}: expected two numbers r0, t0")
+    return tuple(parts)
 
 
 def test(x, y=None, a=None, b=None, r0=None, t0=None, replicates=100000, seed=None, threads=None,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "text/quoted_text.h"
@@ -162,6 +163,43 @@ NumberCheck parse_float(std::string_view text, float& value) {
     return NumberCheck::number;
 }
 
+// The rules of the fields, each a check of the field's text alone.
+std::optional<FieldRefusal> read_float_field(std::string_view field, float& value) {
+    if (field.size() > MAX_FIELD_LENGTH) return FieldRefusal{EXPECTED_FLOAT, ""};
+    switch (parse_float(field, value)) {
+        case NumberCheck::number: return std::nullopt;
+        case NumberCheck::malformed:
+            return FieldRefusal{EXPECTED_FLOAT, has_decimal_comma(field) ? DECIMAL_COMMA_HINT : ""};
+        case NumberCheck::out_of_range: return FieldRefusal{EXPECTED_FLOAT_IN_RANGE, ""};
+    }
+    return FieldRefusal{EXPECTED_FLOAT, ""};
+}
+
+std::optional<FieldRefusal> read_integer_field(std::string_view field, std::int32_t& value) {
+    if (field.size() > MAX_FIELD_LENGTH) return FieldRefusal{EXPECTED_INTEGER, ""};
+    switch (parse_integer(field, value)) {
+        case NumberCheck::number: return std::nullopt;
+        case NumberCheck::malformed: return FieldRefusal{EXPECTED_INTEGER, ""};
+        case NumberCheck::out_of_range: return FieldRefusal{EXPECTED_INTEGER_IN_RANGE, ""};
+    }
+    return FieldRefusal{EXPECTED_INTEGER, ""};
+}
+
+// A null value must not be negative: the model, its fit and its simulation
+// use |r| and |t|, so a negative value names no null hypothesis the test can
+// take. A negative zero is zero.
+constexpr const char* NULL_VALUE_RULE = "a null value of zero or more (the model uses |r| and |t|)";
+
+// What a field of each kind is first expected to be, for a field that is
+// missing or too long to be read to its end.
+template <typename Value>
+constexpr const char* first_expectation() {
+    return std::is_same_v<Value, float> ? EXPECTED_FLOAT : EXPECTED_INTEGER;
+}
+
+template <typename Value>
+using FieldRule = std::optional<FieldRefusal> (*)(std::string_view, Value&);
+
 // Reads the fields of the text one after another.
 class FieldReader {
 public:
@@ -174,28 +212,13 @@ public:
 
     const std::string& message() const { return message_; }
 
-    // The next field as a float or an integer of its kind, or false with the
-    // message set.
-    bool read_float(FieldPlace place, float& value) {
-        if (!take_field(place, EXPECTED_FLOAT)) return false;
-        switch (parse_float(field_, value)) {
-            case NumberCheck::number: return true;
-            case NumberCheck::malformed:
-                refuse(place, EXPECTED_FLOAT);
-                if (has_decimal_comma(field_)) message_.insert(message_.size() - 1, DECIMAL_COMMA_HINT);
-                return false;
-            case NumberCheck::out_of_range: return refuse(place, EXPECTED_FLOAT_IN_RANGE);
-        }
-        return false;
-    }
-
-    bool read_integer(FieldPlace place, std::int32_t& value) {
-        if (!take_field(place, EXPECTED_INTEGER)) return false;
-        switch (parse_integer(field_, value)) {
-            case NumberCheck::number: return true;
-            case NumberCheck::malformed: return refuse(place, EXPECTED_INTEGER);
-            case NumberCheck::out_of_range: return refuse(place, EXPECTED_INTEGER_IN_RANGE);
-        }
+    // The next field read by its rule, or false with the message set.
+    template <typename Value>
+    bool read(FieldPlace place, FieldRule<Value> rule, Value& value) {
+        if (!take_field(place, first_expectation<Value>())) return false;
+        const std::optional<FieldRefusal> refused = rule(field_, value);
+        if (!refused) return true;
+        message_ = refusal(file_name_, place, refused->expected, quoted_text(field_) + refused->hint);
         return false;
     }
 
@@ -266,56 +289,67 @@ private:
     std::string message_;
 };
 
-// A count must not be negative.
-bool read_count(FieldReader& reader, FieldPlace place, std::int32_t& count) {
-    if (!reader.read_integer(place, count)) return false;
-    return count >= 0 || reader.refuse(place, "a count of zero or more");
-}
-
-// A quantity must not be negative; a negative zero is zero and is kept as read.
-bool read_quantity(FieldReader& reader, FieldPlace place, float& quantity) {
-    if (!reader.read_float(place, quantity)) return false;
-    return !(quantity < 0.0f) || reader.refuse(place, "a quantity of zero or more");
-}
-
-// A null value must not be negative: the model, its fit and its simulation
-// use |r| and |t|, so a negative value names no null hypothesis the test can
-// take. A negative zero is zero.
-constexpr const char* NULL_VALUE_RULE = "a null value of zero or more (the model uses |r| and |t|)";
-
-bool read_null_value(FieldReader& reader, FieldPlace place, float& value) {
-    if (!reader.read_float(place, value)) return false;
-    return !(value < 0.0f) || reader.refuse(place, NULL_VALUE_RULE);
-}
-
 bool read_header(FieldReader& reader, DataSet& data) {
-    if (!read_null_value(reader, {0, "r0"}, data.r0)) return false;
-    if (!read_null_value(reader, {0, "t0"}, data.t0)) return false;
-    if (!reader.read_integer({0, "N"}, data.declared_rows)) return false;
+    if (!reader.read({0, "r0"}, read_null_value_field, data.r0)) return false;
+    if (!reader.read({0, "t0"}, read_null_value_field, data.t0)) return false;
+    if (!reader.read({0, "N"}, read_integer_field, data.declared_rows)) return false;
     reader.expect_rows(data.declared_rows);
     return data.declared_rows <= MAX_ROWS ||
            reader.refuse({0, "N"}, "a row count of at most " + std::to_string(MAX_ROWS));
 }
 
 bool read_row(FieldReader& reader, int row_number, DataRow& row) {
-    if (!read_quantity(reader, {row_number, "x"}, row.x)) return false;
-    if (!read_quantity(reader, {row_number, "y"}, row.y)) return false;
-    if (!read_count(reader, {row_number, "a"}, row.a)) return false;
-    if (!read_count(reader, {row_number, "b"}, row.b)) return false;
-    if (static_cast<std::int64_t>(row.a) + row.b > INT32_HIGHEST)
-        return reader.refuse({row_number, "b"}, "a count whose row total a + b stays within 2147483647");
+    if (!reader.read({row_number, "x"}, read_quantity_field, row.x)) return false;
+    if (!reader.read({row_number, "y"}, read_quantity_field, row.y)) return false;
+    if (!reader.read({row_number, "a"}, read_count_field, row.a)) return false;
+    if (!reader.read({row_number, "b"}, read_count_field, row.b)) return false;
+    if (!row_total_fits(row.a, row.b)) return reader.refuse({row_number, "b"}, ROW_TOTAL_RULE);
     row.n = row.a + row.b;
     return true;
 }
 
 }  // namespace
 
-ParseOutcome parse_data_set(std::string_view text, bool text_is_complete, std::string_view file_name) {
+std::optional<FieldRefusal> read_quantity_field(std::string_view field, float& quantity) {
+    if (auto refused = read_float_field(field, quantity)) return refused;
+    if (quantity < 0.0f) return FieldRefusal{"a quantity of zero or more", ""};
+    return std::nullopt;
+}
+
+std::optional<FieldRefusal> read_count_field(std::string_view field, std::int32_t& count) {
+    if (auto refused = read_integer_field(field, count)) return refused;
+    if (count < 0) return FieldRefusal{"a count of zero or more", ""};
+    return std::nullopt;
+}
+
+std::optional<FieldRefusal> read_null_value_field(std::string_view field, float& value) {
+    if (auto refused = read_float_field(field, value)) return refused;
+    if (value < 0.0f) return FieldRefusal{NULL_VALUE_RULE, ""};
+    return std::nullopt;
+}
+
+bool row_total_fits(std::int32_t a, std::int32_t b) { return static_cast<std::int64_t>(a) + b <= INT32_HIGHEST; }
+
+bool is_decimal_number(std::string_view field) {
+    float value = 0.0f;
+    return !field.empty() && parse_float(field, value) != NumberCheck::malformed;
+}
+
+std::optional<std::string> encoding_refusal(std::string_view text, std::string_view file_name) {
     if (const char* encoding = wide_encoding(text))
-        return {std::nullopt, std::string(file_name) + " is encoded as " + encoding +
-                                  ": save it as UTF-8 or plain text and run again\n"};
+        return std::string(file_name) + " is encoded as " + encoding + ": save it as UTF-8 or plain text and run again\n";
+    return std::nullopt;
+}
+
+std::string_view without_byte_order_mark(std::string_view text) {
     if (text.substr(0, UTF8_BYTE_ORDER_MARK.size()) == UTF8_BYTE_ORDER_MARK)
         text.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
+    return text;
+}
+
+ParseOutcome parse_data_set(std::string_view text, bool text_is_complete, std::string_view file_name) {
+    if (std::optional<std::string> refused = encoding_refusal(text, file_name)) return {std::nullopt, std::move(*refused)};
+    text = without_byte_order_mark(text);
     FieldReader reader(text, text_is_complete, file_name);
     DataSet data;
     if (!read_header(reader, data)) return {std::nullopt, reader.message()};

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,5 +49,31 @@ struct ParseOutcome {
 // Messages name the file as file_name.
 ParseOutcome parse_data_set(std::string_view text, bool text_is_complete = true,
                             std::string_view file_name = DATA_FILE_NAME);
+
+// One field read by the rules of its kind, as the parser reads it, for the
+// readers of other layouts (data/delimited_reader.h): the value, or why the
+// field is refused. A field longer than MAX_FIELD_LENGTH is refused as not
+// of its form.
+struct FieldRefusal {
+    std::string expected;  // what the field should hold, e.g. "a count of zero or more"
+    std::string hint;      // said after the text found, with its leading space; or empty
+};
+std::optional<FieldRefusal> read_quantity_field(std::string_view field, float& quantity);  // x, y
+std::optional<FieldRefusal> read_count_field(std::string_view field, std::int32_t& count);  // a, b
+std::optional<FieldRefusal> read_null_value_field(std::string_view field, float& value);  // r0, t0
+
+// A row's counts must total at most 2^31 - 1; else the field b is refused so.
+bool row_total_fits(std::int32_t a, std::int32_t b);
+inline constexpr const char* ROW_TOTAL_RULE = "a count whose row total a + b stays within 2147483647";
+
+// Whether the field is a decimal number of the parser's form, in range or not.
+bool is_decimal_number(std::string_view field);
+
+// A text in UTF-16 or UTF-32 refused with its encoding named (one line, with
+// its line end); none for any other text.
+std::optional<std::string> encoding_refusal(std::string_view text, std::string_view file_name);
+
+// The text without the UTF-8 byte-order mark at its start, if it has one.
+std::string_view without_byte_order_mark(std::string_view text);
 
 }  // namespace raffle

@@ -120,60 +120,74 @@ private:
     std::string shown_;
 };
 
-// A data file read and parsed, with what its loading would tell.
+// A data set of a data file read and parsed, with what its loading would
+// tell: one per group with --by.
 struct LoadedFile {
     LoadOutcome load;
     DataSet data;
+    std::string name;                 // as lines name it: the file's, with its group under --by
+    std::optional<int> drawing_rank;  // under mpirun, the rank that draws all its replicates (share_files)
 };
 
-LoadedFile load_file(const RunRequest& request, const std::string& name, StandardInput& standard_input) {
-    LoadedFile loaded;
+// "long.csv[subject=s01]": a group's data set named by its file, the group
+// column and the value.
+std::string group_name(const RunRequest& request, const std::string& name, const DataGroup& group) {
+    if (!request.reading.by) return name;
+    return (name == "-" ? data_file_shown(name) : name) + "[" + *request.reading.by + "=" + group.value + "]";
+}
+
+std::vector<LoadedFile> load_file(const RunRequest& request, const std::string& name, StandardInput& standard_input) {
+    std::vector<LoadedFile> loaded;
     const std::string shown = data_file_shown(name);
     try {
         const FileText file = name == "-" ? standard_input.text()
                                           : read_file_beginning(request.directory / name, DATA_TEXT_LIMIT);
-        loaded.load = data_set_from_file(file, shown, loaded.data);
-        // Refused as it is read, so that under mpirun no rank is given it.
-        if (loaded.load.loaded) {
+        std::vector<DataGroup> groups;
+        const LoadOutcome load = data_sets_from_file(file, shown, request.reading, groups);
+        if (!load.loaded) return {LoadedFile{load, {}, name, {}}};
+        for (DataGroup& group : groups) {
+            LoadedFile one{load, std::move(group.data), group_name(request, name, group), {}};
+            // Refused as it is read, so that under mpirun no rank is given it.
             const std::optional<std::string> refusal =
-                memory_refusal(request, loaded.data, choose_run_generator(request, loaded.data));
-            if (refusal) loaded.load = {false, shown + ": " + *refusal + "\n"};
+                memory_refusal(request, one.data, choose_run_generator(request, one.data));
+            if (refusal) one.load = {false, data_file_shown(one.name) + ": " + *refusal + "\n", {}};
+            loaded.push_back(std::move(one));
         }
     } catch (const std::bad_alloc&) {
-        loaded.load = {false, "Cannot read " + shown + ": " + error_reason(ENOMEM) + "\n"};
+        loaded.clear();
+        loaded.push_back({{false, "Cannot read " + shown + ": " + error_reason(ENOMEM) + "\n", {}}, {}, name, {}});
     }
     return loaded;
 }
 
-// Under mpirun, with at least as many data files that load as ranks, the
-// ranks share the files: each draws every replicate of the files given to it
-// (replicate/rank_assignment.h, each file's cost its rows times the
-// replicates), side by side; with fewer, the files are run in turn, each
-// one's replicates shared among all ranks. Either way every file's samples
-// are those of the program alone. Returns each file's drawing rank (none for
-// a refused file, or for every file when the ranks share each file's
+// Under mpirun, with at least as many data sets that load as ranks, the
+// ranks share them: each draws every replicate of the data sets given to it
+// (replicate/rank_assignment.h, each one's cost its rows times the
+// replicates), side by side; with fewer, the data sets are run in turn, each
+// one's replicates shared among all ranks. Either way every data set's
+// samples are those of the program alone. Sets each data set's drawing rank
+// (none for a refused one, or for every one when the ranks share each one's
 // replicates).
-std::vector<std::optional<int>> share_files(const RunRequest& request, std::vector<LoadedFile>& files) {
-    std::vector<std::optional<int>> drawing_rank(files.size());
+void share_files(const RunRequest& request, std::vector<std::vector<LoadedFile>>& files) {
+    std::vector<LoadedFile*> loaded;
+    for (std::vector<LoadedFile>& groups : files)
+        for (LoadedFile& file : groups)
+            if (file.load.loaded) loaded.push_back(&file);
+    if (static_cast<int>(loaded.size()) < rank_count()) return;
     std::vector<std::int64_t> costs;
     std::vector<WholeDataSet> whole;
-    for (const LoadedFile& file : files) {
-        if (!file.load.loaded) continue;
-        costs.push_back(static_cast<std::int64_t>(file.data.rows.size()) * request.plan.replicates);
+    for (const LoadedFile* file : loaded) {
+        costs.push_back(static_cast<std::int64_t>(file->data.rows.size()) * request.plan.replicates);
         SamplingPlan plan = request.plan;
-        plan.generator = choose_run_generator(request, file.data).kind;
-        whole.push_back({0, plan, &file.data});
+        plan.generator = choose_run_generator(request, file->data).kind;
+        whole.push_back({0, plan, &file->data});
     }
-    if (static_cast<int>(whole.size()) < rank_count()) return drawing_rank;
     const std::vector<int> ranks = assign_to_processes(costs, rank_count());
-    for (std::size_t file = 0, loaded = 0; file < files.size(); ++file) {
-        if (!files[file].load.loaded) continue;
-        whole[loaded].rank = ranks[loaded];
-        drawing_rank[file] = ranks[loaded];
-        ++loaded;
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        whole[i].rank = ranks[i];
+        loaded[i]->drawing_rank = ranks[i];
     }
     share_data_sets(request.seed, whole);
-    return drawing_rank;
 }
 
 // A refused file's row and JSON line.
@@ -231,6 +245,7 @@ bool run_one(const RunRequest& request, const std::string& name, LoadedFile&& fi
     }
     // Without a table, or once it cannot be written, the file's line.
     if (!in_table) console.write(batch_result_line(name, found->tests));
+    if (!load.note.empty()) console.write_warning(load.note);
     if (generator_needs_note(generator))
         console.write_warning(shown + ": note: " + generator_reason_text(generator) + "\n");
     for (const RunWarning& warning : found->warnings) console.write_warning(shown + ": " + warning_text(warning));
@@ -264,15 +279,14 @@ int run_batch(const RunRequest& request, Console& console) {
                       batch_table_header(request.plan.free_r_test)),
         BatchDocument(request.json, request.json_to_standard_output, request.directory)};
     const int files = static_cast<int>(request.data_files.size());
-    std::vector<LoadedFile> read_ahead;
-    std::vector<std::optional<int>> drawing_rank(request.data_files.size());
+    std::vector<std::vector<LoadedFile>> read_ahead;
     // Under mpirun rank 0 reads every file first, and tells what each one's
     // loading found when the batch comes to it; alone, each file is read in
     // its turn.
     if (rank_count() > 1) {
         for (const std::string& name : request.data_files)
             read_ahead.push_back(load_file(request, name, standard_input));
-        drawing_rank = share_files(request, read_ahead);
+        share_files(request, read_ahead);
     }
     ProgressLine progress_line(console, files);
     for (int done = 0; done < files; ++done) {
@@ -281,9 +295,13 @@ int run_batch(const RunRequest& request, Console& console) {
             progress_line.show(done, replicates_done, request.plan.replicates);
         };
         progress(0);
-        const std::string& name = request.data_files[index];
-        LoadedFile file = read_ahead.empty() ? load_file(request, name, standard_input) : std::move(read_ahead[index]);
-        all_tested &= run_one(request, name, std::move(file), console, documents, progress, drawing_rank[index]);
+        std::vector<LoadedFile> loaded = read_ahead.empty() ? load_file(request, request.data_files[index], standard_input)
+                                                            : std::move(read_ahead[index]);
+        for (LoadedFile& file : loaded) {
+            const std::string name = file.name;
+            const std::optional<int> drawing_rank = file.drawing_rank;
+            all_tested &= run_one(request, name, std::move(file), console, documents, progress, drawing_rank);
+        }
     }
     console.end_progress();
 

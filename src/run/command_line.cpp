@@ -1,8 +1,11 @@
 #include "run/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
+#include <vector>
 
+#include "data/data_file_reader.h"
 #include "text/quoted_text.h"
 
 namespace raffle {
@@ -10,7 +13,8 @@ namespace raffle {
 namespace {
 
 enum class OptionKind {
-    seed, replicates, threads, generator, no_wait, directory, json, samples, plot, summary, free_r_test, table, output_dir, help, version
+    seed, replicates, threads, generator, no_wait, directory, json, samples, plot, summary, free_r_test, table, output_dir,
+    columns, null, by, help, version
 };
 
 struct OptionName {
@@ -28,6 +32,8 @@ constexpr OptionName LONG_OPTIONS[] = {
     {"help", OptionKind::help, false},        {"version", OptionKind::version, false},
     {"summary", OptionKind::summary, false},  {"free-r-test", OptionKind::free_r_test, false},
     {"table", OptionKind::table, true},       {"output-dir", OptionKind::output_dir, true},
+    {"columns", OptionKind::columns, true},   {"null", OptionKind::null, true},
+    {"by", OptionKind::by, true},
 };
 
 // An argument as a refusal shows it: quoted, escaped and cut short.
@@ -52,6 +58,74 @@ std::optional<std::uint64_t> whole_number(std::string_view text, std::uint64_t m
     return value;
 }
 
+// A count: a whole number from minimum to maximum, written as whole_number
+// takes it or with a fraction and an exponent (1e5, 2.5e4, 100000.0) when its
+// value is whole. Worked out on the digits, so that no rounding can make a
+// value whole or move it into range.
+std::optional<std::uint64_t> whole_count(std::string_view text, std::uint64_t minimum, std::uint64_t maximum) {
+    std::size_t position = 0;
+    std::string digits;
+    std::size_t fraction_digits = 0;
+    const auto is_digit = [&] { return position < text.size() && text[position] >= '0' && text[position] <= '9'; };
+    for (; is_digit(); ++position) digits += text[position];
+    if (position < text.size() && text[position] == '.') {
+        for (++position; is_digit(); ++position, ++fraction_digits) digits += text[position];
+    }
+    if (digits.empty()) return std::nullopt;
+    // The exponent, held within a bound past which no value with these
+    // digits has 20 digits or fewer and is whole, so that it cannot overflow.
+    const long long exponent_bound = static_cast<long long>(text.size()) + 21;
+    long long exponent = 0;
+    if (position < text.size() && (text[position] == 'e' || text[position] == 'E')) {
+        ++position;
+        const bool negative = position < text.size() && text[position] == '-';
+        if (position < text.size() && (text[position] == '-' || text[position] == '+')) ++position;
+        if (!is_digit()) return std::nullopt;
+        for (; is_digit(); ++position)
+            exponent = std::min(exponent_bound, exponent * 10 + (text[position] - '0'));
+        if (negative) exponent = -exponent;
+    }
+    if (position != text.size()) return std::nullopt;
+
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    long long shift = exponent - static_cast<long long>(fraction_digits);
+    if (digits.empty()) return whole_number("0", minimum, maximum);
+    if (shift < 0) {
+        // The digits past the point must all be zeros.
+        const auto dropped = static_cast<std::size_t>(-shift);
+        if (dropped >= digits.size() || digits.find_first_not_of('0', digits.size() - dropped) != std::string::npos)
+            return std::nullopt;
+        digits.resize(digits.size() - dropped);
+        shift = 0;
+    }
+    if (static_cast<long long>(digits.size()) + shift > 20) return std::nullopt;
+    digits.append(static_cast<std::size_t>(shift), '0');
+    return whole_number(digits, minimum, maximum);
+}
+
+// The text without the spaces and tabs around it.
+std::string_view without_blanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// The parts of a value between its commas, each without the blanks around it.
+std::vector<std::string> comma_parts(std::string_view value) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = value.find(',', start);
+        parts.emplace_back(without_blanks(value.substr(start, comma == std::string_view::npos ? value.npos : comma - start)));
+        if (comma == std::string_view::npos) return parts;
+        start = comma + 1;
+    }
+}
+
+std::string invalid_value(std::string_view option, std::string_view value, const std::string& reason) {
+    return "invalid value " + quoted(value) + " for " + std::string(option) + ": " + reason;
+}
+
 std::string invalid_number(std::string_view option, std::string_view value, std::uint64_t minimum,
                            std::uint64_t maximum) {
     return "invalid value " + quoted(value) + " for " + std::string(option) +
@@ -71,13 +145,13 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
             return std::nullopt;
         }
         case OptionKind::replicates: {
-            const auto number = whole_number(value, 1, COUNT_MAX);
+            const auto number = whole_count(value, 1, COUNT_MAX);
             if (!number) return invalid_number(shown, value, 1, COUNT_MAX);
             settings.replicates = static_cast<int>(*number);
             return std::nullopt;
         }
         case OptionKind::threads: {
-            const auto number = whole_number(value, 1, MAX_THREADS);
+            const auto number = whole_count(value, 1, MAX_THREADS);
             if (!number) return invalid_number(shown, value, 1, MAX_THREADS);
             settings.threads = static_cast<int>(*number);
             return std::nullopt;
@@ -120,6 +194,27 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
             target = std::string(value);
             return std::nullopt;
         }
+        case OptionKind::columns: {
+            const std::vector<std::string> names = comma_parts(value);
+            if (const auto refused = column_names_refusal(names)) return invalid_value(shown, value, *refused);
+            for (std::size_t i = 0; i < settings.reading.columns.size(); ++i) settings.reading.columns[i] = names[i];
+            return std::nullopt;
+        }
+        case OptionKind::null: {
+            const std::vector<std::string> parts = comma_parts(value);
+            if (parts.size() != 2) return invalid_value(shown, value, "expected two numbers R0,T0");
+            GivenNullReading read = read_null_hypothesis(parts[0], parts[1]);
+            if (!read.null) return invalid_value(shown, value, read.refusal);
+            settings.reading.null = read.null;
+            return std::nullopt;
+        }
+        case OptionKind::by: {
+            // Without the blanks around it, as --columns takes each name.
+            const std::string_view name = without_blanks(value);
+            if (name.empty()) return "empty name for " + std::string(shown);
+            settings.reading.by = std::string(name);
+            return std::nullopt;
+        }
         case OptionKind::help:
         case OptionKind::version:
             return std::nullopt;
@@ -131,6 +226,8 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
 
 CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     CommandLine line;
+    // The options of reading data files that were given, by name.
+    std::vector<std::string> reading_options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
         if (argument == "--") {
@@ -159,6 +256,8 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
                 if (!takes_value) return refusal("option '" + shown + "' takes no value");
                 value = body.substr(equals + 1);
             }
+        } else if (argument == "-h") {
+            kind = OptionKind::help;
         } else if (argument.starts_with("-C")) {
             kind = OptionKind::directory;
             takes_value = true;
@@ -186,7 +285,15 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
         }
         if (const auto message = apply(kind, shown, value.value_or(""), line.settings))
             return refusal(*message);
+        if (kind == OptionKind::columns || kind == OptionKind::null || kind == OptionKind::by)
+            reading_options.push_back(shown);
     }
+    if (line.settings.data_files.empty() && !reading_options.empty())
+        return refusal(reading_options.front() + " is for a run on data files named");
+    // Each output of --output-dir belongs to one file, and a file's groups
+    // would share it.
+    if (line.settings.reading.by && line.settings.output_directory)
+        return refusal("--by and --output-dir cannot be used together: a file's groups would share its outputs");
     return line;
 }
 
@@ -200,11 +307,14 @@ std::string help_text() {
            "same options and seed, and one line per file is printed: its name, r, t and\n"
            "the three p-values, or why it was refused. No files are written for them and\n"
            "no key is waited for; the exit status is 1 when a file was refused. '--'\n"
-           "ends the options.\n"
+           "ends the options. A DATAFILE is of the form of raffledata.txt (r0 t0 N, then\n"
+           "the rows), or a table with a header of column names: a name ending in .csv\n"
+           "(comma-separated) or .tsv (tab-separated), or a file whose first line names\n"
+           "its columns (separated by commas, tabs, semicolons or white space).\n"
            "\n"
            "  --seed N             random seed, 0 to 4294967295 (default: the clock's)\n"
            "  --replicates N       data sets simulated per null, 1 to 2147483647\n"
-           "                       (default 100000)\n"
+           "                       (default 100000; also written 1e5 or 2.5e4)\n"
            "  --threads N          threads for the replicates, 1 to 4096\n"
            "                       (default: one per processor)\n"
            "  --generator NAME     random source: classic (15-bit, as always) or precise\n"
@@ -227,7 +337,13 @@ std::string help_text() {
            "  --output-dir DIR     with DATAFILEs: write NAME.check.txt and\n"
            "                       NAME.results.txt for each file there (NAME: its\n"
            "                       name without directory and extension)\n"
-           "  --help               show this help and end\n"
+           "  --columns X,Y,A,B    with DATAFILEs: a table's columns of x, y, a and b\n"
+           "                       (default x,y,a,b, matched ignoring case)\n"
+           "  --null R0,T0         with DATAFILEs: the null hypothesis (default: a\n"
+           "                       table's 1,1, a native file's header's)\n"
+           "  --by NAME            with DATAFILEs: test each group of a table's rows,\n"
+           "                       one per value of its column NAME, in turn\n"
+           "  -h, --help           show this help and end\n"
            "  --version            show the version and end\n"
            "\n"
            "Relative FILE and DATAFILE names are taken in the run's directory. Exit\n"

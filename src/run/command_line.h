@@ -17,7 +17,15 @@
 //                         of t = 0 with r left free
 //     --table FILE        with data files: one CSV row per file ("-": standard output)
 //     --output-dir DIR    with data files: each one's echo and results there
-//     --help, --version
+//     --columns X,Y,A,B   with data files: the table's columns of x, y, a, b
+//     --null R0,T0        with data files: the null hypothesis (default: a
+//                         table's (1, 1), a native file's header's)
+//     --by NAME           with data files: a table split into one data set
+//                         per value of its column NAME
+//     -h, --help, --version
+//
+// Counts (--replicates, --threads) may be written in decimal or exponent
+// form (1e5, 2.5e4) when they are whole.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/delimited_reader.h"
 #include "replicate/replicate_count.h"
 #include "simulate/generator_kind.h"
 
@@ -51,6 +60,7 @@ struct RunSettings {
     std::vector<std::string> data_files;  // as given, in order
     std::optional<std::string> table;     // "-": standard output
     std::optional<std::string> output_directory;
+    DataReading reading;  // how the data files are read: --columns, --null, --by
 };
 
 enum class CommandAction { run, help, version, refuse };

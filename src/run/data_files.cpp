@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "data/data_file_reader.h"
 #include "data/data_parser.h"
 #include "data/echo.h"
 #include "platform/files.h"
@@ -30,29 +31,30 @@ LoadOutcome load_data_set(const std::filesystem::path& directory, DataSet& data)
         const FileText file = read_file_beginning(directory / DATA_FILE_NAME, DATA_TEXT_LIMIT);
         if (!file.opened)
             return {false, std::string("Cannot open ") + DATA_FILE_NAME + " in " + directory_shown(directory) + ": " +
-                               file.reason + "\n"};
-        if (!file.read) return {false, std::string("Cannot read ") + DATA_FILE_NAME + ": " + file.reason + "\n"};
+                               file.reason + "\n", {}};
+        if (!file.read) return {false, std::string("Cannot read ") + DATA_FILE_NAME + ": " + file.reason + "\n", {}};
         parsed = parse_data_set(file.text, file.complete);
     } catch (const std::bad_alloc&) {
-        return {false, std::string("Cannot read ") + DATA_FILE_NAME + ": " + error_reason(ENOMEM) + "\n"};
+        return {false, std::string("Cannot read ") + DATA_FILE_NAME + ": " + error_reason(ENOMEM) + "\n", {}};
     }
-    if (!parsed.data) return {false, parsed.refusal};
+    if (!parsed.data) return {false, parsed.refusal, {}};
 
     const WriteOutcome echo = replace_file(directory / ECHO_FILE_NAME, echo_text(*parsed.data));
-    if (!echo.written) return {false, std::string("Cannot write ") + ECHO_FILE_NAME + ": " + echo.reason + "\n"};
+    if (!echo.written) return {false, std::string("Cannot write ") + ECHO_FILE_NAME + ": " + echo.reason + "\n", {}};
 
     data = std::move(*parsed.data);
-    return {true, {}};
+    return {true, {}, {}};
 }
 
-LoadOutcome data_set_from_file(const FileText& file, std::string_view shown, DataSet& data) {
+LoadOutcome data_sets_from_file(const FileText& file, std::string_view shown, const DataReading& reading,
+                                std::vector<DataGroup>& groups) {
     const std::string name(shown);
-    if (!file.opened) return {false, "Cannot open " + name + ": " + file.reason + "\n"};
-    if (!file.read) return {false, "Cannot read " + name + ": " + file.reason + "\n"};
-    ParseOutcome parsed = parse_data_set(file.text, file.complete, shown);
-    if (!parsed.data) return {false, parsed.refusal};
-    data = std::move(*parsed.data);
-    return {true, {}};
+    if (!file.opened) return {false, "Cannot open " + name + ": " + file.reason + "\n", {}};
+    if (!file.read) return {false, "Cannot read " + name + ": " + file.reason + "\n", {}};
+    DataFileOutcome read = read_data_file_text(file.text, file.complete, shown, reading);
+    if (read.groups.empty()) return {false, std::move(read.refusal), {}};
+    groups = std::move(read.groups);
+    return {true, {}, std::move(read.note)};
 }
 
 }  // namespace raffle

@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/data_set.h"
+#include "data/delimited_reader.h"
 #include "platform/files.h"
 
 namespace raffle {
@@ -24,6 +26,7 @@ inline constexpr std::size_t DATA_TEXT_LIMIT = std::size_t{32} << 20;
 struct LoadOutcome {
     bool loaded = false;
     std::string message;  // when not loaded: one line for standard output, with its line end
+    std::string note;     // when loaded: a line for standard error, with its line end; or empty
 };
 
 // Reads directory/raffledata.txt into data, then replaces
@@ -31,8 +34,12 @@ struct LoadOutcome {
 LoadOutcome load_data_set(const std::filesystem::path& directory, DataSet& data);
 
 // A data file named on the command line, read (file.opened and file.read
-// tell how that went) and parsed into data, with the same rules and no echo;
-// messages name the file as shown.
-LoadOutcome data_set_from_file(const FileText& file, std::string_view shown, DataSet& data);
+// tell how that went) in either of its forms (data/data_file_reader.h: a
+// native file with the same rules as raffledata.txt, or a table) into one
+// data set, or with reading.by into one per group; no echo. Messages name
+// the file as shown, whose ending also tells the form. A refused file leaves
+// groups as they were.
+LoadOutcome data_sets_from_file(const FileText& file, std::string_view shown, const DataReading& reading,
+                                std::vector<DataGroup>& groups);
 
 }  // namespace raffle

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "data/delimited_reader.h"
 #include "inference/data_set_analysis.h"
 #include "replicate/reference_samples.h"
 #include "run/console.h"
@@ -59,6 +60,8 @@ struct RunRequest {
     // With data files: where each one's echo and results are written
     // (run/batch_run.h batch_output_names).
     std::optional<std::filesystem::path> output_directory;
+    // With data files: how they are read (data/delimited_reader.h).
+    DataReading reading;
 };
 
 int run_program(const RunRequest& request, Console& console);

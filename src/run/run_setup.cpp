@@ -57,6 +57,7 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
     request.wait_for_key = settings.wait_for_key && settings.data_files.empty();
     request.directory = working_directory;
     request.data_files = settings.data_files;
+    request.reading = settings.reading;
     if (!settings.data_files.empty()) {
         // Options whose one file or one summary belongs to a single data set.
         const std::pair<const char*, bool> single[] = {{"--samples", settings.samples.has_value()},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -70,11 +71,60 @@ TEST(CommandLine, OtherArgumentsNameDataFiles) {
 
 TEST(CommandLine, HelpAndVersionStopReadingAtOnce) {
     EXPECT_EQ(parse({"--help"}).action, CommandAction::help);
+    EXPECT_EQ(parse({"--seed", "1", "-h", "--bogus"}).action, CommandAction::help);
     EXPECT_EQ(parse({"--seed", "1", "--version", "--bogus"}).action, CommandAction::version);
     EXPECT_EQ(version_text("1.2.3"), "raffletest 1.2.3\n");
     for (const char* option : {"--seed", "--replicates", "--threads", "--generator", "--no-wait", "--directory", "--json",
-                               "--samples", "--plot", "--version"})
+                               "--samples", "--plot", "--columns", "--null", "--by", "-h, --help", "--version"})
         EXPECT_NE(help_text().find(option), std::string::npos) << option;
+}
+
+// Counts in decimal or exponent form, taken when they are whole and in range.
+TEST(CommandLine, CountsMayBeWrittenWithAnExponentWhenWhole) {
+    const struct {
+        const char* text;
+        int replicates;  // 0: refused
+    } cases[] = {
+        {"1e5", 100000},        {"2.5e4", 25000},     {"1E5", 100000},      {"100000.0", 100000},
+        {"1.e3", 1000},         {".5e1", 5},          {"10e-1", 1},         {"100e-2", 1},
+        {"0002147483647", 2147483647}, {"2.147483647e9", 2147483647}, {"1e+2", 100},
+        {"1000000000000000000000e-12", 1000000000},
+        {"2.5e-1", 0}, {"1.5", 0},  {"1e-1", 0},  {"10e-2", 0},  {"2.147483648e9", 0}, {"1e10", 0}, {"0e5", 0},
+        {"1e", 0},     {"e5", 0},   {".e5", 0},   {"1e+", 0},    {"-1e5", 0},           {"+1e5", 0}, {"1e5 ", 0},
+        {"1e99999999999999999999", 0}, {"1e-99999999999999999999", 0}, {"0x10", 0}, {"1,000", 0},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parse({"--replicates", c.text});
+        if (c.replicates == 0) {
+            EXPECT_EQ(line.action, CommandAction::refuse) << c.text;
+            EXPECT_EQ(line.message, std::string("raffletest: invalid value '") + c.text +
+                                        "' for --replicates: expected a whole number from 1 to 2147483647\n");
+        } else {
+            ASSERT_EQ(line.action, CommandAction::run) << c.text << line.message;
+            EXPECT_EQ(line.settings.replicates, c.replicates) << c.text;
+        }
+    }
+    EXPECT_EQ(parse({"--threads", "4e3"}).settings.threads, 4000);
+    EXPECT_EQ(parse({"--threads", "4.097e3"}).action, CommandAction::refuse);
+}
+
+// How data files are read: the table's columns, the null, the group column.
+TEST(CommandLine, TheReadingOfDataFiles) {
+    const CommandLine line = parse({"--columns", " Stake, other ,wins,losses", "--null=1,0.5", "--by", " subject id\t",
+                                    "long.csv"});
+    ASSERT_EQ(line.action, CommandAction::run) << line.message;
+    const DataReading& reading = line.settings.reading;
+    EXPECT_EQ(reading.columns, (std::array<std::string, 4>{"Stake", "other", "wins", "losses"}));
+    ASSERT_TRUE(reading.null);
+    EXPECT_EQ(reading.null->r0, 1.0f);
+    EXPECT_EQ(reading.null->t0, 0.5f);
+    EXPECT_EQ(reading.by, "subject id");
+
+    const DataReading defaults = parse({"a.csv"}).settings.reading;
+    EXPECT_EQ(defaults.columns, (std::array<std::string, 4>{"x", "y", "a", "b"}));
+    EXPECT_FALSE(defaults.null || defaults.by);
+    // The last one counts.
+    EXPECT_EQ(parse({"--null", "2,2", "--null", "0.25,3", "a.csv"}).settings.reading.null->r0, 0.25f);
 }
 
 // The manual page is kept true: it names every option that --help names (as
@@ -125,7 +175,28 @@ TEST(CommandLine, RefusalsNameTheOptionInOneLine) {
         {{"--replicates", "-1"}, "invalid value '-1' for --replicates: expected a whole number from 1 to 2147483647"},
         {{"--replicates=2147483648"},
          "invalid value '2147483648' for --replicates: expected a whole number from 1 to 2147483647"},
-        {{"--replicates", "1e5"}, "invalid value '1e5' for --replicates: expected a whole number from 1 to 2147483647"},
+        {{"--replicates", "2.5e-1"},
+         "invalid value '2.5e-1' for --replicates: expected a whole number from 1 to 2147483647"},
+        {{"--replicates", "1e5", "--seed", "1e5"},
+         "invalid value '1e5' for --seed: expected a whole number from 0 to 4294967295"},
+        {{"--columns", "x,y,a"}, "invalid value 'x,y,a' for --columns: expected four column names, for x, y, a and b, "
+                                 "found 3"},
+        {{"--columns=x,Y,a,y", "f.csv"},
+         "invalid value 'x,Y,a,y' for --columns: the column name \"y\" is given twice (names match ignoring case)"},
+        {{"--columns", "x,,a,b"}, "invalid value 'x,,a,b' for --columns: expected four column names, found an empty one"},
+        {{"--null", "1"}, "invalid value '1' for --null: expected two numbers R0,T0"},
+        {{"--null", "1,0,5"}, "invalid value '1,0,5' for --null: expected two numbers R0,T0"},
+        {{"--null", "1,-2"},
+         "invalid value '1,-2' for --null: t0: expected a null value of zero or more (the model uses |r| and |t|), "
+         "found \"-2\""},
+        {{"--null", "one,1"}, "invalid value 'one,1' for --null: r0: expected a decimal number, found \"one\""},
+        {{"--by="}, "empty name for --by"},
+        {{"--by", "  "}, "empty name for --by"},
+        {{"--by", "subject"}, "--by is for a run on data files named"},
+        {{"--null", "1,1", "--columns", "a,b,c,d"}, "--null is for a run on data files named"},
+        {{"--by", "s", "--output-dir", "out", "f.csv"},
+         "--by and --output-dir cannot be used together: a file's groups would share its outputs"},
+        {{"-hx"}, "unknown option '-h'"},
         {{"--seed", "4294967296"}, "invalid value '4294967296' for --seed: expected a whole number from 0 to 4294967295"},
         {{"--seed", "+1"}, "invalid value '+1' for --seed: expected a whole number from 0 to 4294967295"},
         {{"--seed", " 1"}, "invalid value ' 1' for --seed: expected a whole number from 0 to 4294967295"},

@@ -121,13 +121,13 @@ TEST(LoadDataSet, FieldsAfterTheRowsOfAFileLongerThanTheLimitAreALowerBound) {
         EXPECT_EQ(data.fields_after_rows_is_lower_bound, c.lower_bound);
 
         // A file named on the command line is read with the same limit.
-        DataSet named;
-        const LoadOutcome from_file =
-            data_set_from_file(read_file_beginning(run.directory.path() / DATA_FILE_NAME, DATA_TEXT_LIMIT), "named",
-                               named);
+        std::vector<DataGroup> named;
+        const LoadOutcome from_file = data_sets_from_file(
+            read_file_beginning(run.directory.path() / DATA_FILE_NAME, DATA_TEXT_LIMIT), "named", {}, named);
         ASSERT_TRUE(from_file.loaded) << from_file.message;
-        EXPECT_EQ(named.fields_after_rows, c.fields);
-        EXPECT_EQ(named.fields_after_rows_is_lower_bound, c.lower_bound);
+        ASSERT_EQ(named.size(), 1u);
+        EXPECT_EQ(named[0].data.fields_after_rows, c.fields);
+        EXPECT_EQ(named[0].data.fields_after_rows_is_lower_bound, c.lower_bound);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <Rcpp.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -28,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/data_file_reader.h"
 #include "data/data_parser.h"
 #include "inference/data_set_analysis.h"
 #include "inference/monte_carlo_error.h"
@@ -204,27 +206,8 @@ std::optional<GeneratorKind> generator_asked_for(const std::string& name) {
     refuse("generator must be \"classic\" or \"precise\", not \"" + name + "\"");
 }
 
-}  // namespace
-
-// The data file at `path`, read as the program reads it, or an R error with
-// the parser's refusal.
-// [[Rcpp::export(.read_data_file)]]
-Rcpp::List read_data_file(const std::string& path, const std::string& shown) {
-    errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) refuse("Cannot open " + shown + (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
-    std::string text(DATA_TEXT_LIMIT, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file.bad()) refuse("Cannot read " + shown);
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    const bool complete = text.size() < DATA_TEXT_LIMIT || file.peek() == std::char_traits<char>::eof();
-    ParseOutcome parsed = parse_data_set(text, complete, shown);
-    if (!parsed.data) {
-        std::string refusal = parsed.refusal;
-        while (!refusal.empty() && (refusal.back() == '\n' || refusal.back() == '\r')) refusal.pop_back();
-        refuse(refusal);
-    }
-    const DataSet& data = *parsed.data;
+// A data set as the list that read_raffle_data() makes a data frame of.
+Rcpp::List data_set_list(const DataSet& data) {
     Rcpp::NumericVector x, y, a, b;
     for (const DataRow& row : data.rows) {
         x.push_back(row.x);
@@ -238,6 +221,69 @@ Rcpp::List read_data_file(const std::string& path, const std::string& shown) {
                               Rcpp::Named("declared_rows") = data.declared_rows,
                               Rcpp::Named("fields_after_rows") = static_cast<double>(data.fields_after_rows),
                               Rcpp::Named("fields_after_rows_is_lower_bound") = data.fields_after_rows_is_lower_bound);
+}
+
+// The shortest text that reads back as the same double, as Python writes a
+// float: a null value given from R reaches the reader as that text would.
+std::string double_text(double value) {
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return {buffer, written.ptr};
+}
+
+}  // namespace
+
+// The data file at `path`, read as the program reads a data file it is
+// given (either form, data/data_file_reader.h), or an R error with the
+// reader's refusal. columns (four names), null (r0 and t0) and by are the
+// program's --columns, --null and --by, each NULL when not given. With by,
+// the groups' lists, named by their values, in the order they first appear.
+// [[Rcpp::export(.read_data_file)]]
+Rcpp::List read_data_file(const std::string& path, const std::string& shown, Rcpp::Nullable<Rcpp::CharacterVector> columns,
+                          Rcpp::Nullable<Rcpp::NumericVector> null, Rcpp::Nullable<Rcpp::String> by) {
+    DataReading reading;
+    if (columns.isNotNull()) {
+        const Rcpp::CharacterVector given(columns.get());
+        std::vector<std::string> names;
+        for (R_xlen_t i = 0; i < given.size(); ++i) names.emplace_back(given[i]);
+        if (const std::optional<std::string> refused = column_names_refusal(names)) refuse("columns: " + *refused);
+        for (std::size_t i = 0; i < reading.columns.size(); ++i) reading.columns[i] = names[i];
+    }
+    if (null.isNotNull()) {
+        const Rcpp::NumericVector given(null.get());
+        if (given.size() != 2) refuse("null must be two numbers, r0 and t0");
+        const GivenNullReading read = read_null_hypothesis(double_text(given[0]), double_text(given[1]));
+        if (!read.null) refuse("null: " + read.refusal);
+        reading.null = read.null;
+    }
+    if (by.isNotNull()) {
+        reading.by = std::string(Rcpp::String(by.get()).get_cstring());
+        if (reading.by->empty()) refuse("by must name a column");
+    }
+
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) refuse("Cannot open " + shown + (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
+    std::string text(DATA_TEXT_LIMIT, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file.bad()) refuse("Cannot read " + shown);
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    const bool complete = text.size() < DATA_TEXT_LIMIT || file.peek() == std::char_traits<char>::eof();
+    const DataFileOutcome read = read_data_file_text(text, complete, shown, reading);
+    if (read.groups.empty()) {
+        std::string refusal = read.refusal;
+        while (!refusal.empty() && (refusal.back() == '\n' || refusal.back() == '\r')) refusal.pop_back();
+        refuse(refusal);
+    }
+    if (!reading.by) return data_set_list(read.groups.front().data);
+    Rcpp::List groups;
+    Rcpp::CharacterVector values;
+    for (const DataGroup& group : read.groups) {
+        groups.push_back(data_set_list(group.data));
+        values.push_back(group.value);
+    }
+    groups.attr("names") = values;
+    return groups;
 }
 
 // The whole test. seed is a whole number from 0 to 2^32 - 1, replicates at
