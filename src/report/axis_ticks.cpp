@@ -6,9 +6,33 @@
 
 namespace raffle {
 
+namespace {
+
+// 10^exponent rounded once: a power of ten up to 10^22 is exact in a double,
+// and its reciprocal one correctly rounded division, so the ticks do not
+// depend on a C runtime's pow (MinGW's pow(10, -5) is not the double nearest
+// 1e-5). Beyond 10^22 the error is far below a tick's spacing.
+double power_of_ten(int exponent) {
+    double power = 1.0;
+    for (int i = 0; i < std::abs(exponent); ++i) power *= 10.0;
+    return exponent < 0 ? 1.0 / power : power;
+}
+
+// The e with 10^e <= value < 10^(e+1), for value > 0: log10's guess,
+// settled against the powers themselves (0 for a value with no exponent).
+int decimal_exponent(double value) {
+    if (!(value > 0.0) || !std::isfinite(value)) return 0;
+    int exponent = static_cast<int>(std::floor(std::log10(value)));
+    while (exponent > -330 && power_of_ten(exponent) > value) --exponent;
+    while (exponent < 310 && power_of_ten(exponent + 1) <= value) ++exponent;
+    return exponent;
+}
+
+}  // namespace
+
 AxisTicks axis_ticks(double low, double high, int target, double min_step) {
     const double span = high - low;
-    double power = std::pow(10.0, std::floor(std::log10(span / std::max(1, target))));
+    double power = power_of_ten(decimal_exponent(span / std::max(1, target)));
     double step = power;
     for (int i = 0; i < 8; ++i) {
         bool fits = false;
@@ -34,7 +58,7 @@ AxisTicks axis_ticks(double low, double high, int target, double min_step) {
 std::vector<std::string> tick_labels(const AxisTicks& ticks) {
     // The place of a number's leading digit (1e-9: a step of 1, 2 or 5 times a
     // power of ten may be formed a little below it).
-    const auto leading_place = [](double value) { return static_cast<int>(std::floor(std::log10(value) + 1e-9)); };
+    const auto leading_place = [](double value) { return decimal_exponent(value * (1.0 + 1e-9)); };
     const double largest = std::max({std::fabs(ticks.minimum), std::fabs(ticks.maximum), ticks.step});
     const int step_place = leading_place(ticks.step);
     const bool fixed = largest >= 1e-3 && largest < 1e6;
