@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "run/batch_run.h"
 #include "run/command_line.h"
 #include "run/run_sequence.h"
 
@@ -26,6 +27,9 @@ namespace raffle {
 struct RunSetup {
     std::optional<RunRequest> request;
     std::string message;  // when there is no request: one line, with its line end
+    // The data files, when they had to be read to name their groups' files
+    // (run/batch_run.h read_data_files); else empty, and they are read in turn.
+    BatchDataSets data_sets_read;
 };
 
 // working_directory is where the program was started; clock_seed is used when
