@@ -161,6 +161,11 @@ TEST(DataSetReports, SeveralDataSetsGetTheirFilesByName) {
         EXPECT_EQ(read_bytes(directory.path() / "groups" / (name + ".check.txt")), single.file("checkdata.txt"))
             << name;
     }
+    // A file named twice shares its files: the same bytes written twice.
+    const RunResult twice = run_in(directory.path(), {"--plot", "again/{name}.svg", "fair.txt", "./fair.txt"});
+    EXPECT_EQ(twice.exit_status, 0) << twice.output;
+    EXPECT_EQ(read_bytes(directory.path() / "again" / "fair.svg"), read_bytes(directory.path() / "plots" / "fair.svg"));
+
     const std::string group_summary = SingleRun::summary_of(groups.output, "long.csv[g=s/02]", "long.csv[g=s/02]");
     EXPECT_EQ(group_summary, SingleRun(native_text(second)).summary("long.csv[g=s/02]"));
 }
