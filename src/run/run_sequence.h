@@ -51,6 +51,8 @@ struct RunRequest {
     bool wait_for_key = true;
     std::optional<std::filesystem::path> json;
     bool json_to_standard_output = false;  // --json -
+    // With data files, each data set's, "{name}" in them taking its name
+    // (run/batch_run.h data_set_files).
     std::optional<std::filesystem::path> samples;
     std::optional<std::filesystem::path> plot;
     bool summary = false;  // --summary

@@ -213,6 +213,14 @@ std::vector<NamedDataSet> named_data_sets(const RunRequest& request, const Batch
 // --output-dir files, its samples and plot) planned, then its directories
 // made and each tried. Sets the output directory; reads the data files at
 // once (into `read`) where the names of their groups' files are needed.
+//
+// Reading the tables here, rather than refusing a file whose groups collide
+// when the batch comes to it, keeps one rule for every collision: the
+// command line is refused before anything runs or is written, so that a
+// batch of hours never stops halfway with half its files written. It costs
+// holding every file's data sets at once (each at most 1000 rows; a file's
+// text is let go once read), as rank 0 under mpirun holds them anyway, and
+// each file is read once: the batch tests what was read here.
 std::optional<std::string> check_batch_outputs(const RunSettings& settings, RunRequest& request, TakenFiles& taken,
                                                BatchDataSets& read) {
     if (settings.reading.by && (settings.output_directory || settings.samples || settings.plot))
