@@ -265,6 +265,9 @@ def _intervals_text(intervals):
 def _goodness_text(fit):
     if not fit.computed:
         return f"not computed, {fit.reason}"
+    if fit.degrees_of_freedom is None:
+        # Below 1 they mean nothing: the document has null, as the summary says.
+        return f"no degrees of freedom ({fit.rows} {'row' if fit.rows == 1 else 'rows'} with trials)"
     return (f"at (r, t) = ({fit.r!r}, {fit.t!r}), deviance {fit.deviance!r} (p {fit.deviance_p!r}), "
             f"Pearson's X^2 {fit.pearson_chi_square!r} (p {fit.pearson_p!r}) on "
             f"{fit.degrees_of_freedom} degrees of freedom, dispersion {fit.dispersion!r}")

@@ -16,8 +16,8 @@ std::string data_file_shown(std::string_view name) {
     return plain ? std::string(name) : quoted_text(name, {.quote = '\''});
 }
 
-std::string batch_result_line(std::string_view name, const TailTests& tests) {
-    return data_file_shown(name) + ": r=" + general_text(tests.observed.r, 6) +
+std::string batch_result_line(std::string_view shown, const TailTests& tests) {
+    return std::string(shown) + ": r=" + general_text(tests.observed.r, 6) +
            " t=" + general_text(tests.observed.t, 6) + " p(r)=" + fixed_text(tests.r_test.p, 4, 0) +
            " p(t)=" + fixed_text(tests.t_test.p, 4, 0) + " p(t=0)=" + fixed_text(tests.zero_t_test.p, 4, 0) + "\n";
 }

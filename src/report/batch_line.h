@@ -1,9 +1,8 @@
-// The console's line for one data file of a run over several: the file's
-// name, the estimates r and t (six significant digits) and the p of the
-// three tests (four decimals); a refused file's line is the refusal, which
-// names the file. A name
-// holding a control character is shown quoted and escaped, so that each
-// file keeps one line.
+// The console's line for one data set of a run over data files: the data
+// set's name, the estimates r and t (six significant digits) and the p of
+// the three tests (four decimals); a refused data set's line is the refusal,
+// which names it. A name holding a control character is shown quoted and
+// escaped, so that each data set keeps one line.
 #pragma once
 
 #include <string>
@@ -17,7 +16,8 @@ namespace raffle {
 // for "-".
 std::string data_file_shown(std::string_view name);
 
-// "NAME: r=... t=... p(r)=... p(t)=... p(t=0)=...", with its line end.
-std::string batch_result_line(std::string_view name, const TailTests& tests);
+// "NAME: r=... t=... p(r)=... p(t)=... p(t=0)=...", with its line end; NAME
+// as shown (report/data_set_name.h data_set_shown).
+std::string batch_result_line(std::string_view shown, const TailTests& tests);
 
 }  // namespace raffle

@@ -46,7 +46,7 @@ const char* tail_name(Tail tail) { return tail == Tail::upper ? "upper" : "lower
 constexpr const char* TEST_NAMES[] = {"r", "t", "t_zero", "t_zero_free_r"};
 
 std::vector<std::string> column_names(bool with_free_r_test) {
-    std::vector<std::string> names = {"file", "seed", "replicates", "generator", "r0", "t0", "rows", "r", "t",
+    std::vector<std::string> names = {"file", "group", "seed", "replicates", "generator", "r0", "t0", "rows", "r", "t",
                                       "r_lower", "r_upper", "t_lower", "t_upper"};
     for (int test = 0; test < (with_free_r_test ? 4 : 3); ++test)
         for (const char* part : {"_tail", "_count", "_p"}) names.push_back(std::string(TEST_NAMES[test]) + part);
@@ -71,8 +71,8 @@ std::string joined(const std::vector<std::string>& fields) {
 std::string batch_table_header(bool with_free_r_test) { return joined(column_names(with_free_r_test)); }
 
 std::string batch_table_row(const BatchTableEntry& entry, bool with_free_r_test) {
-    std::vector<std::string> fields = {text_field(entry.file), std::to_string(entry.seed),
-                                       std::to_string(entry.replicates)};
+    std::vector<std::string> fields = {text_field(entry.file), text_field(entry.group.value_or("")),
+                                       std::to_string(entry.seed), std::to_string(entry.replicates)};
     const std::size_t width = column_names(with_free_r_test).size();
     if (entry.data == nullptr) {
         fields.resize(width);
@@ -108,7 +108,8 @@ std::string batch_table_row(const BatchTableEntry& entry, bool with_free_r_test)
     if (fit.computed) {
         for (const double value : {fit.deviance, fit.deviance_p, fit.pearson, fit.pearson_p})
             fields.push_back(number(value));
-        fields.push_back(std::to_string(fit.degrees_of_freedom));
+        // Below 1 they mean nothing, as the p-values and the dispersion they would give.
+        fields.push_back(fit.degrees_of_freedom >= 1 ? std::to_string(fit.degrees_of_freedom) : std::string());
         fields.push_back(number(fit.dispersion));
     } else {
         fields.resize(fields.size() + 6);

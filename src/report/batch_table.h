@@ -1,13 +1,17 @@
 // The table of a run over several data files, as CSV (RFC 4180: fields
 // separated by commas, lines ended by CR LF left to the writer as "\n", a
 // field holding a comma, a quote or a line end quoted with its quotes
-// doubled): a header, then one row per file in the order named.
+// doubled): a header, then one row per data set in the order tested: per
+// file in the order named, and under --by per group of a file, its `group`
+// the group's value (the second column, beside the file it belongs to; empty
+// without --by).
 //
 // Numbers are written as the JSON report writes them (the shortest text
 // that reads back as the same double), so the table's numbers equal the
 // report's; a number that does not exist (an interval end not found, a p
 // without degrees of freedom, the goodness of fit of a file without it) is
-// an empty field, which R and pandas read as NA. A refused file's row has its
+// an empty field, which R and pandas read as NA; so are degrees of freedom
+// below 1, which mean nothing. A refused file's row has its
 // name, the seed, the replicates and the error, and every other field empty.
 // A text field that a spreadsheet would take for a formula (beginning with =,
 // +, -, @, a tab or a carriage return) has an apostrophe put in front; its
@@ -16,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +34,10 @@
 
 namespace raffle {
 
-// What one tested file found; every pointer null for a refused file.
+// What one tested data set found; every pointer null for a refused one.
 struct BatchTableEntry {
-    std::string_view file;  // as given
+    std::string_view file;             // as given
+    std::optional<std::string> group;  // under --by: its value
     std::uint32_t seed = 0;
     int replicates = 0;
     const DataSet* data = nullptr;
@@ -46,7 +52,7 @@ struct BatchTableEntry {
 // The header line; with_free_r_test adds the columns of the fourth test.
 std::string batch_table_header(bool with_free_r_test);
 
-// One file's line.
+// One data set's line.
 std::string batch_table_row(const BatchTableEntry& entry, bool with_free_r_test);
 
 }  // namespace raffle

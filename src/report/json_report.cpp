@@ -100,13 +100,19 @@ Json slope_json(const SlopeAtZero& slope, const FreeFit& free) {
             {"free_fit", free_fit_json(free)}};
 }
 
+// Degrees of freedom below 1 mean nothing (no test can be made on them): null.
+Json degrees_of_freedom_json(int degrees_of_freedom) {
+    if (degrees_of_freedom < 1) return nullptr;
+    return degrees_of_freedom;
+}
+
 Json goodness_json(const GoodnessOfFit& fit) {
     if (!fit.computed) return {{"computed", false}, {"reason", fit.reason}};
     return {{"computed", true},
             {"r", fit.r},
             {"t", fit.t},
             {"rows", fit.rows},
-            {"degrees_of_freedom", fit.degrees_of_freedom},
+            {"degrees_of_freedom", degrees_of_freedom_json(fit.degrees_of_freedom)},
             {"deviance", fit.deviance},
             {"deviance_p", fit.deviance_p},
             {"pearson_chi_square", fit.pearson},
@@ -146,7 +152,7 @@ Json warning_json(const RunWarning& warning) {
         case WarningKind::overdispersed:
             json["dispersion"] = warning.goodness.dispersion;
             json["pearson_chi_square"] = warning.goodness.pearson;
-            json["degrees_of_freedom"] = warning.goodness.degrees_of_freedom;
+            json["degrees_of_freedom"] = degrees_of_freedom_json(warning.goodness.degrees_of_freedom);
             json["pearson_p"] = warning.goodness.pearson_p;
             break;
         case WarningKind::random_stream_wraps:
@@ -252,14 +258,29 @@ std::string document_text(const Json& document, int indent = -1) {
 
 std::string json_report_text(const RunReport& report) { return document_text(report_json(report), 2); }
 
-std::string json_report_line(const RunReport& report, std::string_view file) {
+namespace {
+
+// A line's first members: the data file as named and its group, null
+// without one.
+Json line_beginning(std::string_view file, const std::optional<std::string>& group) {
     Json line = {{"file", file}};
+    line["group"] = group ? Json(*group) : Json(nullptr);
+    return line;
+}
+
+}  // namespace
+
+std::string json_report_line(const RunReport& report, std::string_view file, const std::optional<std::string>& group) {
+    Json line = line_beginning(file, group);
     line.update(report_json(report));
     return document_text(line);
 }
 
-std::string json_refusal_line(std::string_view file, std::string_view error) {
-    return document_text(Json{{"file", file}, {"error", error}});
+std::string json_refusal_line(std::string_view file, const std::optional<std::string>& group,
+                              std::string_view error) {
+    Json line = line_beginning(file, group);
+    line["error"] = error;
+    return document_text(line);
 }
 
 }  // namespace raffle

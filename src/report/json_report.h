@@ -2,11 +2,14 @@
 // data set), what was found (the observed fit, the three tests with their
 // Monte Carlo error and reference quantiles, profile-likelihood intervals),
 // how long it took and what it warned about. Every field is described in the
-// README, section "--json FILE". Text that is not UTF-8 (a data file's name)
-// is written with U+FFFD in place of each byte that does not belong.
+// README, section "--json FILE". A number without meaning (a p without
+// degrees of freedom, degrees of freedom below 1) is null. Text that is not
+// UTF-8 (a data file's name) is written with U+FFFD in place of each byte
+// that does not belong.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,11 +51,13 @@ RunReport analysis_report(std::string_view version, std::uint32_t seed, int repl
 // The document, indented by two spaces, with a line end after it.
 std::string json_report_text(const RunReport& report);
 
-// For JSON Lines, one data file among several: the same document on one
-// line, with "file", the data file as named, as its first member.
-std::string json_report_line(const RunReport& report, std::string_view file);
+// For JSON Lines, one data set among several: the same document on one
+// line, with "file", the data file as named, and "group", the value of its
+// group under --by (else null), as its first members.
+std::string json_report_line(const RunReport& report, std::string_view file, const std::optional<std::string>& group);
 
-// A refused data file's line: {"file": ..., "error": ...}.
-std::string json_refusal_line(std::string_view file, std::string_view error);
+// A refused data set's line: {"file": ..., "group": ..., "error": ...}.
+std::string json_refusal_line(std::string_view file, const std::optional<std::string>& group,
+                              std::string_view error);
 
 }  // namespace raffle

@@ -19,8 +19,10 @@
 #include "report/batch_line.h"
 #include "report/batch_progress.h"
 #include "report/batch_table.h"
+#include "report/data_set_name.h"
 #include "report/json_report.h"
 #include "report/report.h"
+#include "report/run_summary.h"
 #include "report/warning_text.h"
 #include "run/data_files.h"
 #include "run/shared_replicates.h"
@@ -42,13 +44,6 @@ public:
 private:
     std::optional<FileText> text_;
 };
-
-// Writes one output of a file; false, told on standard error, when it cannot.
-bool write_output(const std::filesystem::path& path, const std::string& text, Console& console) {
-    const WriteOutcome outcome = replace_file(path, text);
-    if (!outcome.written) console.write_warning("Cannot write " + path.string() + ": " + outcome.reason + "\n");
-    return outcome.written;
-}
 
 // One of the batch's documents, the table or the JSON Lines, written piece
 // by piece as each file finishes (platform/appended_output.h), or to
@@ -120,44 +115,43 @@ private:
     std::string shown_;
 };
 
-// A data set of a data file read and parsed, with what its loading would
-// tell: one per group with --by.
-struct LoadedFile {
-    LoadOutcome load;
-    DataSet data;
-    std::string name;                 // as lines name it: the file's, with its group under --by
-    std::optional<int> drawing_rank;  // under mpirun, the rank that draws all its replicates (share_files)
-};
-
-// "long.csv[subject=s01]": a group's data set named by its file, the group
-// column and the value.
-std::string group_name(const RunRequest& request, const std::string& name, const DataGroup& group) {
-    if (!request.reading.by) return name;
-    return (name == "-" ? data_file_shown(name) : name) + "[" + *request.reading.by + "=" + group.value + "]";
+// Why the data set holds nothing to test, without a line end; none when it
+// holds trials.
+std::optional<std::string> nothing_to_test(const DataSet& data) {
+    if (data.rows.empty()) return "nothing to test: the data set has no rows";
+    for (const DataRow& row : data.rows)
+        if (row.n > 0) return std::nullopt;
+    return "nothing to test: its rows hold no trials (a + b is 0 in every row)";
 }
 
-std::vector<LoadedFile> load_file(const RunRequest& request, const std::string& name, StandardInput& standard_input) {
-    std::vector<LoadedFile> loaded;
+std::string shown_name(const RunRequest& request, const BatchDataSet& data_set) {
+    return data_set_shown(data_set.file, request.reading.by, data_set.group);
+}
+
+std::vector<BatchDataSet> read_data_file(const RunRequest& request, const std::string& name,
+                                         StandardInput& standard_input) {
+    std::vector<BatchDataSet> read;
     const std::string shown = data_file_shown(name);
     try {
         const FileText file = name == "-" ? standard_input.text()
                                           : read_file_beginning(request.directory / name, DATA_TEXT_LIMIT);
         std::vector<DataGroup> groups;
         const LoadOutcome load = data_sets_from_file(file, shown, request.reading, groups);
-        if (!load.loaded) return {LoadedFile{load, {}, name, {}}};
+        if (!load.loaded) return {BatchDataSet{load, {}, name, {}, {}}};
         for (DataGroup& group : groups) {
-            LoadedFile one{load, std::move(group.data), group_name(request, name, group), {}};
+            BatchDataSet one{load, std::move(group.data), name, {}, {}};
+            if (request.reading.by) one.group = std::move(group.value);
             // Refused as it is read, so that under mpirun no rank is given it.
-            const std::optional<std::string> refusal =
-                memory_refusal(request, one.data, choose_run_generator(request, one.data));
-            if (refusal) one.load = {false, data_file_shown(one.name) + ": " + *refusal + "\n", {}};
-            loaded.push_back(std::move(one));
+            std::optional<std::string> refusal = nothing_to_test(one.data);
+            if (!refusal) refusal = memory_refusal(request, one.data, choose_run_generator(request, one.data));
+            if (refusal) one.load = {false, shown_name(request, one) + ": " + *refusal + "\n", {}};
+            read.push_back(std::move(one));
         }
     } catch (const std::bad_alloc&) {
-        loaded.clear();
-        loaded.push_back({{false, "Cannot read " + shown + ": " + error_reason(ENOMEM) + "\n", {}}, {}, name, {}});
+        read.clear();
+        read.push_back({{false, "Cannot read " + shown + ": " + error_reason(ENOMEM) + "\n", {}}, {}, name, {}, {}});
     }
-    return loaded;
+    return read;
 }
 
 // Under mpirun, with at least as many data sets that load as ranks, the
@@ -168,15 +162,15 @@ std::vector<LoadedFile> load_file(const RunRequest& request, const std::string& 
 // samples are those of the program alone. Sets each data set's drawing rank
 // (none for a refused one, or for every one when the ranks share each one's
 // replicates).
-void share_files(const RunRequest& request, std::vector<std::vector<LoadedFile>>& files) {
-    std::vector<LoadedFile*> loaded;
-    for (std::vector<LoadedFile>& groups : files)
-        for (LoadedFile& file : groups)
+void share_files(const RunRequest& request, BatchDataSets& files) {
+    std::vector<BatchDataSet*> loaded;
+    for (std::vector<BatchDataSet>& groups : files)
+        for (BatchDataSet& file : groups)
             if (file.load.loaded) loaded.push_back(&file);
     if (static_cast<int>(loaded.size()) < rank_count()) return;
     std::vector<std::int64_t> costs;
     std::vector<WholeDataSet> whole;
-    for (const LoadedFile* file : loaded) {
+    for (const BatchDataSet* file : loaded) {
         costs.push_back(static_cast<std::int64_t>(file->data.rows.size()) * request.plan.replicates);
         SamplingPlan plan = request.plan;
         plan.generator = choose_run_generator(request, file->data).kind;
@@ -190,26 +184,28 @@ void share_files(const RunRequest& request, std::vector<std::vector<LoadedFile>>
     share_data_sets(request.seed, whole);
 }
 
-// A refused file's row and JSON line.
+// A refused data set's row and JSON line.
 void add_refusal(const RunRequest& request, BatchTableEntry& entry, const std::string& error, Console& console,
                  BatchDocuments& documents) {
     entry.error = error;
     if (documents.table.wanted()) documents.table.add(batch_table_row(entry, request.plan.free_r_test), console);
-    if (documents.json_lines.wanted()) documents.json_lines.add(json_refusal_line(entry.file, error), console);
+    if (documents.json_lines.wanted())
+        documents.json_lines.add(json_refusal_line(entry.file, entry.group, error), console);
 }
 
-// One file's line (or table row) and notes, its JSON line and its outputs;
-// false when it was refused or an output of its own was not written.
-bool run_one(const RunRequest& request, const std::string& name, LoadedFile&& file, Console& console,
-             BatchDocuments& documents, const ReplicateProgress& progress, std::optional<int> drawing_rank) {
+// One data set's line (and table row) and notes, its JSON line and its
+// files; false when it was refused or a file of its own was not written.
+bool run_one(const RunRequest& request, BatchDataSet&& data_set, Console& console, BatchDocuments& documents,
+             const ReplicateProgress& progress) {
     const auto started = std::chrono::steady_clock::now();
     BatchTableEntry entry;
-    entry.file = name;
+    entry.file = data_set.file;
+    entry.group = data_set.group;
     entry.seed = request.seed;
     entry.replicates = request.plan.replicates;
-    const std::string shown = data_file_shown(name);
-    const DataSet data = std::move(file.data);
-    const LoadOutcome& load = file.load;
+    const std::string shown = shown_name(request, data_set);
+    const DataSet data = std::move(data_set.data);
+    const LoadOutcome& load = data_set.load;
     if (!load.loaded) {
         console.write_warning(load.message);
         add_refusal(request, entry, load.message.substr(0, load.message.find_last_not_of('\n') + 1), console,
@@ -218,22 +214,31 @@ bool run_one(const RunRequest& request, const std::string& name, LoadedFile&& fi
     }
 
     bool written = true;
+    const OutputFailure told = [&](const std::filesystem::path& name, const std::string& reason) {
+        console.write_warning("Cannot write " + (request.directory / name).string() + ": " + reason + "\n");
+    };
+    const auto write_output = [&](const std::filesystem::path& path, const std::string& text) {
+        const WriteOutcome outcome = replace_file(path, text);
+        if (!outcome.written) told(path, outcome.reason);
+        return outcome.written;
+    };
     std::optional<BatchOutputNames> outputs;
     if (request.output_directory) {
-        outputs = batch_output_names(name);
-        written &= write_output(*request.output_directory / outputs->check, echo_text(data), console);
+        outputs = batch_output_names(data_set.file, data_set.group);
+        written &= write_output(*request.output_directory / outputs->check, echo_text(data));
     }
 
     const GeneratorChoice generator = choose_run_generator(request, data);
     const LikelihoodModel model(data);
-    const std::optional<DataSetAnalysis> found = analyse_data_set(request, model, generator, progress, drawing_rank);
+    const std::optional<DataSetAnalysis> found =
+        analyse_data_set(request, model, generator, progress, data_set.drawing_rank);
     if (!found) {
         const std::string error = shown + ": " + samples_failure_text(request.plan.replicates);
         console.write_warning(error + "\n");
         add_refusal(request, entry, error, console, documents);
         return false;
     }
-    bool in_table = false;
+    bool row_on_standard_output = false;
     if (documents.table.wanted()) {
         entry.data = &data;
         entry.tests = &found->tests;
@@ -241,10 +246,11 @@ bool run_one(const RunRequest& request, const std::string& name, LoadedFile&& fi
         entry.joint = &found->joint;
         entry.warnings = &found->warnings;
         entry.generator = generator;
-        in_table = documents.table.add(batch_table_row(entry, request.plan.free_r_test), console);
+        row_on_standard_output = documents.table.add(batch_table_row(entry, request.plan.free_r_test), console) &&
+                                 request.table_to_standard_output;
     }
-    // Without a table, or once it cannot be written, the file's line.
-    if (!in_table) console.write(batch_result_line(name, found->tests));
+    // The rows of --table - take the place of the lines on standard output.
+    if (!row_on_standard_output) console.write(batch_result_line(shown, found->tests));
     if (!load.note.empty()) console.write_warning(load.note);
     if (generator_needs_note(generator))
         console.write_warning(shown + ": note: " + generator_reason_text(generator) + "\n");
@@ -255,39 +261,72 @@ bool run_one(const RunRequest& request, const std::string& name, LoadedFile&& fi
         documents.json_lines.add(
             json_report_line(
                 analysis_report(PROGRAM_VERSION, request.seed, request.plan.replicates, wall_seconds, data, *found),
-                name),
+                data_set.file, data_set.group),
             console);
     }
     if (outputs)
-        written &= write_output(*request.output_directory / outputs->results, report_text(data, found->tests).results,
-                                console);
+        written &= write_output(*request.output_directory / outputs->results, report_text(data, found->tests).results);
+    written &= write_data_set_files(request, data_set_files(request, data_set.file, data_set.group), data, *found,
+                                    started, console, told);
+    if (request.summary) {
+        // The block begins with two line ends after the results' last line,
+        // which has none; the data set's line has its own.
+        const std::string summary =
+            run_summary_text({data, found->tests, found->statistics, found->joint, found->warnings, request.seed,
+                              generator_name(generator.kind), shown});
+        console.write(std::string_view(summary).substr(1));
+    }
     return written;
 }
 
 }  // namespace
 
-BatchOutputNames batch_output_names(std::string_view data_file) {
-    const std::string stem = data_file == "-" ? std::string("stdin") : std::filesystem::path(data_file).stem().string();
-    return {stem + ".check.txt", stem + ".results.txt"};
+BatchOutputNames batch_output_names(std::string_view data_file, const std::optional<std::string>& group) {
+    const std::string name = data_set_file_name(data_file, group);
+    return {name + ".check.txt", name + ".results.txt"};
 }
 
-int run_batch(const RunRequest& request, Console& console) {
+DataSetFiles data_set_files(const RunRequest& request, std::string_view data_file,
+                            const std::optional<std::string>& group) {
+    DataSetFiles files;
+    const std::string name = data_set_file_name(data_file, group);
+    if (request.samples) files.samples = name_for_data_set(request.samples->string(), name);
+    if (request.plot) files.plot = name_for_data_set(request.plot->string(), name);
+    if (one_data_set(request.data_files, request.reading)) {
+        files.json = request.json;
+        files.json_to_standard_output = request.json_to_standard_output;
+    }
+    return files;
+}
+
+bool one_data_set(const std::vector<std::string>& data_files, const DataReading& reading) {
+    return data_files.size() == 1 && !reading.by;
+}
+
+BatchDataSets read_data_files(const RunRequest& request) {
+    StandardInput standard_input;
+    BatchDataSets files;
+    for (const std::string& name : request.data_files) files.push_back(read_data_file(request, name, standard_input));
+    return files;
+}
+
+int run_batch(const RunRequest& request, Console& console, BatchDataSets read_at_start) {
     StandardInput standard_input;
     bool all_tested = true;
+    // With one data set, its JSON document is written as its own file.
+    const bool json_lines = !one_data_set(request.data_files, request.reading);
     BatchDocuments documents{
         BatchDocument(request.table, request.table_to_standard_output, request.directory,
                       batch_table_header(request.plan.free_r_test)),
-        BatchDocument(request.json, request.json_to_standard_output, request.directory)};
+        json_lines ? BatchDocument(request.json, request.json_to_standard_output, request.directory)
+                   : BatchDocument(std::nullopt, false, request.directory)};
     const int files = static_cast<int>(request.data_files.size());
-    std::vector<std::vector<LoadedFile>> read_ahead;
+    BatchDataSets read_ahead = std::move(read_at_start);
     // Under mpirun rank 0 reads every file first, and tells what each one's
-    // loading found when the batch comes to it; alone, each file is read in
-    // its turn.
-    if (rank_count() > 1) {
-        for (const std::string& name : request.data_files)
-            read_ahead.push_back(load_file(request, name, standard_input));
-        share_files(request, read_ahead);
-    }
+    // reading found when the batch comes to it; alone, each file is read in
+    // its turn, unless the set-up read them all already.
+    if (read_ahead.empty() && rank_count() > 1) read_ahead = read_data_files(request);
+    if (rank_count() > 1) share_files(request, read_ahead);
     ProgressLine progress_line(console, files);
     for (int done = 0; done < files; ++done) {
         const auto index = static_cast<std::size_t>(done);
@@ -295,13 +334,11 @@ int run_batch(const RunRequest& request, Console& console) {
             progress_line.show(done, replicates_done, request.plan.replicates);
         };
         progress(0);
-        std::vector<LoadedFile> loaded = read_ahead.empty() ? load_file(request, request.data_files[index], standard_input)
-                                                            : std::move(read_ahead[index]);
-        for (LoadedFile& file : loaded) {
-            const std::string name = file.name;
-            const std::optional<int> drawing_rank = file.drawing_rank;
-            all_tested &= run_one(request, name, std::move(file), console, documents, progress, drawing_rank);
-        }
+        std::vector<BatchDataSet> data_sets =
+            read_ahead.empty() ? read_data_file(request, request.data_files[index], standard_input)
+                               : std::move(read_ahead[index]);
+        for (BatchDataSet& data_set : data_sets)
+            all_tested &= run_one(request, std::move(data_set), console, documents, progress);
     }
     console.end_progress();
 

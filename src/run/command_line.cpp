@@ -290,10 +290,6 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     }
     if (line.settings.data_files.empty() && !reading_options.empty())
         return refusal(reading_options.front() + " is for a run on data files named");
-    // Each output of --output-dir belongs to one file, and a file's groups
-    // would share it.
-    if (line.settings.reading.by && line.settings.output_directory)
-        return refusal("--by and --output-dir cannot be used together: a file's groups would share its outputs");
     return line;
 }
 
@@ -304,13 +300,16 @@ std::string help_text() {
            "for one key, whose code is the exit status.\n"
            "\n"
            "With DATAFILEs named ('-': standard input), each is tested in turn with the\n"
-           "same options and seed, and one line per file is printed: its name, r, t and\n"
-           "the three p-values, or why it was refused. No files are written for them and\n"
-           "no key is waited for; the exit status is 1 when a file was refused. '--'\n"
-           "ends the options. A DATAFILE is of the form of raffledata.txt (r0 t0 N, then\n"
-           "the rows), or a table with a header of column names: a name ending in .csv\n"
-           "(comma-separated) or .tsv (tab-separated), or a file whose first line names\n"
-           "its columns (separated by commas, tabs, semicolons or white space).\n"
+           "same options and seed, and one line per data set is printed: its name, r, t\n"
+           "and the three p-values, or why it was refused. Nothing is written beside\n"
+           "them and no key is waited for; the exit status is 1 when one was refused.\n"
+           "'--' ends the options. A DATAFILE is of the form of raffledata.txt (r0 t0 N,\n"
+           "then the rows), or a table with a header of column names: a name ending in\n"
+           ".csv (comma-separated) or .tsv (tab-separated), or a file whose first line\n"
+           "names its columns (separated by commas, tabs, semicolons or white space).\n"
+           "With several data sets (DATAFILEs, or --by groups), the FILE of --samples\n"
+           "and --plot holds {name}, which each data set's name takes: the file's name\n"
+           "without directory and extension, with -GROUP under --by.\n"
            "\n"
            "  --seed N             random seed, 0 to 4294967295 (default: the clock's)\n"
            "  --replicates N       data sets simulated per null, 1 to 2147483647\n"
@@ -324,19 +323,20 @@ std::string help_text() {
            "  -C, --directory DIR  run in DIR as if started there\n"
            "  --json FILE          the run as a JSON document ('-': standard output,\n"
            "                       the console's text then goes to standard error);\n"
-           "                       with DATAFILEs, one line per file (JSON Lines)\n"
+           "                       with several data sets, one line each (JSON Lines)\n"
            "  --samples FILE       the sorted reference samples as CSV\n"
            "  --plot FILE          the reference distributions as an SVG picture\n"
-           "  --summary            a readable summary after the results: intervals,\n"
-           "                       every test with its Monte Carlo error, the joint\n"
-           "                       test, the goodness of fit, the warnings\n"
+           "  --summary            a readable summary after the results (each data\n"
+           "                       set's line): intervals, every test with its Monte\n"
+           "                       Carlo error, the joint test, the goodness of fit,\n"
+           "                       the warnings\n"
            "  --free-r-test        also test t = 0 with r left free: a third set of\n"
            "                       replicates under (r~, 0), r~ the best r at t = 0\n"
-           "  --table FILE         with DATAFILEs: one CSV row per file, in place of\n"
-           "                       the lines ('-': standard output)\n"
+           "  --table FILE         with DATAFILEs: one CSV row per data set ('-':\n"
+           "                       standard output, in place of the lines)\n"
            "  --output-dir DIR     with DATAFILEs: write NAME.check.txt and\n"
-           "                       NAME.results.txt for each file there (NAME: its\n"
-           "                       name without directory and extension)\n"
+           "                       NAME.results.txt for each data set there (NAME:\n"
+           "                       its name, as {name} takes it)\n"
            "  --columns X,Y,A,B    with DATAFILEs: a table's columns of x, y, a and b\n"
            "                       (default x,y,a,b, matched ignoring case)\n"
            "  --null R0,T0         with DATAFILEs: the null hypothesis (default: a\n"
@@ -346,7 +346,8 @@ std::string help_text() {
            "  -h, --help           show this help and end\n"
            "  --version            show the version and end\n"
            "\n"
-           "Relative FILE and DATAFILE names are taken in the run's directory. Exit\n"
+           "Relative FILE and DATAFILE names are taken in the run's directory; with\n"
+           "DATAFILEs, the directories of the files written are made where missing. Exit\n"
            "status: the key's code after a complete run (0 with --no-wait, without a\n"
            "terminal or with DATAFILEs), 1 when a file cannot be read or written, 2 when\n"
            "the command line is refused.\n";

@@ -9,14 +9,16 @@
 //     --generator NAME    classic or precise (default: classic where it is sound)
 //     --no-wait           no key wait at the end: status 0 after a complete run
 //     -C, --directory DIR run in DIR as if started there
-//     --json FILE         the run as a JSON document ("-": standard output)
+//     --json FILE         the run as a JSON document ("-": standard output);
+//                         with several data sets, JSON Lines
 //     --samples FILE      the sorted reference samples as CSV
 //     --plot FILE         the reference distributions as an SVG picture
+//                         (with several data sets, FILE holds "{name}")
 //     --summary           a readable summary on the console after the results
 //     --free-r-test       a third set of replicates, under (r~, 0), for the test
 //                         of t = 0 with r left free
-//     --table FILE        with data files: one CSV row per file ("-": standard output)
-//     --output-dir DIR    with data files: each one's echo and results there
+//     --table FILE        with data files: one CSV row per data set ("-": standard output)
+//     --output-dir DIR    with data files: each data set's echo and results there
 //     --columns X,Y,A,B   with data files: the table's columns of x, y, a, b
 //     --null R0,T0        with data files: the null hypothesis (default: a
 //                         table's (1, 1), a native file's header's)

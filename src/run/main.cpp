@@ -13,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/process.h"
@@ -79,14 +80,15 @@ int run(int argc, char** argv) {
     std::error_code error;
     std::filesystem::path directory = std::filesystem::current_path(error);
     if (error) directory = ".";
-    const raffle::RunSetup setup = raffle::prepare_run(command.settings, directory, started_at,
+    raffle::RunSetup setup = raffle::prepare_run(command.settings, directory, started_at,
                                                        static_cast<int>(std::thread::hardware_concurrency()));
     if (!setup.request) {
         print(stderr, setup.message);
         return REFUSED_STATUS;
     }
     raffle::SystemConsole console(setup.request->json_to_standard_output || setup.request->table_to_standard_output);
-    if (!setup.request->data_files.empty()) return raffle::run_batch(*setup.request, console);
+    if (!setup.request->data_files.empty())
+        return raffle::run_batch(*setup.request, console, std::move(setup.data_sets_read));
     return raffle::run_program(*setup.request, console);
 }
 

@@ -57,25 +57,11 @@ private:
     int next_ = 100;
 };
 
-// What the run found, for the files the options ask for.
-struct RunFindings {
-    const LikelihoodModel& model;
-    const DataSetAnalysis& analysis;
-    std::chrono::steady_clock::time_point started;
-};
-
-std::string json_text(const RunRequest& request, const RunFindings& found) {
-    const double wall_seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - found.started).count();
-    return json_report_text(analysis_report(PROGRAM_VERSION, request.seed, request.plan.replicates, wall_seconds,
-                                            found.model.data(), found.analysis));
-}
-
-// Writes one requested file; false, with the message on the console, when it
-// cannot be written.
+// Writes one requested file; false, told through `failed`, when it cannot be
+// written.
 template <typename MakeText>
-bool write_requested(Console& console, const std::filesystem::path& directory, const std::filesystem::path& name,
-                     MakeText make_text) {
+bool write_requested(const std::filesystem::path& directory, const std::filesystem::path& name,
+                     const OutputFailure& failed, MakeText make_text) {
     const std::filesystem::path path = directory / name;
     WriteOutcome outcome;
     try {
@@ -83,28 +69,34 @@ bool write_requested(Console& console, const std::filesystem::path& directory, c
     } catch (const std::bad_alloc&) {
         outcome = {false, error_reason(ENOMEM)};
     }
-    if (!outcome.written) console.write("\nCannot write " + name.string() + ": " + outcome.reason);
+    if (!outcome.written) failed(name, outcome.reason);
     return outcome.written;
 }
 
-bool write_requested_files(const RunRequest& request, const RunFindings& found, Console& console) {
+}  // namespace
+
+bool write_data_set_files(const RunRequest& request, const DataSetFiles& files, const DataSet& data,
+                          const DataSetAnalysis& analysis, std::chrono::steady_clock::time_point started,
+                          Console& console, const OutputFailure& failed) {
+    const auto json_text = [&] {
+        const double wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        return json_report_text(
+            analysis_report(PROGRAM_VERSION, request.seed, request.plan.replicates, wall_seconds, data, analysis));
+    };
     bool written = true;
-    if (request.samples)
-        written &= write_requested(console, request.directory, *request.samples,
-                                   [&] { return samples_csv(found.analysis.samples); });
-    if (request.plot)
-        written &= write_requested(console, request.directory, *request.plot, [&] {
-            return reference_plot_svg(found.model.data(), found.analysis.tests, found.analysis.samples);
-        });
-    if (request.json_to_standard_output) {
-        console.write_document(json_text(request, found));
-    } else if (request.json) {
-        written &= write_requested(console, request.directory, *request.json, [&] { return json_text(request, found); });
+    if (files.samples)
+        written &= write_requested(request.directory, *files.samples, failed,
+                                   [&] { return samples_csv(analysis.samples); });
+    if (files.plot)
+        written &= write_requested(request.directory, *files.plot, failed,
+                                   [&] { return reference_plot_svg(data, analysis.tests, analysis.samples); });
+    if (files.json_to_standard_output) {
+        console.write_document(json_text());
+    } else if (files.json) {
+        written &= write_requested(request.directory, *files.json, failed, json_text);
     }
     return written;
 }
-
-}  // namespace
 
 std::string seed_line(std::uint32_t seed) {
     const std::string number = std::to_string(seed);
@@ -206,8 +198,11 @@ int run_program(const RunRequest& request, Console& console) {
 
     for (const RunWarning& warning : found->warnings) console.write_warning(warning_text(warning));
 
-    const bool requested_written =
-        write_requested_files(request, {model, *found, started}, console);
+    const bool requested_written = write_data_set_files(
+        request, {request.samples, request.plot, request.json, request.json_to_standard_output}, data, *found,
+        started, console, [&](const std::filesystem::path& name, const std::string& reason) {
+            console.write("\nCannot write " + name.string() + ": " + reason);
+        });
     if (request.summary)
         console.write(run_summary_text({data, found->tests, found->statistics, found->joint, found->warnings,
                                         request.seed, generator_name(generator.kind), DATA_FILE_NAME}));

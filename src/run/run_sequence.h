@@ -17,8 +17,10 @@
 // The run owns every array it uses; nothing is global.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +51,8 @@ struct RunRequest {
     bool wait_for_key = true;
     std::optional<std::filesystem::path> json;
     bool json_to_standard_output = false;  // --json -
+    // With data files, each data set's, "{name}" in them taking its name
+    // (run/batch_run.h data_set_files).
     std::optional<std::filesystem::path> samples;
     std::optional<std::filesystem::path> plot;
     bool summary = false;  // --summary
@@ -91,6 +95,26 @@ SamplingPlan run_plan(const RunRequest& request, const GeneratorChoice& generato
 // without a line end; none when it fits. Found before anything is allocated.
 std::optional<std::string> memory_refusal(const RunRequest& request, const DataSet& data,
                                           const GeneratorChoice& generator);
+
+// The files a run on one data set writes besides its results, each named as
+// given (a relative name is taken in the run's directory).
+struct DataSetFiles {
+    std::optional<std::filesystem::path> samples;
+    std::optional<std::filesystem::path> plot;
+    std::optional<std::filesystem::path> json;  // the JSON document
+    bool json_to_standard_output = false;       // the JSON document on standard output
+};
+
+// A file that could not be written: its name as given and why.
+using OutputFailure = std::function<void(const std::filesystem::path& name, const std::string& reason)>;
+
+// Writes the files of the data set's analysis, in the order samples, plot,
+// JSON (its time from `started` to now); each one that cannot be written is
+// told through `failed`, and the others are still written. False when one
+// was not written.
+bool write_data_set_files(const RunRequest& request, const DataSetFiles& files, const DataSet& data,
+                          const DataSetAnalysis& analysis, std::chrono::steady_clock::time_point started,
+                          Console& console, const OutputFailure& failed);
 
 // The line that tells the seed of a run seeded by the clock, with its line end.
 std::string seed_line(std::uint32_t seed);

@@ -54,7 +54,7 @@ def test_a_group_tested_gives_the_programs_line_for_it(data_file, program, tmp_p
                                cwd=tmp_path, capture_output=True, text=True, timeout=300)
     assert completed.returncode == 0, completed.stderr
     documents = [json.loads(line) for line in completed.stdout.splitlines()]
-    assert [document["file"] for document in documents] == ["long.csv[g=q]", "long.csv[g=p]"]
+    assert [(document["file"], document["group"]) for document in documents] == [("long.csv", "q"), ("long.csv", "p")]
     for document, (value, data) in zip(documents, groups.items()):
         result = raffletest.test(data, seed=5, replicates=2000, threads=2)
         assert result.tests["t"].count == document["tests"][1]["count"], value

@@ -88,3 +88,13 @@ def test_attributes_and_dict_are_the_document_and_stay_so():
     assert result.joint_test.chi_square_p == document["joint_test"]["chi_square_p"]
     document["tests"].clear()
     assert len(result.to_dict()["tests"]) == 3
+
+
+def test_degrees_of_freedom_below_one_are_none_as_the_summary_tells():
+    # Two rows with trials leave 2 - 2 = 0 degrees of freedom.
+    result = raffletest.test(dict(x=[20, 35], y=[20, 15], a=[14, 25], b=[16, 9]), seed=1, replicates=200)
+    assert result.goodness_of_fit.computed
+    assert result.goodness_of_fit.degrees_of_freedom is None
+    assert result.to_dict()["goodness_of_fit"]["degrees_of_freedom"] is None
+    assert "goodness of fit: no degrees of freedom (2 rows with trials)" in repr(result)
+    assert "Goodness of fit: no degrees of freedom (2 rows with trials)." in result.summary()

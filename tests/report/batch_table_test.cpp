@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace raffle {
@@ -90,6 +92,53 @@ TEST(BatchTable, NegativeNumbersStayNumbers) {
     EXPECT_EQ(field("r0"), "-0.5");
     EXPECT_EQ(field("t"), "-0.25");
     EXPECT_EQ(field("t_p"), "0.5");
+}
+
+// A group's value has a column of its own beside the file; degrees of
+// freedom below 1 mean nothing and are left empty, as the p-values they
+// would give.
+TEST(BatchTable, TheGroupBesideTheFileAndDegreesOfFreedomOnlyWhereTheyMeanSomething) {
+    const std::vector<std::string> columns = csv_fields(batch_table_header(false));
+    ASSERT_GE(columns.size(), 2u);
+    EXPECT_EQ(columns[0], "file");
+    EXPECT_EQ(columns[1], "group");
+    DataSet data;
+    const TailTests tests;
+    ObservedStatistics statistics;
+    statistics.goodness.computed = true;
+    const JointTest joint;
+    const std::vector<RunWarning> warnings;
+    for (const auto& [degrees, field] : {std::pair<int, std::string>{-1, ""}, {0, ""}, {1, "1"}, {7, "7"}}) {
+        statistics.goodness.degrees_of_freedom = degrees;
+        for (const std::optional<std::string>& group :
+             {std::optional<std::string>(), std::optional<std::string>("=s1")}) {
+            BatchTableEntry entry;
+            entry.file = "long.csv";
+            entry.group = group;
+            entry.data = &data;
+            entry.tests = &tests;
+            entry.statistics = &statistics;
+            entry.joint = &joint;
+            entry.warnings = &warnings;
+            const std::vector<std::string> fields = csv_fields(batch_table_row(entry, false));
+            ASSERT_EQ(fields.size(), columns.size());
+            EXPECT_EQ(fields[0], "long.csv");
+            EXPECT_EQ(fields[1], group ? "'=s1" : "");
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                if (columns[i] == "degrees_of_freedom") {
+                    EXPECT_EQ(fields[i], field) << degrees;
+                }
+            }
+        }
+    }
+    // A refused group's row has its group too.
+    BatchTableEntry refused;
+    refused.file = "long.csv";
+    refused.group = "s2";
+    refused.error = "long.csv[g=s2]: nothing to test";
+    const std::vector<std::string> fields = csv_fields(batch_table_row(refused, false));
+    EXPECT_EQ(fields[1], "s2");
+    EXPECT_EQ(fields.back(), "long.csv[g=s2]: nothing to test");
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ ReadTable table_read_by_python(const fs::path& table) {
 }
 
 const std::vector<std::string> TABLE_COLUMNS = {
-    "file", "seed", "replicates", "generator", "r0", "t0", "rows", "r", "t", "r_lower", "r_upper", "t_lower",
+    "file", "group", "seed", "replicates", "generator", "r0", "t0", "rows", "r", "t", "r_lower", "r_upper", "t_lower",
     "t_upper", "r_tail", "r_count", "r_p", "t_tail", "t_count", "t_p", "t_zero_tail", "t_zero_count", "t_zero_p",
     "joint_statistic", "joint_count", "joint_p", "joint_chi_square_p", "deviance", "deviance_p",
     "pearson_chi_square", "pearson_p", "degrees_of_freedom", "dispersion", "warnings", "error"};
@@ -271,15 +271,23 @@ TEST(BatchRun, TheTableHasARowPerFileWithTheNumbersOfItsOwnRun) {
                                   "my data/fair, one.txt"}),
          .standard_input = golden_data("weighted_raffle")});
     EXPECT_EQ(result.exit_status, 1) << result.output;
-    // The table takes the place of the lines; the refusal is still told.
-    EXPECT_EQ(result.output, "broken.txt: the header declares 3 rows; the file ends after 1 row\n");
+    // Each file's line is still shown beside the table, and the refusal told.
+    EXPECT_TRUE(result.output.starts_with("my data/fair, one.txt: r=")) << result.output;
+    EXPECT_NE(result.output.find("\nbroken.txt: the header declares 3 rows; the file ends after 1 row\n"),
+              std::string::npos)
+        << result.output;
+    for (const char* name : {"standard input", "zero.txt"})
+        EXPECT_EQ(line_numbers(result.output, name).size(), 5u) << name << "\n" << result.output;
 
     const ReadTable table = table_read_by_python(directory.path() / "table.csv");
     EXPECT_EQ(table.columns, TABLE_COLUMNS);
     const std::vector<json>& rows = table.rows;
     ASSERT_EQ(rows.size(), 5u);
     const char* const files[] = {"my data/fair, one.txt", "broken.txt", "-", "zero.txt", "my data/fair, one.txt"};
-    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i]["file"], files[i]);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]["file"], files[i]);
+        EXPECT_EQ(rows[i]["group"], "");
+    }
 
     const json fair = single_run(golden_data("fair_raffle"));
     expect_row_matches(rows[0], fair);
@@ -299,8 +307,8 @@ TEST(BatchRun, TheTableCanTakeStandardOutput) {
     const RunResult result = run_raffletest(
         {.directory = directory.path(), .on_terminal = false, .arguments = with_quick({"--table", "-", "fair.txt"})});
     EXPECT_EQ(result.exit_status, 0) << result.output;
-    EXPECT_TRUE(result.output.starts_with("file,seed,replicates,generator,")) << result.output;
-    EXPECT_TRUE(result.output.find("\nfair.txt,7,300,") != std::string::npos) << result.output;
+    EXPECT_TRUE(result.output.starts_with("file,group,seed,replicates,generator,")) << result.output;
+    EXPECT_TRUE(result.output.find("\nfair.txt,,7,300,") != std::string::npos) << result.output;
     EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 2) << result.output;
 }
 
@@ -324,11 +332,13 @@ TEST(BatchRun, TheJsonHasALinePerFileWithItsOwnRunsDocument) {
     }
     ASSERT_EQ(documents.size(), 2u);
     EXPECT_EQ(documents[0], json({{"file", "broken.txt"},
+                                  {"group", nullptr},
                                   {"error", "broken.txt: the header declares 3 rows; the file ends after 1 row"}}));
-    EXPECT_TRUE(texts[1].starts_with("{\"file\":\"weighted.txt\",")) << texts[1];
+    EXPECT_TRUE(texts[1].starts_with("{\"file\":\"weighted.txt\",\"group\":null,")) << texts[1];
     json line = documents[1];
     json single = single_run(golden_data("weighted_raffle"));
     line.erase("file");
+    line.erase("group");
     line.erase("wall_time_seconds");
     single.erase("wall_time_seconds");
     EXPECT_EQ(line, single);
@@ -391,14 +401,15 @@ TEST(BatchRun, NamesThatAreNotUtf8AreWrittenWithReplacementCharacters) {
     EXPECT_EQ(documents[0]["file"], "good1.txt");
     EXPECT_EQ(documents[1]["file"], "b\xEF\xBF\xBD.txt");
     EXPECT_EQ(documents[2], json({{"file", "d\xEF\xBF\xBD/missing.txt"},
+                                  {"group", nullptr},
                                   {"error", "Cannot open d\xEF\xBF\xBD/missing.txt: No such file or directory"}}));
     EXPECT_EQ(documents[3]["file"], "good2.txt");
     EXPECT_EQ(documents[1]["tests"], documents[3]["tests"]);
 
     const std::string table = testing::read_bytes(directory.path() / "table.csv");
-    EXPECT_NE(table.find("\nb\xff.txt,7,300,classic,"), std::string::npos) << table;
-    EXPECT_NE(table.find("\nd\xfe/missing.txt,7,300,"), std::string::npos) << table;
-    EXPECT_NE(table.find("\ngood2.txt,7,300,classic,"), std::string::npos) << table;
+    EXPECT_NE(table.find("\nb\xff.txt,,7,300,classic,"), std::string::npos) << table;
+    EXPECT_NE(table.find("\nd\xfe/missing.txt,,7,300,"), std::string::npos) << table;
+    EXPECT_NE(table.find("\ngood2.txt,,7,300,classic,"), std::string::npos) << table;
 }
 
 // Runs a batch and kills it with SIGKILL once `ready` holds of its
@@ -536,7 +547,7 @@ TEST(BatchRun, ARowCutShortIsTakenOffAgain) {
 }
 
 // A table whose directory is removed during the batch is told once, when the
-// next row cannot be added; from then on the files get their lines.
+// next row cannot be added; every file gets its line, as beside any table.
 TEST(BatchRun, ATableWhoseDirectoryGoesDuringTheBatchIsToldOnce) {
     testing::TemporaryDirectory directory;
     fs::create_directory(directory.path() / "out");
@@ -561,7 +572,7 @@ TEST(BatchRun, ATableWhoseDirectoryGoesDuringTheBatchIsToldOnce) {
     EXPECT_EQ(result.exit_status, 1) << result.output;
     EXPECT_EQ(result.output.find("Cannot write "), result.output.rfind("Cannot write ")) << result.output;
     EXPECT_NE(result.output.find("out/table.csv: No such file or directory\n"), std::string::npos) << result.output;
-    EXPECT_EQ(line_numbers(result.output, "fair.txt").size(), 0u) << result.output;
+    EXPECT_EQ(line_numbers(result.output, "fair.txt").size(), 5u) << result.output;
     EXPECT_EQ(line_numbers(result.output, "slow.txt").size(), 5u) << result.output;
     EXPECT_EQ(line_numbers(result.output, "weighted.txt").size(), 5u) << result.output;
 }

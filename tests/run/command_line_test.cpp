@@ -194,8 +194,6 @@ TEST(CommandLine, RefusalsNameTheOptionInOneLine) {
         {{"--by", "  "}, "empty name for --by"},
         {{"--by", "subject"}, "--by is for a run on data files named"},
         {{"--null", "1,1", "--columns", "a,b,c,d"}, "--null is for a run on data files named"},
-        {{"--by", "s", "--output-dir", "out", "f.csv"},
-         "--by and --output-dir cannot be used together: a file's groups would share its outputs"},
         {{"-hx"}, "unknown option '-h'"},
         {{"--seed", "4294967296"}, "invalid value '4294967296' for --seed: expected a whole number from 0 to 4294967295"},
         {{"--seed", "+1"}, "invalid value '+1' for --seed: expected a whole number from 0 to 4294967295"},

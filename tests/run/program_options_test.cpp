@@ -70,12 +70,15 @@ TEST(ProgramOptions, RefusedCommandLinesWriteNothingAndEndWithStatusTwo) {
         {{"--json", "no-such-directory/report.json"}, "cannot write 'no-such-directory/report.json' (--json)"},
         {{"--plot", "raffledata.txt"}, "cannot write 'raffledata.txt' (--plot)"},
         {{"--json", "/proc/version"}, "cannot write '/proc/version' (--json): cannot create a file in its directory"},
-        {{"--no-wait", "--plot", "p.svg", "a.txt"}, "--plot is for a run on one data set, not with data files named"},
+        {{"--no-wait", "--plot", "p.svg", "a.txt", "b.txt"},
+         "--plot 'p.svg' names one file for several data sets: put {name} in it where each one's name goes, as in "
+         "'{name}.svg'"},
         {{"--table", "t.csv"}, "--table is for a run on data files named"},
         {{"--table", "a.txt", "b.txt", "./a.txt"}, "cannot write 'a.txt' (--table): it is a data file named"},
         {{"--output-dir", "."}, "--output-dir is for a run on data files named"},
         {{"--json", "-", "--table", "-", "a.txt"}, "--json and --table cannot both take standard output"},
-        {{"--output-dir", "none", "a.txt"}, "cannot write in 'none' (--output-dir)"},
+        {{"--output-dir", "raffledata.txt", "a.txt"},
+         "cannot write in 'raffledata.txt' (--output-dir): Not a directory"},
         {{"--output-dir", ".", "x/a.txt", "y/a.txt"}, "cannot write"},
         {{"--output-dir", ".", "--table", "a.results.txt", "a.txt"}, "cannot write 'a.results.txt' (--table): it is the output of a data file"},
     };

@@ -81,6 +81,7 @@ std::vector<json> json_lines(const fs::path& file) {
 
 json without_file_and_time(json document) {
     document.erase("file");
+    document.erase("group");
     document.erase("wall_time_seconds");
     return document;
 }
@@ -170,7 +171,8 @@ TEST(TableFiles, EachGroupGetsTheLineOfAFileOfItsRows) {
     EXPECT_LT(grouped.output.find("[Subject=s02]"), grouped.output.find("[Subject=s01]")) << grouped.output;
     const std::vector<json> documents = json_lines(directory.path() / "groups.jsonl");
     ASSERT_EQ(documents.size(), 2u);
-    EXPECT_EQ(documents[0]["file"], "long.csv[Subject=s02]");
+    EXPECT_EQ(documents[0]["file"], "long.csv");
+    EXPECT_EQ(documents[0]["group"], "s02");
     EXPECT_EQ(documents[0]["data"]["rows"], second.size());
 }
 
@@ -189,9 +191,10 @@ TEST(TableFiles, TheNullGivenTakesThePlaceOfTheHeadersAndIsATablesNull) {
               std::string::npos)
         << given.output;
     EXPECT_EQ(given.output.find("table.csv: note"), std::string::npos) << given.output;
-    const RunResult own = run_in(directory.path(), {"--json", "own.jsonl", "weighted.txt"});
+    // One file's JSON is its run's document.
+    const RunResult own = run_in(directory.path(), {"--json", "own.json", "weighted.txt"});
     ASSERT_EQ(own.exit_status, 0) << own.output;
-    const json weighted = without_file_and_time(json_lines(directory.path() / "own.jsonl").at(0));
+    const json weighted = without_file_and_time(json::parse(testing::read_bytes(directory.path() / "own.json")));
     const std::vector<json> documents = json_lines(directory.path() / "given.jsonl");
     ASSERT_EQ(documents.size(), 2u);
     EXPECT_EQ(without_file_and_time(documents[0]), weighted);

@@ -53,7 +53,10 @@ print.summary.raffle_test <- function(x, digits = getOption("digits"), ...) {
         format(joint$chi_square_p, digits = max(4L, digits - 3L)), "\n", sep = "")
     cat("log-likelihood at the estimates: ", format(object$log_likelihood, digits = digits), "\n", sep = "")
     fit <- object$goodness_of_fit
-    if (isTRUE(fit$computed)) {
+    if (isTRUE(fit$computed) && is.na(fit$degrees_of_freedom)) {
+        cat("goodness of fit: no degrees of freedom (", fit$rows, if (fit$rows == 1) " row" else " rows",
+            " with trials)\n", sep = "")
+    } else if (isTRUE(fit$computed)) {
         cat("goodness of fit: deviance ", format(fit$deviance, digits = digits), " on ",
             fit$degrees_of_freedom, " degrees of freedom (p = ", format(fit$deviance_p, digits = 4L),
             "), dispersion ", format(fit$dispersion, digits = 4L), "\n", sep = "")

@@ -156,7 +156,10 @@ Rcpp::List goodness_list(const GoodnessOfFit& fit) {
     if (!fit.computed)
         return Rcpp::List::create(Rcpp::Named("computed") = false, Rcpp::Named("reason") = std::string(fit.reason));
     return Rcpp::List::create(Rcpp::Named("computed") = true, Rcpp::Named("r") = fit.r, Rcpp::Named("t") = fit.t,
-                              Rcpp::Named("rows") = fit.rows, Rcpp::Named("degrees_of_freedom") = fit.degrees_of_freedom,
+                              Rcpp::Named("rows") = fit.rows,
+                              // Below 1 they mean nothing: NA, as the program's JSON writes null.
+                              Rcpp::Named("degrees_of_freedom") =
+                                  fit.degrees_of_freedom >= 1 ? fit.degrees_of_freedom : NA_INTEGER,
                               Rcpp::Named("deviance") = fit.deviance, Rcpp::Named("deviance_p") = fit.deviance_p,
                               Rcpp::Named("pearson_chi_square") = fit.pearson, Rcpp::Named("pearson_p") = fit.pearson_p,
                               Rcpp::Named("dispersion") = fit.dispersion);

@@ -72,3 +72,13 @@ test_that("the columns may be given as four vectors", {
     from_frame <- raffle_test(data, seed = 8, replicates = 200)
     expect_identical(from_vectors$tests, from_frame$tests)
 })
+
+test_that("degrees of freedom below 1 are NA, and printed as none", {
+    # Two rows with trials leave 2 - 2 = 0 degrees of freedom.
+    result <- raffle_test(data.frame(x = c(20, 35), y = c(20, 15), a = c(14, 25), b = c(16, 9)),
+                          seed = 1, replicates = 200)
+    expect_true(result$goodness_of_fit$computed)
+    expect_identical(result$goodness_of_fit$degrees_of_freedom, NA_integer_)
+    summarised <- capture.output(print(summary(result)))
+    expect_true(any(summarised == "goodness of fit: no degrees of freedom (2 rows with trials)"))
+})
