@@ -86,7 +86,10 @@ std::vector<RunWarning> collect_warnings(const ObservedFit& observed_fit, const 
     if (!zero_rows.rows.empty()) warnings.push_back(zero_rows);
 
     const CountPattern pattern = count_pattern(data);
-    if (pattern.rows <= 1 || !pattern.ratios_differ) {
+    const bool any_trials = std::any_of(data.rows.begin(), data.rows.end(), [](const DataRow& row) { return row.n > 0; });
+    if (!any_trials) {
+        warnings.push_back({WarningKind::nothing_to_test, {}});
+    } else if (pattern.rows <= 1 || !pattern.ratios_differ) {
         warnings.push_back({WarningKind::not_identifiable, {}});
     } else if (!pattern.any_success) {
         warnings.push_back({WarningKind::all_first_counts_zero, {}});
@@ -144,6 +147,7 @@ const char* warning_name(WarningKind kind) {
         case WarningKind::fits_stopped_by_limit: return "fits_stopped_by_limit";
         case WarningKind::fields_after_rows: return "fields_after_rows";
         case WarningKind::zero_quantity_rows: return "zero_quantity_rows";
+        case WarningKind::nothing_to_test: return "nothing_to_test";
         case WarningKind::not_identifiable: return "not_identifiable";
         case WarningKind::t_at_zero: return "t_at_zero";
         case WarningKind::t_negative: return "t_negative";

@@ -53,6 +53,7 @@ enum class WarningKind {
     fits_stopped_by_limit,
     fields_after_rows,
     zero_quantity_rows,
+    nothing_to_test,
     not_identifiable,
     t_at_zero,
     t_negative,

@@ -59,6 +59,11 @@ std::string warning_message(const RunWarning& warning) {
                     "at all, so the likelihood is zero or undefined over most of the plane and the "
                     "estimates may be no more than the search's start point";
             break;
+        case WarningKind::nothing_to_test:
+            text += "nothing to test: no row holds a trial (the file has no rows, or a + b is 0 in every row), so "
+                    "the likelihood is the same everywhere; the estimates are only where the search started "
+                    "and every p is 1, and none of them says anything about the data";
+            break;
         case WarningKind::not_identifiable:
             text += "r and t cannot both be estimated: every row with trials has the same ratio x/y, "
                     "or there is at most one such row, so the data fix only r (y/x)^t and the "

@@ -218,7 +218,7 @@ TEST(ProgramOptions, TheLastLineIsEndedOnATerminalOnly) {
     const std::string warned_results = testing::read_bytes(warned.path() / RESULTS_FILE_NAME);
     EXPECT_NE(warning_last.output.find(as_on_terminal(warned_results + "\n") + "warning: "), std::string::npos)
         << warning_last.output;
-    EXPECT_TRUE(warning_last.output.ends_with("estimates are one arbitrary point of a curve\r\n")) << warning_last.output;
+    EXPECT_TRUE(warning_last.output.ends_with("none of them says anything about the data\r\n")) << warning_last.output;
     const RunResult warned_in_pipe =
         run_raffletest({.directory = warned.path(), .on_terminal = false, .arguments = arguments});
     EXPECT_NE(warned_in_pipe.output.find(warned_results + "\nwarning: "), std::string::npos) << warned_in_pipe.output;

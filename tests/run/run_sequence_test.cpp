@@ -40,7 +40,7 @@ TEST(RunProgram, ACompletedRunPrintsItsPiecesInOrderAndEndsWithTheKey) {
     // Every fit gives (100, 0.01); the last line has no line end after it.
     EXPECT_EQ(text.substr(text.size() - 28), "\nt=1.0000e-002    p=  1.0000");
     // Without rows nothing can be estimated, and the run says so apart from the results.
-    EXPECT_EQ(console.warnings().rfind("warning: r and t cannot both be estimated", 0), 0u) << console.warnings();
+    EXPECT_EQ(console.warnings().rfind("warning: nothing to test: no row holds a trial", 0), 0u) << console.warnings();
     EXPECT_TRUE(fs::exists(directory.path() / ECHO_FILE_NAME));
     EXPECT_TRUE(fs::exists(directory.path() / RESULTS_FILE_NAME));
 }
