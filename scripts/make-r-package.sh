@@ -8,15 +8,17 @@
 # without pandoc or LaTeX). Prints the tarball's path last.
 # With --check, R CMD check --as-cran runs on the tarball as well, without
 # the PDF manual, which needs LaTeX, and without the incoming checks that
-# need the network (CRAN's package lists, the URLs, the clock's time).
+# need the network (CRAN's package lists and the URLs; --as-cran still asks
+# the network for the time, and notes that it cannot tell it).
 set -euo pipefail
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$source_dir"
 source scripts/lib/packages.sh
 # R and Rcpp to build; generics for the broom methods; knitr and markdown for
 # the vignette; testthat, jsonlite, MASS, tibble and broom for the tests and
-# the vignette; nlohmann-json3-dev for the core's table line.
-need_packages r-base-dev r-cran-rcpp r-cran-generics r-cran-knitr r-cran-markdown r-cran-testthat \
+# the vignette; nlohmann-json3-dev for the core's table line; qpdf and
+# devscripts (checkbashisms) for checks of the vignette and configure.
+need_packages r-base-dev r-cran-rcpp r-cran-generics r-cran-knitr r-cran-markdown r-cran-testthat qpdf devscripts \
     r-cran-jsonlite r-cran-mass r-cran-tibble r-cran-broom nlohmann-json3-dev
 
 version="$(sed -n 's/^project(raffletest VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
@@ -54,7 +56,7 @@ Rscript -e 'Rcpp::compileAttributes(commandArgs(TRUE)[1])' "$copy" >/dev/null
 tarball="$out/raffletest_$version.tar.gz"
 
 if [[ ${1-} == --check ]]; then
-    (cd "$out" && _R_CHECK_CRAN_INCOMING_REMOTE_=false _R_CHECK_FUTURE_FILE_TIMESTAMPS_=false \
+    (cd "$out" && _R_CHECK_CRAN_INCOMING_REMOTE_=false \
         _R_CHECK_FORCE_SUGGESTS_=false MAKEFLAGS=-j2 \
         R CMD check --as-cran --no-manual "raffletest_$version.tar.gz")
 fi

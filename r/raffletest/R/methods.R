@@ -19,6 +19,12 @@ p_text <- function(p, count, bound, digits) {
     ifelse(count == 0, paste("<", bound), format.pval(p, digits = digits))
 }
 
+# "(r0, t0)" of each test, each number in its own shortest form.
+null_texts <- function(r, t, digits = getOption("digits")) {
+    shown <- function(value) vapply(value, format, "", digits = digits)
+    sprintf("(%s, %s)", shown(r), shown(t))
+}
+
 counted <- function(count, one, many) paste(format(count, scientific = FALSE, big.mark = ""),
                                             if (count == 1) one else many)
 
@@ -42,10 +48,7 @@ print.raffle_test <- function(x, digits = getOption("digits"), ...) {
     tests <- x$tests
     joint <- x$joint
     shown <- data.frame(
-        null = c(sprintf("(%s, %s)", format(tests$null_r, digits = digits),
-                         format(tests$null_t, digits = digits)),
-                 sprintf("(%s, %s)", format(joint$null_r, digits = digits),
-                         format(joint$null_t, digits = digits))),
+        null = null_texts(c(tests$null_r, joint$null_r), c(tests$null_t, joint$null_t), digits),
         statistic = c(format(tests$estimate, digits = digits), format(joint$statistic, digits = digits)),
         tail = c(tests$tail, joint$tail),
         count = c(tests$count, joint$count),
@@ -145,9 +148,11 @@ nobs.raffle_test <- function(object, ...) {
     sum(trials(object) > 0)
 }
 
+# Its observations, for BIC, are all the rows, as glm's logLik counts them
+# (where nobs counts the rows with trials, as glm's nobs does).
 logLik.raffle_test <- function(object, ...) {
     chkDots(...)
-    structure(object$log_likelihood, df = 2L, nobs = nobs(object), class = "logLik")
+    structure(object$log_likelihood, df = 2L, nobs = nrow(object$data), class = "logLik")
 }
 
 # The inverse of the observed information at the estimates, on the (r, t)
@@ -198,8 +203,7 @@ tidy.raffle_test <- function(x, component = c("tests", "estimates"), conf.int = 
     joint <- x$joint
     frame <- data.frame(
         term = c(tests$name, "joint"),
-        null = c(sprintf("(%s, %s)", format(tests$null_r), format(tests$null_t)),
-                 sprintf("(%s, %s)", format(joint$null_r), format(joint$null_t))),
+        null = null_texts(c(tests$null_r, joint$null_r), c(tests$null_t, joint$null_t)),
         estimate = c(tests$estimate, NA),
         statistic = c(tests$estimate, joint$statistic),
         tail = c(tests$tail, joint$tail),

@@ -67,55 +67,67 @@ svg_text_content <- function(text) {
     gsub("&amp;", "&", text, fixed = TRUE)
 }
 
+# The picture's elements as drawing instructions on a window of the
+# picture's coordinates (y downwards): for each, the graphics function and
+# its arguments. `inches` is the size of the picture's unit on the device,
+# `point_size` the device's, for the sizes of texts and lines.
+picture_elements <- function(svg, inches, point_size) {
+    styles <- svg_styles(svg)
+    number <- function(attributes, name) as.double(attributes[[name]])
+    stroke_width <- function(style) {
+        width <- style["stroke-width"]
+        if (is.na(width)) 1 else as.double(width)
+    }
+    line_width <- function(style) stroke_width(style) * inches * 96
+    # R's dashes are in units of the line's width, the picture's in its own units.
+    line_type <- function(style) {
+        dashes <- style["stroke-dasharray"]
+        if (is.na(dashes)) return("solid")
+        lengths <- pmax(1, pmin(15, round(as.double(strsplit(dashes, "[ ,]+")[[1]]) / stroke_width(style))))
+        paste(sprintf("%X", lengths), collapse = "")
+    }
+    elements <- regmatches(svg, gregexpr("<(rect|line) [^>]*/>|<text [^>]*>[^<]*</text>", svg))[[1]]
+    lapply(elements, function(element) {
+        kind <- sub("^<([a-z]+) .*$", "\\1", element)
+        attributes <- svg_attributes(sub(">.*$", ">", element))
+        classes <- if ("class" %in% names(attributes)) attributes[["class"]] else ""
+        style <- element_style(styles, kind, classes)
+        if (kind == "rect") {
+            left <- number(attributes, "x")
+            top <- number(attributes, "y")
+            list(draw = "rect", classes = classes,
+                 arguments = list(left, top + number(attributes, "height"), left + number(attributes, "width"), top,
+                                  col = svg_colour(if ("fill" %in% names(attributes)) attributes[["fill"]]
+                                                   else style["fill"]),
+                                  border = svg_colour(style["stroke"]), lwd = line_width(style)))
+        } else if (kind == "line") {
+            list(draw = "segments", classes = classes,
+                 arguments = list(number(attributes, "x1"), number(attributes, "y1"), number(attributes, "x2"),
+                                  number(attributes, "y2"), col = svg_colour(style["stroke"]),
+                                  lwd = line_width(style), lty = line_type(style)))
+        } else {
+            font_size <- as.double(sub("px$", "", style["font-size"]))
+            anchor <- if ("text-anchor" %in% names(attributes)) attributes[["text-anchor"]] else "start"
+            turned <- "transform" %in% names(attributes) && grepl("^rotate\\(-90", attributes[["transform"]])
+            list(draw = "text", classes = classes,
+                 arguments = list(number(attributes, "x"), number(attributes, "y"),
+                                  svg_text_content(sub("^<text [^>]*>([^<]*)</text>$", "\\1", element)),
+                                  adj = c(c(start = 0, middle = 0.5, end = 1)[[anchor]], 0),
+                                  srt = if (turned) 90 else 0, cex = font_size * inches * 72 / point_size,
+                                  font = if (identical(unname(style["font-weight"]), "bold")) 2L else 1L,
+                                  col = svg_colour(style["fill"]), xpd = NA))
+        }
+    })
+}
+
 draw_svg <- function(svg) {
     size <- as.double(svg_attributes(regmatches(svg, regexpr("<svg [^>]*>", svg)))[c("width", "height")])
-    styles <- svg_styles(svg)
     old <- graphics::par(mar = c(0, 0, 0, 0), xaxs = "i", yaxs = "i")
     on.exit(graphics::par(old))
     graphics::plot.new()
     graphics::plot.window(xlim = c(0, size[1]), ylim = c(size[2], 0), asp = 1)
-    # Inches per unit of the picture, for the sizes of texts and lines.
     inches <- graphics::par("pin")[1] / diff(graphics::par("usr")[1:2])
-    point_size <- graphics::par("ps")
-    number <- function(attributes, name) as.double(attributes[[name]])
-    line_width <- function(style) {
-        width <- style["stroke-width"]
-        (if (is.na(width)) 1 else as.double(width)) * inches * 96
-    }
-    line_type <- function(style) {
-        dashes <- style["stroke-dasharray"]
-        if (is.na(dashes)) return("solid")
-        lengths <- pmax(1, pmin(15, round(as.double(strsplit(dashes, "[ ,]+")[[1]]) / 2)))
-        paste(sprintf("%X", lengths), collapse = "")
-    }
-
-    elements <- regmatches(svg, gregexpr("<(rect|line) [^>]*/>|<text [^>]*>[^<]*</text>", svg))[[1]]
-    for (element in elements) {
-        kind <- sub("^<([a-z]+) .*$", "\\1", element)
-        tag <- sub(">.*$", ">", element)
-        attributes <- svg_attributes(tag)
-        classes <- if ("class" %in% names(attributes)) attributes[["class"]] else ""
-        style <- element_style(styles, kind, classes)
-        if (kind == "rect") {
-            fill <- svg_colour(if ("fill" %in% names(attributes)) attributes[["fill"]] else style["fill"])
-            left <- number(attributes, "x")
-            top <- number(attributes, "y")
-            graphics::rect(left, top + number(attributes, "height"), left + number(attributes, "width"), top,
-                           col = fill, border = svg_colour(style["stroke"]), lwd = line_width(style))
-        } else if (kind == "line") {
-            graphics::segments(number(attributes, "x1"), number(attributes, "y1"), number(attributes, "x2"),
-                               number(attributes, "y2"), col = svg_colour(style["stroke"]),
-                               lwd = line_width(style), lty = line_type(style))
-        } else {
-            content <- svg_text_content(sub("^<text [^>]*>([^<]*)</text>$", "\\1", element))
-            font_size <- as.double(sub("px$", "", style["font-size"]))
-            anchor <- if ("text-anchor" %in% names(attributes)) attributes[["text-anchor"]] else "start"
-            turned <- "transform" %in% names(attributes) && grepl("^rotate\\(-90", attributes[["transform"]])
-            graphics::text(number(attributes, "x"), number(attributes, "y"), content,
-                           adj = c(c(start = 0, middle = 0.5, end = 1)[[anchor]], 0),
-                           srt = if (turned) 90 else 0, cex = font_size * inches * 72 / point_size,
-                           font = if (identical(unname(style["font-weight"]), "bold")) 2L else 1L,
-                           col = svg_colour(style["fill"]), xpd = NA)
-        }
-    }
+    drawing <- list(rect = graphics::rect, segments = graphics::segments, text = graphics::text)
+    for (element in picture_elements(svg, inches, graphics::par("ps")))
+        do.call(drawing[[element$draw]], element$arguments)
 }

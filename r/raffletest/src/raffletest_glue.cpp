@@ -58,12 +58,14 @@ constexpr std::size_t DATA_TEXT_LIMIT = std::size_t{32} << 20;
 [[noreturn]] void refuse(const std::string& message) { throw Rcpp::exception(message.c_str(), false); }
 
 // The shortest text that reads back as the same double, as Python writes a
-// float; a whole number in plain digits, as a count is written. A value
-// given from R reaches the parser's field readers as that text.
+// float; a whole number below 2^53 in plain digits, as a count is written;
+// NA, Inf and -Inf as R writes them. A value given from R reaches the
+// parser's field readers as that text.
 std::string double_text(double value) {
     if (std::isnan(value)) return "NA";
-    char buffer[400];
-    const bool whole = std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e300;
+    if (std::isinf(value)) return value > 0.0 ? "Inf" : "-Inf";
+    char buffer[64];
+    const bool whole = value == std::floor(value) && std::fabs(value) < 9007199254740992.0;
     const auto written = whole ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
                                : std::to_chars(buffer, buffer + sizeof buffer, value);
     return {buffer, written.ptr};
