@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the R package raffletest into R's site library: the Debian
-# packages it needs (R, Rcpp; testthat and jsonlite for its tests), then the
+# packages it needs (R, Rcpp and generics; nlohmann-json3-dev to build;
+# knitr and markdown for its vignette; testthat, jsonlite, MASS, tibble and
+# broom for its tests), then the
 # source tarball that scripts/make-r-package.sh builds from r/raffletest and
 # the program's core.
 set -euo pipefail

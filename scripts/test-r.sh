@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the R package and runs R CMD check on it (without the PDF manual,
-# which needs LaTeX), its tests comparing the package's numbers with the
-# program's --json output. The program is $RAFFLETEST_PROGRAM when set (an
+# Builds the R package and runs R CMD check --as-cran on it (without the PDF
+# manual, which needs LaTeX, and without the incoming checks that need the
+# network: scripts/make-r-package.sh), its tests comparing the package's
+# numbers, --summary block, picture and table with the program's. The program is $RAFFLETEST_PROGRAM when set (an
 # already built raffletest), else built here with the `program` preset.
 # Fails on any check ERROR or WARNING, and when a test failed or was skipped.
 set -euo pipefail

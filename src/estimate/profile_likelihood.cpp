@@ -153,6 +153,46 @@ ProfileIntervals profile_intervals(const ObservedFit& observed_fit, double thres
     return result;
 }
 
+double profile_threshold(double level) {
+    if (!(level > 0.0 && level < 1.0)) return NAN;
+    if (level == 0.95) return CHI_SQUARE_ONE_95;
+    // 2 / sqrt(pi): erf(s) has the derivative 2 / sqrt(pi) e^(-s^2), erfc(s) its negative.
+    constexpr double TWO_OVER_ROOT_PI = 1.1283791670955126;
+    double s = 0.0;
+    if (level >= 0.5) {
+        // ln erfc(s) = ln(1 - level); 1 - level is exact here (Sterbenz).
+        const double log_tail = std::log(1.0 - level);
+        const auto step = [&](double at) {
+            const double value = std::erfc(at);
+            return at + (std::log(value) - log_tail) * value / (TWO_OVER_ROOT_PI * std::exp(-at * at));
+        };
+        s = step(0.0);  // at or above the root, and so is every step after it
+        for (int i = 0; i < 200; ++i) {
+            const double next = step(s);
+            if (!(next < s)) break;  // no longer falling: at the root to rounding
+            s = next;
+        }
+    } else {
+        // ln erf(s) = ln level, for a level whose 1 - level would lose its digits.
+        const double log_level = std::log(level);
+        const auto step = [&](double at) {
+            const double value = std::erf(at);
+            return at - (std::log(value) - log_level) * value / (TWO_OVER_ROOT_PI * std::exp(-at * at));
+        };
+        s = level / TWO_OVER_ROOT_PI;  // erf(s) <= 2 s / sqrt(pi): at or below the root, as every step after it
+        for (int i = 0; i < 200; ++i) {
+            const double next = step(s);
+            if (!(next > s)) break;  // no longer rising
+            s = next;
+        }
+    }
+    return 2.0 * s * s;
+}
+
+ProfileIntervals profile_intervals_at_level(const ObservedFit& observed, double level) {
+    return profile_intervals(observed, profile_threshold(level));
+}
+
 ProfileInterval free_t_interval(const ObservedFit& observed, double r, double t, double threshold) {
     Profiles profiles(observed.terms);
     const double u = deterministic_log(std::fabs(r));

@@ -64,6 +64,26 @@ struct ProfileIntervals {
 // The intervals for the data set's observed counts, from their fit.
 ProfileIntervals profile_intervals(const ObservedFit& observed, double threshold = CHI_SQUARE_ONE_95);
 
+// The chi-square distribution's point for one degree of freedom below which
+// the share `level` lies, the threshold of intervals at that level: z^2 for
+// the standard normal's z with P(|Z| <= z) = level, that is erfc(z / sqrt 2)
+// = 1 - level. z is found by Newton's method on ln erfc(s) = ln(1 - level)
+// (on ln erf(s) = ln level for a level below 1/2, where 1 - level would lose
+// the level's digits): ln erfc is decreasing and concave, so each tangent
+// meets the target at or beyond the root, every step after the first (from
+// s = 0) starts above the root and falls towards it, and the iteration stops
+// when a step no longer lowers s (ln erf, increasing and concave, rises to
+// the root from below likewise). At 0.95 the point is CHI_SQUARE_ONE_95
+// itself, so that intervals at that level are the program's own to the bit.
+// The standard library's erf and erfc are used (the program's deterministic
+// functions have none): at another level the point may differ in its last
+// bits between C libraries, far below the intervals' tolerance. NaN outside 0 < level < 1.
+double profile_threshold(double level);
+
+// The intervals at the given level (0 < level < 1): profile_intervals at
+// profile_threshold(level).
+ProfileIntervals profile_intervals_at_level(const ObservedFit& observed, double level);
+
 // The interval of t with its sign free, around the free maximum (r, t) of the
 // observed counts (free_fit.h): the same profile of t, followed over
 // [-PROFILE_T_LIMIT, PROFILE_T_LIMIT].

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "estimate/fit.h"
 #include "support/data_sets.h"
@@ -95,6 +96,64 @@ TEST(ProfileIntervals, EndsAgreeWithAnIndependentComputation) {
         if (!c.found.t_lower) {
             EXPECT_EQ(intervals.t.lower.value, 0.0);  // the interval reaches t's own edge
         }
+    }
+}
+
+// The chi-square(1) points against R's qchisq(level, 1), printed with 17 digits.
+TEST(ProfileIntervals, ThresholdIsTheChiSquarePointOfTheLevel) {
+    struct Case {
+        double level;
+        double point;
+    };
+    const Case cases[] = {{1e-6, 1.5707963267957164e-12}, {0.25, 0.10153104426762159},
+                          {0.5, 0.45493642311957283},   {0.8, 1.6423744151498156},
+                          {0.9, 2.7055434540954155},    {0.99, 6.6348966010212127},
+                          {0.999, 10.827566170662729},  {1 - 1e-9, 37.324893106518715}};
+    for (const Case& c : cases) EXPECT_NEAR(profile_threshold(c.level), c.point, 1e-13 * c.point) << c.level;
+    EXPECT_EQ(profile_threshold(0.95), CHI_SQUARE_ONE_95);
+    for (const double outside : {0.0, 1.0, -0.5, 2.0, std::nan("")}) EXPECT_TRUE(std::isnan(profile_threshold(outside)));
+}
+
+// At 0.9 and 0.99 the ends are the reference's at the level's point; at 0.95
+// they are the program's intervals to the bit.
+TEST(ProfileIntervals, EndsAtAnyLevel) {
+    const DataSet data =
+        testing::data_set(testing::read_bytes(std::string(RAFFLE_SOURCE_DIR) + "/examples/raffledata.txt"));
+    const LikelihoodModel model(data);
+    const ObservedFit observed = fit_observed(model);
+    const ProfileIntervals at_95 = profile_intervals_at_level(observed, 0.95);
+    const ProfileIntervals program = profile_intervals(observed);
+    EXPECT_EQ(at_95.threshold, program.threshold);
+    for (const auto& [end, expected] : {std::pair{at_95.r.lower.value, program.r.lower.value},
+                                        std::pair{at_95.r.upper.value, program.r.upper.value},
+                                        std::pair{at_95.t.lower.value, program.t.lower.value},
+                                        std::pair{at_95.t.upper.value, program.t.upper.value}})
+        EXPECT_EQ(end, expected);
+
+    const double maximum = testing::reference_maximum(data);
+    const auto of_t = [&](double t) { return testing::reference_profile_of_t(data, t); };
+    const auto of_r = [&](double log_r) { return testing::reference_profile_of_r(data, log_r); };
+    struct Level {
+        double level;
+        double point;  // R's qchisq(level, 1)
+    };
+    double previous_width = 0.0;
+    for (const Level& level : {Level{0.9, 2.7055434540954155}, Level{0.99, 6.6348966010212127}}) {
+        SCOPED_TRACE(level.level);
+        const ProfileIntervals intervals = profile_intervals_at_level(observed, level.level);
+        const double u = std::log(intervals.r_at_max);
+        const double t = intervals.t_at_max;
+        expect_same_end(intervals.t.lower, testing::reference_end(of_t, maximum, level.point, t, 0.0, 0.01), false,
+                        "t lower");
+        expect_same_end(intervals.t.upper, testing::reference_end(of_t, maximum, level.point, t, t + 50, 0.05), false,
+                        "t upper");
+        expect_same_end(intervals.r.lower, testing::reference_end(of_r, maximum, level.point, u, u - 150, 0.05), true,
+                        "r lower");
+        expect_same_end(intervals.r.upper, testing::reference_end(of_r, maximum, level.point, u, u + 150, 0.05), true,
+                        "r upper");
+        const double width = intervals.t.upper.value - intervals.t.lower.value;
+        EXPECT_GT(width, previous_width);
+        previous_width = width;
     }
 }
 

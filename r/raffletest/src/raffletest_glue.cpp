@@ -1,7 +1,9 @@
 // The package's bridge to the program's core: a data file read by the
-// program's own parser, a data set made from R's columns under the data
-// file's rules, and the whole test run by analyse_data_set as the program
-// runs it, its findings handed back as R lists for R/ to shape.
+// program's own parser, a data set made from R's columns with the parser's
+// own field readers, and the whole test run by analyse_data_set as the
+// program runs it, its findings handed back as R lists for R/ to shape, with
+// the program's --summary block, --plot picture and --table line of the run;
+// and the profile-likelihood intervals of a data set at any level.
 //
 // Interrupts: the test runs on a thread of its own, which touches no R
 // object; R's thread waits for it and asks R for a pending interrupt every
@@ -26,17 +28,23 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "data/data_file_reader.h"
 #include "data/data_parser.h"
+#include "estimate/observed_fit.h"
+#include "estimate/profile_likelihood.h"
 #include "inference/data_set_analysis.h"
 #include "inference/monte_carlo_error.h"
 #include "inference/sample_quantiles.h"
 #include "platform/memory.h"
 #include "replicate/memory_plan.h"
+#include "report/batch_table.h"
 #include "report/memory_text.h"
+#include "report/reference_plot.h"
+#include "report/run_summary.h"
 #include "report/warning_text.h"
 #include "run/version.h"
 
@@ -47,55 +55,60 @@ using namespace raffle;
 // As much of a data file as the program reads (run/data_files.h).
 constexpr std::size_t DATA_TEXT_LIMIT = std::size_t{32} << 20;
 
-constexpr double INT32_LARGEST = 2147483647.0;
-
 [[noreturn]] void refuse(const std::string& message) { throw Rcpp::exception(message.c_str(), false); }
 
-std::string row_place(const char* column, R_xlen_t row) {
-    return "column " + std::string(column) + ", row " + std::to_string(row + 1);
+// The shortest text that reads back as the same double, as Python writes a
+// float; a whole number below 2^53 in plain digits, as a count is written;
+// NA, Inf and -Inf as R writes them. A value given from R reaches the
+// parser's field readers as that text.
+std::string double_text(double value) {
+    if (std::isnan(value)) return "NA";
+    if (std::isinf(value)) return value > 0.0 ? "Inf" : "-Inf";
+    char buffer[64];
+    const bool whole = value == std::floor(value) && std::fabs(value) < 9007199254740992.0;
+    const auto written = whole ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                               : std::to_chars(buffer, buffer + sizeof buffer, value);
+    return {buffer, written.ptr};
 }
 
-// A quantity or null value as the data file holds it: a number of at least
-// zero, rounded to single precision, within its range.
-float quantity(double value, const std::string& place) {
-    if (std::isnan(value)) refuse(place + ": a missing value");
-    if (value < 0.0) refuse(place + ": " + std::to_string(value) + " is negative");
-    const float rounded = static_cast<float>(value);
-    if (std::isinf(rounded)) refuse(place + ": the value is beyond the range of single precision");
-    return rounded;
+// A field refused as the table reader refuses one, with the data's name, the
+// row (from 1) and the column as R names it:
+//     data, row 2, column wins: expected a count of zero or more, found -1
+[[noreturn]] void refuse_field(R_xlen_t row, const std::string& column, const std::string& text,
+                               const FieldRefusal& refusal) {
+    refuse("data, row " + std::to_string(row + 1) + ", column " + column + ": expected " + refusal.expected +
+           ", found " + text + refusal.hint);
 }
 
-// A count as the data file holds it: a whole number from 0 to 2^31 - 1.
-std::int32_t count(double value, const std::string& place) {
-    if (std::isnan(value)) refuse(place + ": a missing value");
-    if (value != std::floor(value)) refuse(place + ": a count must be a whole number");
-    if (value < 0.0) refuse(place + ": a count must not be negative");
-    if (value > INT32_LARGEST) refuse(place + ": the count is beyond 2147483647");
-    return static_cast<std::int32_t>(value);
-}
-
+// The data set of R's columns, each value read by the data file's rules for
+// its field (data/data_parser.h) from its text; `names` are the columns'
+// names in R, for the messages.
 DataSet data_set_from_columns(const Rcpp::NumericVector& x, const Rcpp::NumericVector& y, const Rcpp::NumericVector& a,
-                              const Rcpp::NumericVector& b, double r0, double t0, double fields_after_rows,
-                              bool fields_after_rows_is_lower_bound) {
+                              const Rcpp::NumericVector& b, const Rcpp::CharacterVector& names, double r0, double t0,
+                              double fields_after_rows, bool fields_after_rows_is_lower_bound) {
     const R_xlen_t rows = x.size();
     if (y.size() != rows || a.size() != rows || b.size() != rows)
         refuse("x, y, a and b differ in length: " + std::to_string(rows) + ", " + std::to_string(y.size()) + ", " +
                std::to_string(a.size()) + ", " + std::to_string(b.size()));
     if (rows > MAX_ROWS) refuse("at most " + std::to_string(MAX_ROWS) + " rows, not " + std::to_string(rows));
+    const GivenNullReading null = read_null_hypothesis(double_text(r0), double_text(t0));
+    if (!null.null) refuse("null: " + null.refusal);
+    std::string column[4];
+    for (int i = 0; i < 4; ++i) column[i] = Rcpp::as<std::string>(names[i]);
     DataSet data;
-    data.r0 = quantity(r0, "r0");
-    data.t0 = quantity(t0, "t0");
+    data.r0 = null.null->r0;
+    data.t0 = null.null->t0;
     data.declared_rows = static_cast<std::int32_t>(rows);
     data.fields_after_rows = static_cast<long long>(fields_after_rows);
     data.fields_after_rows_is_lower_bound = fields_after_rows_is_lower_bound;
     for (R_xlen_t i = 0; i < rows; ++i) {
         DataRow row;
-        row.x = quantity(x[i], row_place("x", i));
-        row.y = quantity(y[i], row_place("y", i));
-        row.a = count(a[i], row_place("a", i));
-        row.b = count(b[i], row_place("b", i));
-        if (static_cast<double>(row.a) + static_cast<double>(row.b) > INT32_LARGEST)
-            refuse("row " + std::to_string(i + 1) + ": a + b is beyond 2147483647");
+        const std::string texts[4] = {double_text(x[i]), double_text(y[i]), double_text(a[i]), double_text(b[i])};
+        if (const auto refused = read_quantity_field(texts[0], row.x)) refuse_field(i, column[0], texts[0], *refused);
+        if (const auto refused = read_quantity_field(texts[1], row.y)) refuse_field(i, column[1], texts[1], *refused);
+        if (const auto refused = read_count_field(texts[2], row.a)) refuse_field(i, column[2], texts[2], *refused);
+        if (const auto refused = read_count_field(texts[3], row.b)) refuse_field(i, column[3], texts[3], *refused);
+        if (!row_total_fits(row.a, row.b)) refuse_field(i, column[3], texts[3], {ROW_TOTAL_RULE, ""});
         row.n = row.a + row.b;
         data.rows.push_back(row);
     }
@@ -140,10 +153,10 @@ Rcpp::List end_list(const IntervalEnd& end) {
                               Rcpp::Named("followed_to") = end.found ? NA_REAL : end.value);
 }
 
-Rcpp::List intervals_list(const ProfileIntervals& intervals) {
+Rcpp::List intervals_list(const ProfileIntervals& intervals, double level) {
     const bool computed = intervals.outcome == ProfileOutcome::computed;
     return Rcpp::List::create(
-        Rcpp::Named("computed") = computed, Rcpp::Named("level") = 0.95,
+        Rcpp::Named("computed") = computed, Rcpp::Named("level") = level,
         Rcpp::Named("threshold") = intervals.threshold,
         Rcpp::Named("log_likelihood_max") = computed ? intervals.log_likelihood_max : NA_REAL,
         Rcpp::Named("r_at_max") = computed ? intervals.r_at_max : NA_REAL,
@@ -226,14 +239,6 @@ Rcpp::List data_set_list(const DataSet& data) {
                               Rcpp::Named("fields_after_rows_is_lower_bound") = data.fields_after_rows_is_lower_bound);
 }
 
-// The shortest text that reads back as the same double, as Python writes a
-// float: a null value given from R reaches the reader as that text would.
-std::string double_text(double value) {
-    char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return {buffer, written.ptr};
-}
-
 }  // namespace
 
 // The data file at `path`, read as the program reads a data file it is
@@ -289,22 +294,28 @@ Rcpp::List read_data_file(const std::string& path, const std::string& shown, Rcp
     return groups;
 }
 
-// The whole test. seed is a whole number from 0 to 2^32 - 1, replicates at
-// least 1, threads 0 for one per processor, generator "" for the default rule.
+// The whole test. names are the four columns' names in R, for messages;
+// seed is a whole number from 0 to 2^32 - 1, replicates at least 1, threads 0
+// for one per processor, generator "" for the default rule; free_r_test asks
+// for the fourth test, of t = 0 with r left free. table_name names the run's
+// line of the program's --table.
 // [[Rcpp::export(.run_test)]]
 Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericVector a, Rcpp::NumericVector b,
-                    double r0, double t0, double fields_after_rows, bool fields_after_rows_is_lower_bound, double seed,
-                    int replicates, int threads, const std::string& generator_name_asked) {
-    const DataSet data = data_set_from_columns(x, y, a, b, r0, t0, fields_after_rows, fields_after_rows_is_lower_bound);
+                    Rcpp::CharacterVector names, double r0, double t0, double fields_after_rows,
+                    bool fields_after_rows_is_lower_bound, double seed, int replicates, int threads,
+                    const std::string& generator_name_asked, bool free_r_test, const std::string& table_name) {
+    const DataSet data =
+        data_set_from_columns(x, y, a, b, names, r0, t0, fields_after_rows, fields_after_rows_is_lower_bound);
     SamplingPlan plan;
     plan.replicates = replicates;
     plan.threads = threads;
+    plan.free_r_test = free_r_test;
     // Refused before anything is allocated when it would not fit, counting
-    // the R vectors three samples are copied into.
+    // the R vectors the samples are copied into.
     const MemoryLimit limit = memory_limit();
     plan.memory_limit = limit.available();
     plan.memory_per_thread = limit.per_thread;
-    plan.copied_bytes_per_replicate = 3 * sizeof(double);
+    plan.copied_bytes_per_replicate = (free_r_test ? 4 : 3) * sizeof(double);
     const GeneratorChoice generator = choose_analysis_generator(data, plan, generator_asked_for(generator_name_asked));
     const LikelihoodModel model(data);
 
@@ -319,13 +330,17 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
     const TailTests& tests = found->tests;
     const double null_r = data.r0;
     const double null_t = data.t0;
-    const Rcpp::List test_lists = Rcpp::List::create(
+    Rcpp::List test_lists = Rcpp::List::create(
         test_list("r", "r", null_r, null_t, tests.observed.r, tests.r_test, tests.replicates,
                   found->samples.inputted_r_samples),
         test_list("t", "t", null_r, null_t, tests.observed.t, tests.t_test, tests.replicates,
                   found->samples.inputted_t_samples),
         test_list("t_zero", "t", null_r, 0.0, tests.observed.t, tests.zero_t_test, tests.replicates,
                   found->samples.zero_t_samples));
+    if (tests.has_free_r_test)
+        test_lists.push_back(test_list("t_zero_free_r", "t", tests.free_r, 0.0, tests.observed.t,
+                                       tests.free_r_zero_t_test, tests.replicates,
+                                       found->samples.free_r_zero_t_samples));
 
     const JointTest& joint = found->joint;
     const Rcpp::List joint_list = Rcpp::List::create(
@@ -339,7 +354,25 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
         warning_messages.push_back(warning_message(warning));
     }
 
-    return Rcpp::List::create(
+    const std::string summary = run_summary_text({data, tests, found->statistics, joint, found->warnings,
+                                                  static_cast<std::uint32_t>(seed), generator_name(generator.kind)});
+    BatchTableEntry entry;
+    entry.file = table_name;
+    entry.seed = static_cast<std::uint32_t>(seed);
+    entry.replicates = replicates;
+    entry.data = &data;
+    entry.tests = &tests;
+    entry.statistics = &found->statistics;
+    entry.joint = &joint;
+    entry.warnings = &found->warnings;
+    entry.generator = generator;
+
+    Rcpp::List samples = Rcpp::List::create(Rcpp::Named("r") = Rcpp::wrap(found->samples.inputted_r_samples),
+                                            Rcpp::Named("t") = Rcpp::wrap(found->samples.inputted_t_samples),
+                                            Rcpp::Named("t_zero") = Rcpp::wrap(found->samples.zero_t_samples));
+    if (tests.has_free_r_test) samples["t_zero_free_r"] = Rcpp::wrap(found->samples.free_r_zero_t_samples);
+
+    Rcpp::List result = Rcpp::List::create(
         Rcpp::Named("version") = PROGRAM_VERSION, Rcpp::Named("seed") = seed,
         Rcpp::Named("replicates") = replicates, Rcpp::Named("threads") = found->replicates.threads,
         Rcpp::Named("blocks") = found->replicates.blocks,
@@ -354,12 +387,48 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
             Rcpp::Named("evaluations") = static_cast<double>(tests.observed.evaluations),
             Rcpp::Named("stopped_by_limit") = tests.observed.stopped_by_limit),
         Rcpp::Named("tests") = test_lists, Rcpp::Named("joint") = joint_list,
-        Rcpp::Named("intervals") = intervals_list(found->statistics.intervals),
+        Rcpp::Named("intervals") = intervals_list(found->statistics.intervals, 0.95),
         Rcpp::Named("goodness_of_fit") = goodness_list(found->statistics.goodness),
         Rcpp::Named("warnings") = Rcpp::List::create(Rcpp::Named("kind") = warning_kinds,
                                                      Rcpp::Named("message") = warning_messages),
-        Rcpp::Named("samples") = Rcpp::List::create(
-            Rcpp::Named("r") = Rcpp::wrap(found->samples.inputted_r_samples),
-            Rcpp::Named("t") = Rcpp::wrap(found->samples.inputted_t_samples),
-            Rcpp::Named("t_zero") = Rcpp::wrap(found->samples.zero_t_samples)));
+        Rcpp::Named("samples") = samples);
+    // (Rcpp::List::create takes at most 20 elements.)
+    result["null"] = Rcpp::NumericVector::create(null_r, null_t);
+    result["summary"] = summary.substr(2);  // without the two line ends that set it apart from the results
+    result["picture"] = reference_plot_svg(data, tests, found->samples);
+    result["table_header"] = batch_table_header(free_r_test);
+    result["table_row"] = batch_table_row(entry, free_r_test);
+    result["p_bounds"] = Rcpp::CharacterVector::create(reciprocal_bound_text(static_cast<long long>(replicates) + 1));
+    return result;
+}
+
+// The profile-likelihood intervals of the data set's observed counts at the
+// level (0 < level < 1), as the run's own at 0.95.
+// [[Rcpp::export(.profile_intervals)]]
+Rcpp::List profile_intervals_of(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericVector a,
+                                Rcpp::NumericVector b, Rcpp::CharacterVector names, double level) {
+    if (!(level > 0.0 && level < 1.0)) refuse("level must be a number between 0 and 1");
+    const DataSet data = data_set_from_columns(x, y, a, b, names, 1.0, 1.0, 0.0, false);
+    const LikelihoodModel model(data);
+    const ObservedFit observed = fit_observed(model);
+    return intervals_list(profile_intervals_at_level(observed, level), level);
+}
+
+// Each text as a double, correctly rounded (the table's numbers are the
+// shortest texts of their doubles, which R's own reader need not read back
+// to the bit); NA for an empty text.
+// [[Rcpp::export(.exact_numbers)]]
+Rcpp::NumericVector exact_numbers(Rcpp::CharacterVector texts) {
+    Rcpp::NumericVector values(texts.size());
+    for (R_xlen_t i = 0; i < texts.size(); ++i) {
+        if (Rcpp::CharacterVector::is_na(texts[i])) {
+            values[i] = NA_REAL;
+            continue;
+        }
+        const std::string text = Rcpp::as<std::string>(texts[i]);
+        double value = NA_REAL;
+        const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+        values[i] = text.empty() || read.ec != std::errc() || read.ptr != text.data() + text.size() ? NA_REAL : value;
+    }
+    return values;
 }

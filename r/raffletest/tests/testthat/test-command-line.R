@@ -9,17 +9,23 @@ program <- function() {
     path
 }
 
-# The program's JSON document for raffledata.txt in a directory of its own.
-program_json <- function(data_file, seed, replicates, options = character()) {
+# The program's JSON document for raffledata.txt in a directory of its own;
+# with `outputs`, also its console (where --summary writes) and --plot picture.
+program_json <- function(data_file, seed, replicates, options = character(), outputs = FALSE) {
     directory <- tempfile("run")
     dir.create(directory)
     on.exit(unlink(directory, recursive = TRUE))
     file.copy(data_file, file.path(directory, "raffledata.txt"))
+    console <- file.path(directory, "console.txt")
     status <- system2(program(), c("--seed", seed, "--replicates", replicates, "--no-wait",
-                                   "--json", "run.json", options, "-C", shQuote(directory)),
-                      stdout = FALSE, stderr = FALSE, stdin = "")
+                                   "--json", "run.json", "--plot", "picture.svg", "--summary", options,
+                                   "-C", shQuote(directory)),
+                      stdout = console, stderr = FALSE, stdin = "")
     expect_identical(status, 0L)
-    jsonlite::fromJSON(file.path(directory, "run.json"), simplifyVector = FALSE)
+    json <- jsonlite::fromJSON(file.path(directory, "run.json"), simplifyVector = FALSE)
+    if (!outputs) return(json)
+    read_text <- function(path) readChar(path, file.size(path), useBytes = TRUE)
+    list(json = json, console = read_text(console), picture = read_text(file.path(directory, "picture.svg")))
 }
 
 # A JSON number, or NA for null, which the program writes for a value that
@@ -34,7 +40,13 @@ same_number <- function(actual, expected, what) {
     expect_false(any(is.finite(actual[!written])), label = what)
 }
 
-interval_end <- function(end) if (isTRUE(end$found)) json_number(end$value) else NA_real_
+# An end as confint gives it: t's lower end that was not found because the
+# interval reaches t = 0, the edge of t's range, is 0.
+interval_end <- function(end, at_edge = FALSE) {
+    if (isTRUE(end$found)) return(json_number(end$value))
+    if (at_edge && identical(json_number(end$followed_to), 0)) return(0)
+    NA_real_
+}
 
 expect_same_as_program <- function(result, json) {
     expect_identical(result$version, json$program$version)
@@ -52,7 +64,7 @@ expect_same_as_program <- function(result, json) {
         test <- json$tests[[i]]
         row <- frame[i, ]
         expect_identical(c(row$name, row$parameter, row$tail), c(test$name, test$parameter, test$tail))
-        same_number(c(row$count, row$replicates, row$p, row$p_plus_one, row$se, row$lower, row$upper),
+        same_number(c(row$count, row$replicates, row$p, row$p_plus_one, row$se, row$p_lower, row$p_upper),
                     vapply(list(test$count, test$replicates, test$p, test$p_plus_one,
                                 test$standard_error, test$interval$lower, test$interval$upper),
                            json_number, 0),
@@ -77,7 +89,7 @@ expect_same_as_program <- function(result, json) {
     profile <- json$profile_intervals
     if (isTRUE(profile$computed)) {
         same_number(confint(result),
-                    c(interval_end(profile$r$lower), interval_end(profile$t$lower),
+                    c(interval_end(profile$r$lower), interval_end(profile$t$lower, at_edge = TRUE),
                       interval_end(profile$r$upper), interval_end(profile$t$upper)),
                     "profile intervals")
     } else {
@@ -88,11 +100,62 @@ expect_same_as_program <- function(result, json) {
     expect_identical(names(result$warnings), vapply(json$warnings, function(w) w$kind, ""))
 }
 
-test_that("the example data file gives the program's numbers", {
-    json <- program_json(example_file(), seed = 42, replicates = 2000)
-    result <- raffle_test(read_raffle_data(example_file()), seed = 42, replicates = 2000)
-    expect_same_as_program(result, json)
-    expect_identical(as.data.frame(result)$count, c(1012L, 360L, 0L))  # as the program printed them
+test_that("the example data file gives the program's numbers, --summary block and --plot picture", {
+    for (free_r_test in c(FALSE, TRUE)) {
+        run <- program_json(example_file(), seed = 42, replicates = 2000,
+                            options = if (free_r_test) "--free-r-test", outputs = TRUE)
+        result <- raffle_test(read_raffle_data(example_file()), seed = 42, replicates = 2000,
+                              free_r_test = free_r_test)
+        expect_same_as_program(result, run$json)
+        expect_identical(result$tests$count[1:3], c(1012L, 360L, 0L))  # as the program printed them
+        expect_identical(result$picture, run$picture)
+        # The console's block, but for the data file's name, which the package has not.
+        block <- sub("^.*\n\n(Summary\n)", "\\1", run$console)
+        expect_identical(result$summary_text, sub("Data: raffledata.txt, ", "Data: ", block, fixed = TRUE))
+        expect_identical(paste(capture.output(print(summary(result))), collapse = "\n"), sub("\n$", "", result$summary_text))
+        if (free_r_test) {
+            expect_identical(result$tests$name[4], "t_zero_free_r")
+            free <- run$json$tests[[4]]
+            expect_identical(c(result$tests$count[4], result$tests$null_r[4]),
+                             c(as.integer(free$count), json_number(free$null$r)))
+        }
+    }
+})
+
+test_that("a grouped data frame gives the program's --table of --by, a row per group", {
+    games <- data.frame(Subject = c("s2", "s1", "s2", "s1", "s2", "s3", "s3", "s1"),
+                        left = c(20, 35, 10, 50, 12, 40, 60, 15), right = c(20, 15, 30, 25, 48, 40, 20, 45),
+                        wins = c(14, 25, 6, 31, 7, 18, 34, 10), losses = c(16, 9, 22, 14, 33, 21, 8, 27))
+    file <- tempfile(fileext = ".csv")
+    write.csv(games, file, row.names = FALSE, quote = FALSE)
+    directory <- tempfile("table")
+    dir.create(directory)
+    status <- system2(program(), c("--seed", 9, "--replicates", 300, "--no-wait", "--columns", "left,right,wins,losses",
+                                   "--by", "Subject", "--table", shQuote(file.path(directory, "table.csv")),
+                                   shQuote(file)),
+                      stdout = FALSE, stderr = FALSE, stdin = "")
+    expect_identical(status, 0L)
+    expected <- readLines(file.path(directory, "table.csv"))
+    table <- raffle_test(games, columns = c(x = "left", y = "right", a = "wins", b = "losses"), by = "Subject",
+                         seed = 9, replicates = 300)
+    expect_identical(rownames(table), c("s2", "s1", "s3"))
+    expect_identical(table$file, paste0("games[Subject=", c("s2", "s1", "s3"), "]"))
+    # The lines but for the file's name: the program names the table's file.
+    lines <- vapply(attr(table, "results"), function(result) sub("\n$", "", result$table_row), "")
+    expect_identical(sub("^[^,]*,", "", unname(lines)), sub("^[^,]*,", "", expected[-1]))
+    expect_identical(sub("\n$", "", attr(table, "results")[[1]]$table_header), expected[1])
+    # Each row is the group tested alone, every number to the bit.
+    for (group in c("s2", "s1", "s3")) {
+        alone <- raffle_test(games[games$Subject == group, ],
+                             columns = c(x = "left", y = "right", a = "wins", b = "losses"), seed = 9,
+                             replicates = 300)
+        row <- table[group, ]
+        expect_identical(c(row$r, row$t, row$r_lower, row$t_upper, row$r_p, row$t_p, row$t_zero_count,
+                           row$joint_statistic, row$deviance),
+                         c(alone$estimates, alone$confint[1, 1], alone$confint[2, 2], alone$tests$p[1:2],
+                           alone$tests$count[3], alone$joint$statistic, alone$goodness_of_fit$deviance),
+                         ignore_attr = TRUE)
+    }
 })
 
 test_that("a data frame, its warnings and a source asked for give the program's numbers", {

@@ -46,37 +46,58 @@ test_that("a data file the program refuses is refused with its message", {
                  "Cannot open .*no such file.txt: No such file or directory")
 })
 
-test_that("data and options outside the data file's rules are refused", {
+test_that("data and options outside the data file's rules are refused with the reader's words", {
     good <- data.frame(x = c(1, 2), y = c(2, 1), a = c(3, 4), b = c(4, 3))
     with_row <- function(column, value) { good[[column]][2] <- value; good }
     cases <- list(
-        list(data = with_row("x", -1), message = "column x, row 2: .* is negative"),
-        list(data = with_row("y", NA), message = "column y, row 2: a missing value"),
-        list(data = with_row("y", 1e39), message = "column y, row 2: .*single precision"),
-        list(data = with_row("a", 2.5), message = "column a, row 2: a count must be a whole number"),
-        list(data = with_row("b", -1), message = "column b, row 2: a count must not be negative"),
-        list(data = with_row("b", 2^31), message = "column b, row 2: the count is beyond 2147483647"),
-        list(data = data.frame(x = 1, y = 1, a = 2^30, b = 2^30), message = "row 1: a \\+ b is beyond"),
-        list(data = good[c("x", "y", "a")], message = "no column b"),
+        list(data = with_row("x", -1), message = "data, row 2, column x: expected a quantity of zero or more, found -1"),
+        list(data = with_row("y", NA), message = "data, row 2, column y: expected a decimal number, found NA"),
+        list(data = with_row("y", Inf), message = "data, row 2, column y: expected a decimal number, found Inf"),
+        list(data = with_row("y", 1e39),
+             message = "data, row 2, column y: expected a decimal number of magnitude at most 3.4028235e+38, found 1e+39"),
+        list(data = with_row("a", 2.5), message = "data, row 2, column a: expected a whole decimal integer, found 2.5"),
+        list(data = with_row("a", -1), message = "data, row 2, column a: expected a count of zero or more, found -1"),
+        list(data = with_row("b", 2^31), message = "data, row 2, column b: expected a whole decimal integer from -2147483648 to 2147483647, found 2147483648"),
+        list(data = data.frame(x = 1, y = 1, a = 2^30, b = 2^30),
+             message = "data, row 1, column b: expected a count whose row total a + b stays within 2147483647, found 1073741824"),
+        list(data = with_row("x", "2"), message = "column x must be numeric"),
+        list(data = good[c("x", "y", "a")], message = "data has no column b"),
         list(data = good[rep(1, 1001), ], message = "at most 1000 rows"))
     for (case in cases)
-        expect_error(raffle_test(case$data, seed = 1, replicates = 10), case$message)
+        expect_error(raffle_test(case$data, seed = 1, replicates = 10),
+                     if (startsWith(case$message, "data, row")) paste0("raffle_test: ", case$message) else case$message,
+                     fixed = TRUE)
+    # The column named as R names it.
+    renamed <- data.frame(left = c(1, 2), right = c(2, 1), wins = c(3, -1), losses = c(4, 3))
+    expect_error(raffle_test(renamed, columns = c(x = "left", y = "right", a = "wins", b = "losses"), seed = 1,
+                             replicates = 10),
+                 "raffle_test: data, row 2, column wins: expected a count of zero or more, found -1", fixed = TRUE)
 
     options <- list(
-        list(arguments = list(r0 = -1), message = "r0: .* is negative"),
+        list(arguments = list(r0 = -1), message = "null: r0: expected a null value of zero or more"),
+        list(arguments = list(null = c(1, -1)), message = "null: t0: expected a null value of zero or more"),
+        list(arguments = list(null = 1), message = "null must be two numbers"),
+        list(arguments = list(null = c(1, 1), t0 = 1), message = "not both"),
         list(arguments = list(t0 = c(1, 2)), message = "t0 must be a single number"),
         list(arguments = list(seed = 2^32), message = "seed must be a whole number from 0 to 4294967295"),
         list(arguments = list(seed = 1.5), message = "seed must be a whole number"),
         list(arguments = list(replicates = 0), message = "replicates must be a whole number from 1"),
         list(arguments = list(threads = 0), message = "threads must be a whole number from 1 to 4096"),
         list(arguments = list(generator = "fast"), message = "generator must be \"classic\" or \"precise\""),
+        list(arguments = list(free_r_test = NA), message = "free_r_test must be TRUE or FALSE"),
+        list(arguments = list(columns = c("x", "y", "a")), message = "columns must be four column names"),
+        list(arguments = list(columns = c(x = "x", y = "y", a = "a", n = "b")),
+             message = "the names of columns must be x, y, a and b"),
+        list(arguments = list(by = "site"), message = "by must name a column of the data frame"),
+        list(arguments = list(relicates = 50), message = "unused argument (relicates = 50)"),
         list(arguments = list(replicates = 2147483647),
              message = "Not enough memory for 2147483647 replicates: the run would take up to .* replicates fit"))
     for (case in options) {
         arguments <- modifyList(list(data = good, seed = 1, replicates = 10), case$arguments)
-        expect_error(do.call(raffle_test, arguments), case$message)
+        expect_error(do.call(raffle_test, arguments), case$message, fixed = !grepl(".*", case$message, fixed = TRUE))
     }
     expect_error(raffle_test(c(1, 2), c(2, 1)), "four vectors")
+    expect_error(raffle_test(good, c(2, 1)), "a data frame holds its own columns")
 })
 
 test_that("columns of different lengths are refused, never recycled, before anything runs", {

@@ -1,36 +1,90 @@
 # The result object: its methods, its warnings, and what decides its numbers.
 
-test_that("the methods show the run's numbers", {
+test_that("the result is an htest of the joint test and shows the run's numbers", {
     result <- raffle_test(read_raffle_data(example_file()), seed = 42, replicates = 2000)
-    expect_s3_class(result, "raffle_test")
+    expect_s3_class(result, c("raffle_test", "htest"), exact = TRUE)
+    expect_identical(result$statistic, c(LR = result$joint$statistic))
+    expect_identical(result$p.value, result$joint$p)
+    expect_identical(result$estimate, coef(result))
+    expect_identical(result$null.value, c(r = 1, t = 1))
+    expect_identical(c(result$alternative, result$data.name), c("two.sided", "read_raffle_data(example_file())"))
 
     frame <- as.data.frame(result)
-    expect_identical(names(frame), c("name", "parameter", "tail", "count", "replicates", "p",
-                                     "p_plus_one", "se", "lower", "upper"))
+    expect_identical(names(frame), c("name", "parameter", "null_r", "null_t", "estimate", "tail", "count",
+                                     "replicates", "p", "p_plus_one", "se", "p_lower", "p_upper"))
     expect_identical(frame$name, c("r", "t", "t_zero"))
-    expect_identical(frame$parameter, c("r", "t", "t"))
+    expect_identical(frame$null_t, c(1, 1, 0))
+    expect_identical(frame$estimate, unname(coef(result)[c("r", "t", "t")]))
     expect_identical(frame$p, frame$count / 2000)
     expect_identical(frame$p_plus_one, (frame$count + 1) / 2001)
-    expect_true(all(frame$lower <= frame$p & frame$p <= frame$upper))
+    expect_true(all(frame$p_lower <= frame$p & frame$p <= frame$p_upper))
 
-    expect_identical(names(coef(result)), c("r", "t"))
+    printed <- capture.output(print(result))
+    expect_true(any(grepl("^data:  read_raffle_data\\(example_file\\(\\)\\), 12 rows, 467 trials$", printed)))
+    expect_true(any(grepl("^r +\\(1, 1\\) +1.003883 +upper +1012 +0.5060$", printed)))
+    # A count of 0: below 1 / (B + 1), rounded up (1 / 2001 = 0.00049975...).
+    expect_true(any(grepl("^t = 0 +\\(1, 0\\) +1.123173 +upper +0 +< 0.0004998$", printed)))
+    expect_true(any(grepl("^joint \\(LR\\) +\\(1, 1\\) +0.9497676 +upper", printed)))
+    expect_true(any(grepl("one-sided", printed)))
+    one_row <- capture.output(print(suppressWarnings(
+        raffle_test(data.frame(x = 1, y = 2, a = 3, b = 4), seed = 1, replicates = 20))))
+    expect_true(any(grepl("^data:  .*, 1 row, 7 trials$", one_row)))
+
+    pdf(NULL)
+    on.exit(dev.off())
+    svg <- tempfile(fileext = ".svg")
+    expect_invisible(plot(result, file = svg))
+    expect_identical(readChar(svg, file.size(svg), useBytes = TRUE), result$picture)
+})
+
+test_that("the plot draws the program's picture: its bars, lines and texts as the picture has them", {
+    result <- raffle_test(read_raffle_data(example_file()), seed = 42, replicates = 2000)
+    picture <- result$picture
+    elements <- raffletest:::picture_elements(picture, inches = 1 / 96, point_size = 12)
+    count <- function(pattern) lengths(regmatches(picture, gregexpr(pattern, picture)))
+    drawn <- vapply(elements, function(element) element$draw, "")
+    expect_identical(c(sum(drawn == "rect"), sum(drawn == "segments"), sum(drawn == "text")),
+                     c(count("<rect "), count("<line "), count("<text ")))
+    texts <- vapply(elements[drawn == "text"], function(element) element$arguments[[3]], "")
+    expect_true(all(c("p = 0.5060 (upper tail: 1012 of 2000)", "observed t = 1.123", "null 1") %in% texts))
+    # The style sheet's colours: the tail's bars red, the others grey; the null dashed.
+    fills <- vapply(elements[drawn == "rect"], function(element) as.character(element$arguments$col), "")
+    classes <- vapply(elements[drawn == "rect"], function(element) element$classes, "")
+    expect_identical(unique(fills[grepl("tail", classes)]), "#d9534f")
+    expect_identical(unique(fills[classes == "bar"]), "#a9b4c2")
+    expect_identical(sum(grepl("tail", classes)), count("class=\"bar tail"))
+    null_lines <- elements[drawn == "segments" & vapply(elements, function(element) element$classes, "") == "null"]
+    expect_identical(length(null_lines), 3L)
+    expect_identical(null_lines[[1]]$arguments$lty, "43")  # 5 and 4 of a line 1.2 wide
+    # A bar's corners are the picture's (an upper edge at y, a lower at y + height).
+    first_bar <- regmatches(picture, regexpr("<rect class=\"bar[^>]*>", picture))
+    corners <- as.double(regmatches(first_bar, gregexpr("[0-9.]+(?=\")", first_bar, perl = TRUE))[[1]][1:4])
+    bar <- elements[drawn == "rect"][[which(classes != "")[1]]]$arguments
+    expect_identical(unname(unlist(bar[1:4])), c(corners[1], corners[2] + corners[4], corners[1] + corners[3], corners[2]))
+})
+
+test_that("confint: the run's intervals at 0.95, recomputed at another level; an end at t = 0 is 0", {
+    result <- raffle_test(read_raffle_data(example_file()), seed = 42, replicates = 2000)
     intervals <- confint(result)
     expect_identical(dimnames(intervals), list(c("r", "t"), c("2.5 %", "97.5 %")))
     expect_true(all(intervals[, 1] < coef(result) & coef(result) < intervals[, 2]))
     expect_identical(confint(result, "t"), intervals["t", , drop = FALSE])
-    expect_error(confint(result, level = 0.9), "level 0.95 only")
+    # Computed again at 0.95, the same to the bit.
+    data <- result$data
+    expect_identical(raffletest:::interval_matrix(raffletest:::.profile_intervals(
+        data$x, data$y, data$a, data$b, c("x", "y", "a", "b"), 0.95), 0.95), intervals)
+    narrow <- confint(result, level = 0.9)
+    expect_identical(colnames(narrow), c("5 %", "95 %"))
+    expect_true(all(narrow[, 1] > intervals[, 1] & narrow[, 2] < intervals[, 2]))
+    expect_error(confint(result, level = 1), "level must be a number between 0 and 1")
 
-    printed <- capture.output(print(result))
-    expect_true(any(grepl("Monte Carlo likelihood test of the fair raffle model", printed)))
-    expect_true(any(grepl("^r +\\(1, 1\\) +1.003883 +upper +1012 +0.506$", printed)))
-    expect_true(any(grepl("^t = 0 +\\(1, 0\\) +1.123173 +upper +0 +0(\\.0+)?$", printed)))
-    summarised <- capture.output(print(summary(result)))
-    expect_true(any(grepl("joint likelihood-ratio test", summarised)))
-    expect_true(any(grepl("reference quantiles", summarised)))
-
-    pdf(NULL)
-    on.exit(dev.off())
-    expect_invisible(plot(result))
+    # The effect the other way: t's interval reaches 0, where it ends.
+    reversed <- suppressWarnings(raffle_test(reversed_rows, seed = 1, replicates = 50))
+    expect_false(reversed$profile$t_lower$found)
+    expect_identical(confint(reversed)["t", 1], 0)
+    expect_identical(unname(confint(reversed, level = 0.9)["t", 1]), 0)
+    printed <- capture.output(print(reversed))
+    expect_false(any(grepl("NA", printed[grepl("^t ", printed)])))
 })
 
 test_that("the run's warnings are R warnings and stay with the result", {
