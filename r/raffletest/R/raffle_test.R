@@ -34,7 +34,7 @@ raffle_test <- function(data, y = NULL, a = NULL, b = NULL, null = NULL, replica
     null <- null_hypothesis(null, r0, t0, frame)
     options <- run_options(replicates, seed, threads, generator, free_r_test)
     if (is.null(by)) {
-        return(run_raffle_test(frame, names, null, options, data_name, table_name = data_name))
+        return(run_raffle_test(frame, names, null, options, data_name, table_name = data_name, table_group = ""))
     }
     if (!is.character(by) || length(by) != 1L || is.na(by) || !by %in% base::names(frame))
         stop("by must name a column of the data frame", call. = FALSE)
@@ -140,7 +140,7 @@ with_core_refusal <- function(expression) {
     })
 }
 
-run_raffle_test <- function(frame, names, null, options, data_name, table_name) {
+run_raffle_test <- function(frame, names, null, options, data_name, table_name, table_group) {
     columns <- core_columns(frame, names)
     fields_after_rows <- attr(frame, "fields_after_rows")
     found <- with_core_refusal(.run_test(
@@ -148,7 +148,7 @@ run_raffle_test <- function(frame, names, null, options, data_name, table_name) 
         as.double(if (is.null(fields_after_rows)) 0 else fields_after_rows),
         isTRUE(attr(frame, "fields_after_rows_is_lower_bound")), options$seed,
         as.integer(options$replicates), as.integer(options$threads), options$generator,
-        options$free_r_test, table_name))
+        options$free_r_test, table_name, table_group))
     data <- data.frame(x = columns$x, y = columns$y, a = columns$a, b = columns$b)
     result <- raffle_test_object(found, data, names, data_name)
     if (isTRUE(found$generator$note)) message("note: ", found$generator$message)
@@ -169,16 +169,20 @@ grouped_raffle_test <- function(frame, names, null, options, data_name, by) {
     header <- NULL
     for (i in seq_along(values)) {
         group <- frame[which(keys %in% values[i]), , drop = FALSE]
-        # The program's name of a group's line: its data's, then [by=value].
-        table_name <- paste0(data_name, "[", by, "=", values[i], "]")
+        # The program's name of a group's line: its data's, then [by=value];
+        # in the table, the data's name and the group's value.
+        group_name <- paste0(data_name, "[", by, "=", values[i], "]")
         results[[i]] <- tryCatch(
-            run_raffle_test(group, names, null, options, table_name, table_name),
+            run_raffle_test(group, names, null, options, group_name, data_name, values[i]),
             error = function(condition)
                 stop(conditionMessage(condition), " (group ", by, " = ", values[i], ")", call. = FALSE))
         rows[i] <- results[[i]]$table_row
         header <- results[[i]]$table_header
     }
     table <- table_frame(c(header, rows))
+    # The values themselves: in the CSV text a value that a spreadsheet would
+    # take for a formula is marked with a leading apostrophe.
+    table$group <- values
     row.names(table) <- make.unique(values)
     base::names(results) <- values
     attr(table, "results") <- results
@@ -190,7 +194,8 @@ grouped_raffle_test <- function(frame, names, null, options, data_name, by) {
 table_frame <- function(lines) {
     table <- utils::read.csv(text = paste(lines, collapse = ""), colClasses = "character",
                              check.names = FALSE, na.strings = character(), stringsAsFactors = FALSE)
-    text_columns <- c("file", "generator", "warnings", "error", grep("_tail$", base::names(table), value = TRUE))
+    text_columns <- c("file", "group", "generator", "warnings", "error",
+                      grep("_tail$", base::names(table), value = TRUE))
     for (name in setdiff(base::names(table), text_columns)) table[[name]] <- .exact_numbers(table[[name]])
     table
 }

@@ -303,7 +303,8 @@ Rcpp::List read_data_file(const std::string& path, const std::string& shown, Rcp
 Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericVector a, Rcpp::NumericVector b,
                     Rcpp::CharacterVector names, double r0, double t0, double fields_after_rows,
                     bool fields_after_rows_is_lower_bound, double seed, int replicates, int threads,
-                    const std::string& generator_name_asked, bool free_r_test, const std::string& table_name) {
+                    const std::string& generator_name_asked, bool free_r_test, const std::string& table_name,
+                    const std::string& table_group) {
     const DataSet data =
         data_set_from_columns(x, y, a, b, names, r0, t0, fields_after_rows, fields_after_rows_is_lower_bound);
     SamplingPlan plan;
@@ -358,6 +359,8 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
                                                   static_cast<std::uint32_t>(seed), generator_name(generator.kind)});
     BatchTableEntry entry;
     entry.file = table_name;
+    // Under by =, the group's value in the table's group column, as the program's --by gives it.
+    if (!table_group.empty()) entry.group = table_group;
     entry.seed = static_cast<std::uint32_t>(seed);
     entry.replicates = replicates;
     entry.data = &data;

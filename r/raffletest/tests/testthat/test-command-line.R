@@ -139,7 +139,8 @@ test_that("a grouped data frame gives the program's --table of --by, a row per g
     table <- raffle_test(games, columns = c(x = "left", y = "right", a = "wins", b = "losses"), by = "Subject",
                          seed = 9, replicates = 300)
     expect_identical(rownames(table), c("s2", "s1", "s3"))
-    expect_identical(table$file, paste0("games[Subject=", c("s2", "s1", "s3"), "]"))
+    expect_identical(table$file, rep("games", 3))
+    expect_identical(table$group, c("s2", "s1", "s3"))
     # The lines but for the file's name: the program names the table's file.
     lines <- vapply(attr(table, "results"), function(result) sub("\n$", "", result$table_row), "")
     expect_identical(sub("^[^,]*,", "", unname(lines)), sub("^[^,]*,", "", expected[-1]))

@@ -134,5 +134,5 @@ test_that("degrees of freedom below 1 are NA, and printed as none", {
     expect_true(result$goodness_of_fit$computed)
     expect_identical(result$goodness_of_fit$degrees_of_freedom, NA_integer_)
     summarised <- capture.output(print(summary(result)))
-    expect_true(any(summarised == "goodness of fit: no degrees of freedom (2 rows with trials)"))
+    expect_true(any(summarised == "Goodness of fit: no degrees of freedom (2 rows with trials)."))
 })
