@@ -31,6 +31,7 @@
 #include "data/data_file_reader.h"
 #include "data/data_parser.h"
 #include "data/data_set.h"
+#include "estimate/instruction_set.h"
 #include "estimate/log_likelihood.h"
 #include "inference/data_set_analysis.h"
 #include "inference/run_warnings.h"
@@ -327,6 +328,15 @@ PYBIND11_MODULE(_core, module) {
     module.def("analyse", &analyse, py::arg("text"), py::arg("name"), py::arg("replicates"), py::arg("seed"),
                py::arg("threads"), py::arg("generator"), py::arg("free_r_test"));
     module.def("clock_seed", &clock_seed);
+    // The instruction sets whose kernels are built and that this processor
+    // runs, in INSTRUCTION_SETS' order: the kernels taken are the last's.
+    module.def("instruction_sets", [] {
+        py::list names;
+        for (const InstructionSet set : INSTRUCTION_SETS)
+            if (processor_runs(set))
+                names.append(set == InstructionSet::scalar ? "scalar" : set == InstructionSet::avx2 ? "avx2" : "avx512");
+        return names;
+    });
     // A name quoted for a message as the data file's readers quote one (ASCII).
     module.def(
         "quoted_text", [](const py::bytes& text) { return quoted_text(std::string(text)); }, py::arg("text"));

@@ -28,12 +28,15 @@ import io
 import os
 import sys
 import warnings
-from typing import Any, Dict, Hashable, Mapping, Optional, Sequence, Tuple, Union
+from typing import TYPE_CHECKING, Any, Dict, Hashable, Mapping, Optional, Sequence, Tuple, Union
 
 from . import _core, _data
 from ._result import (DataDescription, FreeFit, GoodnessOfFit, Interval, IntervalEnd, JointTest, Null, Observed,
                       ProfileInterval, ProfileIntervals, Quantile, Result, RunWarning, TAtZero, TailTest,
                       pandas_module)
+
+if TYPE_CHECKING:
+    import pandas
 
 __all__ = ["test", "test_groups", "read_data", "Result", "RaffleWarning", "TailTest", "JointTest", "Null",
            "Interval", "Quantile", "ProfileIntervals", "ProfileInterval", "IntervalEnd", "TAtZero", "FreeFit",
@@ -171,7 +174,7 @@ def test(x: Union[Column, Mapping[Hashable, Any], Any], y: Optional[Column] = No
 def test_groups(data: Any, by: Hashable, r0: Optional[float] = None, t0: Optional[float] = None,
                 replicates: int = 100000, seed: Optional[int] = None, threads: Optional[int] = None,
                 generator: Optional[str] = None, free_r_test: bool = False,
-                columns: Optional[ColumnNames] = None):
+                columns: Optional[ColumnNames] = None) -> "pandas.DataFrame":
     """Tests each group of a mapping's rows (a pandas DataFrame, a dict of
     columns) on its own, the groups being the rows of each value of the
     column `by`, in the order the values first appear: the command line's

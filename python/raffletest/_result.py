@@ -14,7 +14,10 @@ import json
 import math
 import textwrap
 from dataclasses import dataclass, field, fields
-from typing import Any, ClassVar, Dict, List, Mapping, Optional, Tuple
+from typing import TYPE_CHECKING, Any, ClassVar, Dict, List, Mapping, Optional, Tuple
+
+if TYPE_CHECKING:
+    import pandas
 
 # The printed result keeps within this many columns.
 PRINTED_WIDTH = 100
@@ -165,10 +168,7 @@ class ProfileInterval(_Part):
     _nested: ClassVar = {"lower": IntervalEnd, "upper": IntervalEnd}
 
     def __repr__(self) -> str:
-        def end(part):
-            return _short(part.value) if part.found else f"beyond {_short(part.followed_to)}"
-
-        return f"ProfileInterval({end(self.lower)} to {end(self.upper)})"
+        return f"ProfileInterval({_interval_text(self)})"
 
 
 @dataclass(frozen=True, repr=False)
@@ -187,8 +187,10 @@ class ProfileIntervals(_Part):
     t_at_max: Optional[float] = None
     r: Optional[ProfileInterval] = None
     t: Optional[ProfileInterval] = None
-    _shown: ClassVar = ("computed", "reason", "r", "t")
     _nested: ClassVar = {"r": ProfileInterval, "t": ProfileInterval}
+
+    def __repr__(self) -> str:
+        return f"ProfileIntervals({_intervals_text(self)})"
 
 
 @dataclass(frozen=True, repr=False)
@@ -376,7 +378,7 @@ class Result:
         """The readable summary the program's --summary prints."""
         return self._summary.strip("\n")
 
-    def to_frame(self):
+    def to_frame(self) -> "pandas.DataFrame":
         """The tests as a pandas DataFrame, one row each: r, t, t_zero (and
         t_zero_free_r), then the joint test. Columns: name, parameter, null_r,
         null_t, estimate, tail, count, replicates, p, p_plus_one,
@@ -397,7 +399,7 @@ class Result:
                      joint.interval.upper))
         return pandas.DataFrame(rows, columns=list(TEST_COLUMNS))
 
-    def estimates_frame(self):
+    def estimates_frame(self) -> "pandas.DataFrame":
         """The estimates as a pandas DataFrame, rows r and t. Columns:
         parameter, estimate, null (r0 or t0), lower and upper (the ends of
         the 95% profile-likelihood interval: NaN for an end not found, or
@@ -417,9 +419,10 @@ class Result:
     def __repr__(self) -> str:
         data = self.data
         lines = [
-            f"raffletest {self.version} result: {data.rows} {'row' if data.rows == 1 else 'rows'}, "
-            f"null (r0, t0) = ({_short(data.r0)}, {_short(data.t0)}); seed {self.seed}, "
-            f"{self.replicates} replicates, {self.generator} source",
+            f"raffletest {self.version} result on {data.rows} {'row' if data.rows == 1 else 'rows'}, "
+            f"null hypothesis (r0, t0) = ({_short(data.r0)}, {_short(data.t0)})",
+            f"seed {self.seed}, {self.replicates} replicates on {self.threads} "
+            f"{'thread' if self.threads == 1 else 'threads'}, {self.generator} random source",
             f"estimates: r = {_short(self.r)}, t = {_short(self.t)}, "
             f"log-likelihood {_short(self.log_likelihood)}",
             "profile intervals (95%): " + _intervals_text(self.profile_intervals),
@@ -427,7 +430,7 @@ class Result:
         rows = [("test", "null (r, t)", "tail", "count", "p", "interval of p (95%)")]
         for test in [*self.tests.values(), self.joint_test]:
             rows.append((test.name, f"({_short(test.null.r, 4)}, {_short(test.null.t, 4)})", test.tail,
-                         str(test.count), _short(test.p, 4),
+                         str(test.count), _short(test.p, 5),
                          f"{_short(test.interval.lower, 4)} to {_short(test.interval.upper, 4)}"))
         widths = [max(len(row[column]) for row in rows) for column in range(len(rows[0]))]
         right = {3, 4}
@@ -464,8 +467,11 @@ def _end_text(end: IntervalEnd) -> str:
     return _short(end.value) if end.found else f"beyond {_short(end.followed_to)}"
 
 
+def _interval_text(interval: ProfileInterval) -> str:
+    return f"{_end_text(interval.lower)} to {_end_text(interval.upper)}"
+
+
 def _intervals_text(intervals: ProfileIntervals) -> str:
     if not intervals.computed:
         return f"not computed, {intervals.reason}"
-    return "; ".join(f"{name} {_end_text(getattr(intervals, name).lower)} to "
-                     f"{_end_text(getattr(intervals, name).upper)}" for name in ("r", "t"))
+    return f"r {_interval_text(intervals.r)}; t {_interval_text(intervals.t)}"
