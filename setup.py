@@ -112,4 +112,6 @@ setup(
     package_data={"raffletest": ["py.typed"]},
     ext_modules=[core],
     cmdclass={"build_ext": BuildWithKernels},
+    # Beside CMake's builds in build/, where `pip install .` in a checkout leaves it.
+    options={"build": {"build_base": "build/setuptools"}},
 )
