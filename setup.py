@@ -15,8 +15,10 @@
 # alone, which give the same bits.
 #
 # RAFFLETEST_BUILD_JOBS sets how many files are compiled at once (default:
-# one per processor). Every object is compiled afresh on each build, so that
-# an edited header never leaves an object of the former one behind.
+# one per processor). Every object is compiled and linked afresh on each
+# build, so that an edited header, other flags or RAFFLE_SCALAR_KERNEL_ONLY
+# never leave an object or a module of the former build behind (in a
+# checkout, `pip install .` builds in build/setuptools).
 import os
 import pathlib
 import platform
@@ -84,6 +86,9 @@ class BuildWithKernels(build_ext):
                                              include_dirs=ext.include_dirs,
                                              extra_postargs=ext.extra_compile_args + KERNEL_FLAGS[name])
         ext.extra_objects = list(ext.extra_objects or []) + objects
+        # Linked afresh too: setuptools would keep a module newer than its
+        # sources, though built with other flags or kernels.
+        self.force = True
         super().build_extension(ext)
 
 

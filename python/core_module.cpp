@@ -1,7 +1,8 @@
 // The compiled part of the Python module raffletest (raffletest._core): the
 // data file's reader and the whole test on one data set, both through the
 // same functions as the command line, so that the same data, seed, plan and
-// random source give the same numbers and the same JSON document.
+// random source give the same numbers, the same JSON document and the same
+// --table row.
 //
 // The data reach the test as the text of a data file: the Python part writes
 // the columns in the data file's form and parse_data_set reads them with its
