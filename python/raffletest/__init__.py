@@ -30,6 +30,8 @@ import sys
 import warnings
 from typing import TYPE_CHECKING, Any, Dict, Hashable, Mapping, Optional, Sequence, Tuple, Union
 
+import numpy
+
 from . import _core, _data
 from ._result import (DataDescription, FreeFit, GoodnessOfFit, Interval, IntervalEnd, JointTest, Null, Observed,
                       ProfileInterval, ProfileIntervals, Quantile, Result, RunWarning, TAtZero, TailTest,
@@ -53,8 +55,10 @@ for _public in (Result, TailTest, JointTest, Null, Interval, Quantile, ProfileIn
     _public.__module__ = __name__
 del _public
 
-# What test and test_groups take: a column of numbers, names of columns.
-Column = Union[Sequence[float], Any]
+# What test and test_groups take: a column of numbers, a mapping of columns,
+# names of columns.
+Column = Union[Sequence[float], numpy.ndarray, "pandas.Series"]
+Data = Union[Mapping[Hashable, Any], "pandas.DataFrame"]
 ColumnNames = Union[str, Sequence[str], Mapping[str, Hashable]]
 Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
@@ -95,12 +99,11 @@ def read_data(path: Path, columns: Optional[ColumnNames] = None, null: Union[Non
 
     Example:
 
-        >>> data = raffletest.read_data("site.csv", columns={"a": "wins", "b": "losses"}, null=(1, 0.5))
-        >>> data["a"].sum(), data["t0"]
-        (236, 0.5)
-        >>> groups = raffletest.read_data("long.csv", by="subject")
-        >>> list(groups)
-        ['s01', 's02']
+        >>> data = raffletest.read_data("raffledata.txt")       # the program's example
+        >>> data["a"].sum(), data["r0"]
+        (236, 1.0)
+        >>> site = raffletest.read_data("site.csv", columns={"a": "wins", "b": "losses"}, null=(1, 0.5))
+        >>> groups = raffletest.read_data("long.csv", by="subject")  # {"s01": {...}, "s02": {...}}
     """
     names = None if columns is None else _data.column_names(columns)
     null_texts = None if null is None else _data.null_texts(null)
@@ -112,7 +115,7 @@ def read_data(path: Path, columns: Optional[ColumnNames] = None, null: Union[Non
     return found if by is None else dict(found)
 
 
-def test(x: Union[Column, Mapping[Hashable, Any], Any], y: Optional[Column] = None, a: Optional[Column] = None,
+def test(x: Union[Column, Data], y: Optional[Column] = None, a: Optional[Column] = None,
          b: Optional[Column] = None, r0: Optional[float] = None, t0: Optional[float] = None,
          replicates: int = 100000, seed: Optional[int] = None, threads: Optional[int] = None,
          generator: Optional[str] = None, free_r_test: bool = False,
@@ -151,7 +154,13 @@ def test(x: Union[Column, Mapping[Hashable, Any], Any], y: Optional[Column] = No
         >>> result = raffletest.test(frame, columns={"x": "left", "y": "right", "a": "wins", "b": "losses"},
         ...                          seed=42, replicates=20000)
         >>> result.tests["t"].count, round(result.t, 4)
-        >>> result.to_frame()
+        (5632, 1.196)
+        >>> result.to_frame()[["name", "count", "p"]]
+             name  count        p
+        0       r   8302  0.41510
+        1       t   5632  0.28160
+        2  t_zero      0  0.00000
+        3   joint  16025  0.80125
     """
     labels = _data.FIELDS
     if y is None and a is None and b is None:
@@ -171,7 +180,7 @@ def test(x: Union[Column, Mapping[Hashable, Any], Any], y: Optional[Column] = No
     return _tested(values, r0, t0, "data", labels if named else None, plan, free_r_test, stacklevel=3)[0]
 
 
-def test_groups(data: Any, by: Hashable, r0: Optional[float] = None, t0: Optional[float] = None,
+def test_groups(data: Data, by: Hashable, r0: Optional[float] = None, t0: Optional[float] = None,
                 replicates: int = 100000, seed: Optional[int] = None, threads: Optional[int] = None,
                 generator: Optional[str] = None, free_r_test: bool = False,
                 columns: Optional[ColumnNames] = None) -> "pandas.DataFrame":
