@@ -1,7 +1,8 @@
 // The compiled part of the Python module raffletest (raffletest._core): the
 // data file's reader and the whole test on one data set, both through the
 // same functions as the command line, so that the same data, seed, plan and
-// random source give the same numbers and the same JSON document.
+// random source give the same numbers, the same JSON document and the same
+// --table row.
 //
 // The data reach the test as the text of a data file: the Python part writes
 // the columns in the data file's form and parse_data_set reads them with its
@@ -31,6 +32,7 @@
 #include "data/data_file_reader.h"
 #include "data/data_parser.h"
 #include "data/data_set.h"
+#include "estimate/instruction_set.h"
 #include "estimate/log_likelihood.h"
 #include "inference/data_set_analysis.h"
 #include "inference/run_warnings.h"
@@ -38,6 +40,7 @@
 #include "platform/memory.h"
 #include "replicate/memory_plan.h"
 #include "replicate/reference_samples.h"
+#include "report/batch_table.h"
 #include "report/json_report.h"
 #include "report/memory_text.h"
 #include "report/run_summary.h"
@@ -48,6 +51,7 @@
 #include "run/version.h"
 #include "simulate/generator_choice.h"
 #include "simulate/generator_kind.h"
+#include "text/quoted_text.h"
 
 namespace py = pybind11;
 
@@ -243,13 +247,14 @@ bool wait_watching_signals(AnalysisWork& work, bool main_thread) {
     return interrupted;
 }
 
-// analyse(text, replicates, seed, threads, generator, free_r_test)
-//   -> (JSON document, --summary's text, samples by test name)
-// text is a data file's; generator is "" for the default rule.
-py::tuple analyse(const std::string& text, int replicates, std::uint32_t seed, int threads,
+// analyse(text, name, replicates, seed, threads, generator, free_r_test)
+//   -> (JSON document, --summary's text, samples by test name, --table's row)
+// text is a data file's, refused with messages that name it `name`, which is
+// also the table row's file; generator is "" for the default rule.
+py::tuple analyse(const std::string& text, const std::string& name, int replicates, std::uint32_t seed, int threads,
                   const std::string& generator_name_asked, bool free_r_test) {
     const auto started = std::chrono::steady_clock::now();
-    ParseOutcome parsed = parse_data_set(text, true, "data");
+    ParseOutcome parsed = parse_data_set(text, true, name);
     if (!parsed.data) raise_error(PyExc_ValueError, without_line_end(parsed.refusal));
 
     SamplingPlan plan;
@@ -289,7 +294,17 @@ py::tuple analyse(const std::string& text, int replicates, std::uint32_t seed, i
     if (free_r_test) samples["t_zero_free_r"] = double_array(found->samples.free_r_zero_t_samples);
     const std::string summary = run_summary_text({data, found->tests, found->statistics, found->joint,
                                                   found->warnings, seed, generator_name(generator.kind)});
-    return py::make_tuple(document, summary, samples);
+    BatchTableEntry entry;
+    entry.file = name;
+    entry.seed = seed;
+    entry.replicates = replicates;
+    entry.data = &data;
+    entry.tests = &found->tests;
+    entry.statistics = &found->statistics;
+    entry.joint = &found->joint;
+    entry.warnings = &found->warnings;
+    entry.generator = generator;
+    return py::make_tuple(document, summary, samples, batch_table_row(entry, free_r_test));
 }
 
 }  // namespace
@@ -311,7 +326,21 @@ PYBIND11_MODULE(_core, module) {
     module.attr("MAX_ROWS") = MAX_ROWS;
     module.def("read_data", &read_data, py::arg("path"), py::arg("shown"), py::arg("columns"), py::arg("null"),
                py::arg("by"));
-    module.def("analyse", &analyse, py::arg("text"), py::arg("replicates"), py::arg("seed"), py::arg("threads"),
-               py::arg("generator"), py::arg("free_r_test"));
+    module.def("analyse", &analyse, py::arg("text"), py::arg("name"), py::arg("replicates"), py::arg("seed"),
+               py::arg("threads"), py::arg("generator"), py::arg("free_r_test"));
     module.def("clock_seed", &clock_seed);
+    // The instruction sets whose kernels are built and that this processor
+    // runs, in INSTRUCTION_SETS' order: the kernels taken are the last's.
+    module.def("instruction_sets", [] {
+        py::list names;
+        for (const InstructionSet set : INSTRUCTION_SETS)
+            if (processor_runs(set))
+                names.append(set == InstructionSet::scalar ? "scalar" : set == InstructionSet::avx2 ? "avx2" : "avx512");
+        return names;
+    });
+    // A name quoted for a message as the data file's readers quote one (ASCII).
+    module.def(
+        "quoted_text", [](const py::bytes& text) { return quoted_text(std::string(text)); }, py::arg("text"));
+    // The header of --table, whose rows analyse gives.
+    module.def("table_header", &batch_table_header, py::arg("with_free_r_test"));
 }

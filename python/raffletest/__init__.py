@@ -11,29 +11,56 @@ Result.to_dict() is the program's JSON document (--json).
     >>> data = raffletest.read_data("raffledata.txt")
     >>> result = raffletest.test(data, seed=42)
     >>> result.tests["t"].p
+    0.17331
+    >>> result.to_frame()            # the tests as a pandas DataFrame
+
+A DataFrame of its own names, and one data set per subject:
+
+    >>> raffletest.test(frame, columns={"x": "left", "y": "right", "a": "wins", "b": "losses"}, seed=42)
+    >>> raffletest.test_groups(frame, by="subject", columns=..., seed=42)   # the --table rows
 
 The computation is the program's own (the compiled part, raffletest._core).
-This part turns Python's values into the data file's form, so that every
-value is checked by the data file's rules and refused with its messages, and
-gives the program's JSON document attributes and a readable form.
 """
 
-import json
-import math
-import numbers
+from __future__ import annotations
+
+import io
 import os
 import sys
-import types
 import warnings
+from typing import TYPE_CHECKING, Any, Dict, Hashable, Mapping, Optional, Sequence, Tuple, Union
 
-from . import _core
+import numpy
 
-__all__ = ["test", "read_data", "Result", "RaffleWarning"]
-__version__ = _core.__version__
+from . import _core, _data
+from ._result import (DataDescription, FreeFit, GoodnessOfFit, Interval, IntervalEnd, JointTest, Null, Observed,
+                      ProfileInterval, ProfileIntervals, Quantile, Result, RunWarning, TAtZero, TailTest,
+                      pandas_module)
 
-MAX_ROWS = _core.MAX_ROWS
+if TYPE_CHECKING:
+    import pandas
+
+__all__ = ["test", "test_groups", "read_data", "Result", "RaffleWarning", "TailTest", "JointTest", "Null",
+           "Interval", "Quantile", "ProfileIntervals", "ProfileInterval", "IntervalEnd", "TAtZero", "FreeFit",
+           "GoodnessOfFit", "DataDescription", "Observed", "RunWarning"]
+__version__: str = _core.__version__
+
+MAX_ROWS: int = _core.MAX_ROWS
 MAX_THREADS = 4096
-COLUMNS = ("x", "y", "a", "b")
+COLUMNS = _data.FIELDS
+
+# The public parts print as raffletest.TailTest, where they are found.
+for _public in (Result, TailTest, JointTest, Null, Interval, Quantile, ProfileIntervals, ProfileInterval,
+                IntervalEnd, TAtZero, FreeFit, GoodnessOfFit, DataDescription, Observed, RunWarning):
+    _public.__module__ = __name__
+del _public
+
+# What test and test_groups take: a column of numbers, a mapping of columns,
+# names of columns.
+Column = Union[Sequence[float], numpy.ndarray, "pandas.Series"]
+Data = Union[Mapping[Hashable, Any], "pandas.DataFrame"]
+ColumnNames = Union[str, Sequence[str], Mapping[str, Hashable]]
+Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
 
 class RaffleWarning(UserWarning):
@@ -41,7 +68,8 @@ class RaffleWarning(UserWarning):
     do not mean what they seem to (the program's warnings)."""
 
 
-def read_data(path, columns=None, null=None, by=None):
+def read_data(path: Path, columns: Optional[ColumnNames] = None, null: Union[None, str, Sequence[float]] = None,
+              by: Optional[str] = None) -> Dict[str, Any]:
     """Reads a data file as the program reads one: a dict with the columns x,
     y (float arrays, the values as read, in single precision), a, b (integer
     arrays) and the floats r0, t0.
@@ -53,8 +81,9 @@ def read_data(path, columns=None, null=None, by=None):
 
     path     a str, bytes or os.PathLike object, as open() takes it; a name
              with a null character raises ValueError
-    columns  a table's columns of x, y, a and b: four names, or one str
-             "X,Y,A,B" (default x, y, a, b, matched ignoring case)
+    columns  a table's columns of x, y, a and b: four names, one str
+             "X,Y,A,B", or a dict from some of x, y, a, b to the table's
+             names (default x, y, a, b, matched ignoring case)
     null     the null hypothesis (r0, t0): two numbers, or one str "R0,T0";
              by default a table's is (1, 1) and a native file's its header's,
              which a null given takes the place of
@@ -67,9 +96,17 @@ def read_data(path, columns=None, null=None, by=None):
     OSError, one that breaks the data file's rules ValueError, each with the
     program's message. Fields after the N rows of a native file are not read;
     that is told with a RaffleWarning.
+
+    Example:
+
+        >>> data = raffletest.read_data("raffledata.txt")       # the program's example
+        >>> data["a"].sum(), data["r0"]
+        (236, 1.0)
+        >>> site = raffletest.read_data("site.csv", columns={"a": "wins", "b": "losses"}, null=(1, 0.5))
+        >>> groups = raffletest.read_data("long.csv", by="subject")  # {"s01": {...}, "s02": {...}}
     """
-    names = None if columns is None else _column_names(columns)
-    null_texts = None if null is None else _null_texts(null)
+    names = None if columns is None else _data.column_names(columns)
+    null_texts = None if null is None else _data.null_texts(null)
     if by is not None and not isinstance(by, str):
         raise TypeError(f"by must be a column name (str), not {type(by).__name__}")
     found, warning = _core.read_data(*_path_bytes_and_text(path), names, null_texts, by)
@@ -78,40 +115,11 @@ def read_data(path, columns=None, null=None, by=None):
     return found if by is None else dict(found)
 
 
-def _column_names(columns):
-    """read_data's columns as four names: a str is split at its commas, as
-    --columns splits its value."""
-    if isinstance(columns, str):
-        return [name.strip(" \t") for name in columns.split(",")]
-    if isinstance(columns, (bytes, numbers.Number)) or not hasattr(columns, "__iter__"):
-        raise TypeError(f"columns must be four names, not {type(columns).__name__}")
-    names = list(columns)
-    for name in names:
-        if not isinstance(name, str):
-            raise TypeError(f"a column name must be a str, not {type(name).__name__}")
-    return names
-
-
-def _null_texts(null):
-    """read_data's null as the texts of r0 and t0, each number written as the
-    shortest text that reads back as the same double, so that the data
-    file's reader rounds it as it rounds the same text in a file."""
-    if isinstance(null, str):
-        parts = [part.strip(" \t") for part in null.split(",")]
-    elif isinstance(null, (bytes, numbers.Number)) or not hasattr(null, "__iter__"):
-        raise TypeError(f"null must be two numbers (r0, t0), not {type(null).__name__}")
-    else:
-        values = list(null)
-        parts = [_quantity_text(name, value) for name, value in zip(("r0", "t0"), values)]
-        if len(values) != 2:
-            parts = []
-    if len(parts) != 2:
-        raise ValueError(f"invalid null {null!r}: expected two numbers r0, t0")
-    return tuple(parts)
-
-
-def test(x, y=None, a=None, b=None, r0=None, t0=None, replicates=100000, seed=None, threads=None,
-         generator=None, free_r_test=False):
+def test(x: Union[Column, Data], y: Optional[Column] = None, a: Optional[Column] = None,
+         b: Optional[Column] = None, r0: Optional[float] = None, t0: Optional[float] = None,
+         replicates: int = 100000, seed: Optional[int] = None, threads: Optional[int] = None,
+         generator: Optional[str] = None, free_r_test: bool = False,
+         columns: Optional[ColumnNames] = None) -> Result:
     """The test of the null hypothesis (r0, t0) on the rows (x, y, a, b).
 
     Either four sequences (or NumPy arrays) of equal length, x and y the two
@@ -126,232 +134,153 @@ def test(x, y=None, a=None, b=None, r0=None, t0=None, replicates=100000, seed=No
                processor (the numbers do not depend on it)
     generator  "classic" or "precise"; by default the program's rule
     free_r_test  also test t = 0 with r left free (a third set of replicates)
+    columns    the mapping's own names of x, y, a and b: a dict from some
+               of them to the data's names (the others keep theirs), four
+               names in that order, or one str "X,Y,A,B"
 
     Returns a Result; each of its warnings is also issued as a RaffleWarning.
-    Data that break the data file's rules raise ValueError with its message.
+    Data that break the data file's rules raise ValueError with its message,
+    which names the data "data", the row (counted from 1) and the field, or
+    with columns given the column by the data's name:
+    "data, row 2, column wins: expected a count of zero or more, found "-1"".
     The computation releases the interpreter's lock, and Ctrl+C stops it with
     KeyboardInterrupt.
+
+    Example:
+
+        >>> import pandas as pd
+        >>> frame = pd.DataFrame({"left": [20, 35, 10], "right": [20, 15, 30],
+        ...                       "wins": [14, 25, 6], "losses": [16, 9, 22]})
+        >>> result = raffletest.test(frame, columns={"x": "left", "y": "right", "a": "wins", "b": "losses"},
+        ...                          seed=42, replicates=20000)
+        >>> result.tests["t"].count, round(result.t, 4)
+        (5632, 1.196)
+        >>> result.to_frame()[["name", "count", "p"]]
+             name  count        p
+        0       r   8302  0.41510
+        1       t   5632  0.28160
+        2  t_zero      0  0.00000
+        3   joint  16025  0.80125
     """
+    labels = _data.FIELDS
     if y is None and a is None and b is None:
-        columns, r0, t0 = _columns_of_mapping(x, r0, t0)
+        if columns is not None:
+            labels = _data.column_labels(columns)
+        found, r0, t0 = _columns_of_mapping(x, labels, r0, t0)
+    elif columns is not None:
+        raise TypeError("columns names the columns of one mapping (a DataFrame, a dict); "
+                        "give it alone, without y, a and b")
     elif x is None or y is None or a is None or b is None:
         raise TypeError("give the four columns x, y, a and b, or one mapping that holds them")
     else:
-        columns = (x, y, a, b)
-    text = _data_text(columns, 1.0 if r0 is None else r0, 1.0 if t0 is None else t0)
-    replicates = _whole_number("replicates", replicates, 1, 2**31 - 1)
-    seed = _core.clock_seed() if seed is None else _whole_number("seed", seed, 0, 2**32 - 1)
-    threads = 0 if threads is None else _whole_number("threads", threads, 1, MAX_THREADS)
+        found = (x, y, a, b)
+    named = columns is not None
+    values = [_data.values_of(column) for column in found]
+    plan = _plan(replicates, seed, threads, generator)
+    return _tested(values, r0, t0, "data", labels if named else None, plan, free_r_test, stacklevel=3)[0]
+
+
+def test_groups(data: Data, by: Hashable, r0: Optional[float] = None, t0: Optional[float] = None,
+                replicates: int = 100000, seed: Optional[int] = None, threads: Optional[int] = None,
+                generator: Optional[str] = None, free_r_test: bool = False,
+                columns: Optional[ColumnNames] = None) -> "pandas.DataFrame":
+    """Tests each group of a mapping's rows (a pandas DataFrame, a dict of
+    columns) on its own, the groups being the rows of each value of the
+    column `by`, in the order the values first appear: the command line's
+    --by. Every group is tested with the same options and the same seed (by
+    default the clock's, taken once), and gives what raffletest.test gives
+    for its rows alone.
+
+    Returns the command line's --table as a pandas DataFrame: one row per
+    group, with the table's columns (file, group, seed, replicates, generator, r0,
+    t0, rows, r, t, the interval ends, each test's tail, count and p, the
+    joint test, the goodness of fit, warnings, error), as pandas reads the
+    program's table (pandas.read_csv with keep_default_na=False,
+    na_values=[""]), the numbers to the bit; the column "group" holds each
+    group's value and "file" the data's name, "data", as the program's table
+    of a file's groups has them. The other arguments are raffletest.test's.
+
+    A missing group value (None, NaN, a blank text) raises ValueError, and
+    so does a group whose data the data file's rules refuse, its message
+    naming the group: "data[subject=s02], row 3, column wins: ...". Each
+    group's warnings are issued as RaffleWarnings, named so too.
+
+    Example:
+
+        >>> frame = pd.read_csv("long.csv")       # columns subject, x, y, a, b
+        >>> table = raffletest.test_groups(frame, by="subject", seed=42)
+        >>> table[["group", "r", "t", "t_p", "t_zero_p"]]
+    """
+    pandas = pandas_module()
+    labels = _data.FIELDS if columns is None else _data.column_labels(columns)
+    found, r0, t0 = _columns_of_mapping(data, labels, r0, t0)
+    try:
+        group_column = data[by]
+    except KeyError:
+        raise ValueError(f"the data have no column {by!r} to group by") from None
+    group_values = _data.values_of(group_column)
+    values = [_data.values_of(column) for column in found]
+    lengths = {len(column) for column in values} | {len(group_values)}
+    if len(lengths) != 1:
+        raise ValueError(f"the columns differ in length: {', '.join(str(len(column)) for column in values)}, "
+                         f"and {len(group_values)} in {_data.name_shown(by)}")
+    plan = _plan(replicates, seed, threads, generator)
+    groups = _data.groups_of(group_values, by)
+    rows = []
+    for value, positions in groups.items():
+        group = [[column[position] for position in positions] for column in values]
+        name = f"data[{_data.name_shown(by)}={value}]"
+        rows.append(_tested(group, r0, t0, name, labels if columns is not None else None, plan, free_r_test,
+                            stacklevel=3, warning_prefix=name + ": ")[1])
+    table = pandas.read_csv(io.StringIO(_core.table_header(bool(free_r_test)) + "".join(rows)),
+                            keep_default_na=False, na_values=[""], float_precision="round_trip")
+    # As the program's table of a file's groups: the data's name in "file",
+    # the group's value in "group" (its text in the CSV may carry the
+    # apostrophe that keeps a spreadsheet from taking it for a formula).
+    table["file"] = "data"
+    table["group"] = list(groups)
+    return table
+
+
+def _plan(replicates: Any, seed: Any, threads: Any, generator: Any) -> Tuple[int, int, int, str]:
+    """The run's settings as the compiled part takes them, checked."""
+    replicates = _data.whole_number("replicates", replicates, 1, 2**31 - 1)
+    seed = _core.clock_seed() if seed is None else _data.whole_number("seed", seed, 0, 2**32 - 1)
+    threads = 0 if threads is None else _data.whole_number("threads", threads, 1, MAX_THREADS)
     if generator not in (None, "classic", "precise"):
         raise ValueError(f"invalid generator {generator!r}: expected 'classic' or 'precise'")
-    document, summary, samples = _core.analyse(text, replicates, seed, threads, generator or "",
-                                               bool(free_r_test))
+    return replicates, seed, threads, generator or ""
+
+
+def _tested(values, r0, t0, name, labels, plan, free_r_test, stacklevel, warning_prefix=""):
+    """One data set tested: its Result and --table row. Refusals name the
+    data `name`, and with labels the columns by them."""
+    names = _data.FIELDS if labels is None else [_data.name_shown(label) for label in labels]
+    text = _data.data_text(values, 1.0 if r0 is None else r0, 1.0 if t0 is None else t0, names)
+    replicates, seed, threads, generator = plan
+    try:
+        document, summary, samples, row = _core.analyse(text, name, replicates, seed, threads, generator,
+                                                        bool(free_r_test))
+    except ValueError as refused:
+        if labels is None:
+            raise
+        raise ValueError(_data.with_column_names(str(refused), name, labels)) from None
     result = Result(document, summary, samples)
     for warning in result.warnings:
-        warnings.warn(warning.message, RaffleWarning, stacklevel=2)
-    return result
+        warnings.warn(warning_prefix + warning.message, RaffleWarning, stacklevel=stacklevel)
+    return result, row
 
 
-class Result:
-    """What a test found: the program's JSON document as attributes.
-
-    r, t, log_likelihood   the estimates and ln L there (observed)
-    tests                  dict of the tests by name ("r", "t", "t_zero",
-                           "t_zero_free_r"): name, parameter, null, estimate,
-                           tail, count, replicates, p, p_plus_one,
-                           standard_error, interval, reference_quantiles
-    joint_test             the likelihood-ratio test of (r0, t0) as a whole
-    profile_intervals      the 95% profile-likelihood intervals of r and t
-    t_at_zero, goodness_of_fit
-    warnings               list of (kind, message, ...)
-    seed, generator, generator_reason, replicates, threads, data, version
-    samples                dict of the sorted reference samples (NumPy
-                           arrays) by the name of the test that reads them,
-                           and "joint" for the joint test's statistics
-    to_dict()              the JSON document as the program writes it
-    summary()              the text of the program's --summary
-    """
-
-    def __init__(self, document, summary, samples):
-        self._document = document
-        self._summary = summary
-        self.samples = samples
-        found = json.loads(document)
-        self.version = found["program"]["version"]
-        self.seed = found["seed"]
-        self.replicates = found["plan"]["replicates"]
-        self.threads = found["plan"]["threads"]
-        self.generator = found["generator"]["name"]
-        self.generator_reason = found["generator"]["message"]
-        self.data = _record(found["data"])
-        self.observed = _record(found["observed"])
-        self.r = self.observed.r
-        self.t = self.observed.t
-        self.log_likelihood = self.observed.log_likelihood
-        self.tests = {test["name"]: _record(test) for test in found["tests"]}
-        self.joint_test = _record(found["joint_test"])
-        self.profile_intervals = _record(found["profile_intervals"])
-        self.t_at_zero = _record(found["t_at_zero"])
-        self.goodness_of_fit = _record(found["goodness_of_fit"])
-        self.wall_time_seconds = found["wall_time_seconds"]
-        self.warnings = [_record(warning) for warning in found["warnings"]]
-
-    def to_dict(self):
-        """The program's JSON document (--json) as Python values: the same
-        keys, in the same order, with the same numbers."""
-        return json.loads(self._document)
-
-    def summary(self):
-        """The readable summary the program's --summary prints."""
-        return self._summary.strip("\n")
-
-    def __repr__(self):
-        data = self.data
-        lines = [
-            f"raffletest {self.version} result on {data.rows} {'row' if data.rows == 1 else 'rows'}, "
-            f"null hypothesis (r0, t0) = ({data.r0!r}, {data.t0!r})",
-            f"seed {self.seed}, {self.replicates} replicates on {self.threads} "
-            f"{'thread' if self.threads == 1 else 'threads'}, {self.generator} random source "
-            f"({self.generator_reason})",
-            f"estimates: r = {self.r!r}, t = {self.t!r}, log-likelihood {self.log_likelihood!r}",
-            "profile intervals (95%): " + _intervals_text(self.profile_intervals),
-            "tests:",
-        ]
-        rows = [("name", "null (r, t)", "tail", "count", "p", "p_plus_one", "standard_error",
-                 "interval (wilson, 95%)")]
-        for test in [*self.tests.values(), self.joint_test]:
-            rows.append((test.name, f"({test.null.r!r}, {test.null.t!r})", test.tail, str(test.count),
-                         repr(test.p), repr(test.p_plus_one), repr(test.standard_error),
-                         f"{test.interval.lower!r} to {test.interval.upper!r}"))
-        widths = [max(len(row[column]) for row in rows) for column in range(len(rows[0]))]
-        lines += ["  " + "  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip()
-                  for row in rows]
-        joint = self.joint_test
-        lines.append(f"joint test: likelihood ratio {joint.statistic!r}, "
-                     f"chi-square ({joint.chi_square_degrees_of_freedom} degrees of freedom) p "
-                     f"{joint.chi_square_p!r}")
-        lines.append("goodness of fit: " + _goodness_text(self.goodness_of_fit))
-        if self.warnings:
-            lines.append("warnings:")
-            lines += [f"  {warning.kind}: {warning.message}" for warning in self.warnings]
-        else:
-            lines.append("warnings: none")
-        return "\n".join(lines)
+def _columns_of_mapping(data, labels, r0, t0):
+    """The columns of x, y, a and b of a mapping by their labels, and the
+    null it names where the caller names none."""
+    found = _data.columns_of_mapping(data, labels)
+    return found, _data.null_of_mapping(data, "r0", r0), _data.null_of_mapping(data, "t0", t0)
 
 
-class _Record(types.SimpleNamespace):
-    """One object of the JSON document, its members as attributes."""
-
-
-def _record(value):
-    if isinstance(value, dict):
-        return _Record(**{key: _record(member) for key, member in value.items()})
-    if isinstance(value, list):
-        return [_record(member) for member in value]
-    return value
-
-
-def _end_text(end):
-    return repr(end.value) if end.found else f"beyond {end.followed_to!r}"
-
-
-def _intervals_text(intervals):
-    if not intervals.computed:
-        return f"not computed, {intervals.reason}"
-    return "; ".join(f"{name} {_end_text(getattr(intervals, name).lower)} to "
-                     f"{_end_text(getattr(intervals, name).upper)}" for name in ("r", "t"))
-
-
-def _goodness_text(fit):
-    if not fit.computed:
-        return f"not computed, {fit.reason}"
-    if fit.degrees_of_freedom is None:
-        # Below 1 they mean nothing: the document has null, as the summary says.
-        return f"no degrees of freedom ({fit.rows} {'row' if fit.rows == 1 else 'rows'} with trials)"
-    return (f"at (r, t) = ({fit.r!r}, {fit.t!r}), deviance {fit.deviance!r} (p {fit.deviance_p!r}), "
-            f"Pearson's X^2 {fit.pearson_chi_square!r} (p {fit.pearson_p!r}) on "
-            f"{fit.degrees_of_freedom} degrees of freedom, dispersion {fit.dispersion!r}")
-
-
-def _path_bytes_and_text(path):
+def _path_bytes_and_text(path: Any) -> Tuple[bytes, str]:
     """A path (str, bytes or os.PathLike) as open() takes it: its bytes for
     the system, and its text for messages, where bytes that are not
     characters of the file system's encoding are shown as escapes (\\xff)."""
     encoded = os.fsencode(path)
     return encoded, encoded.decode(sys.getfilesystemencoding(), "backslashreplace")
-
-
-def _columns_of_mapping(data, r0, t0):
-    """The columns x, y, a, b of a mapping (a dict, a pandas DataFrame), and
-    the null it names where the caller names none."""
-    try:
-        columns = tuple(data[name] for name in COLUMNS)
-    except KeyError as missing:
-        raise ValueError(f"the data have no column {missing}: the columns x, y, a and b are needed") from None
-    except (TypeError, IndexError):
-        raise TypeError("give the four columns x, y, a and b, or one mapping that holds them") from None
-    return columns, _null_of_mapping(data, "r0", r0), _null_of_mapping(data, "t0", t0)
-
-
-def _null_of_mapping(data, name, given):
-    if given is not None or name not in data:
-        return given
-    value = data[name]
-    if isinstance(value, (numbers.Number, str)):
-        return value
-    # A column of a frame made from read_data's dict: one value in every row.
-    values = set(_values(value))
-    if len(values) != 1:
-        raise ValueError(f"the data's {name} column holds {len(values)} different values; it names one null")
-    return values.pop()
-
-
-def _values(column):
-    if isinstance(column, (str, bytes)) or not hasattr(column, "__len__"):
-        raise TypeError(f"a column must be a sequence of numbers, not {type(column).__name__}")
-    return list(column.tolist() if hasattr(column, "tolist") else column)
-
-
-def _data_text(columns, r0, t0):
-    """The data file's text of the columns and the null: each value written
-    as Python writes it (the shortest text that reads back as the same
-    double), so that the data file's reader rounds it as it rounds the same
-    text in a file. More rows than a data file may hold give the header alone,
-    which the reader refuses."""
-    x, y, a, b = (_values(column) for column in columns)
-    lengths = [len(x), len(y), len(a), len(b)]
-    if len(set(lengths)) != 1:
-        raise ValueError("x, y, a and b differ in length: " + ", ".join(map(str, lengths)))
-    header = f"{_quantity_text('r0', r0)} {_quantity_text('t0', t0)} {lengths[0]}\n"
-    if lengths[0] > MAX_ROWS:
-        return header
-    rows = (f"{_quantity_text('x', row[0])} {_quantity_text('y', row[1])} "
-            f"{_count_text('a', row[2])} {_count_text('b', row[3])}\n" for row in zip(x, y, a, b))
-    return header + "".join(rows)
-
-
-def _number(name, value):
-    if isinstance(value, bool) or not isinstance(value, numbers.Real):
-        raise TypeError(f"{name} values must be numbers, not {type(value).__name__}")
-    return value
-
-
-def _quantity_text(name, value):
-    value = _number(name, value)
-    return str(int(value)) if isinstance(value, numbers.Integral) else repr(float(value))
-
-
-def _count_text(name, value):
-    value = _number(name, value)
-    if isinstance(value, numbers.Integral):
-        return str(int(value))
-    value = float(value)
-    # A whole float is the count it names; any other is refused by the reader.
-    return str(int(value)) if math.isfinite(value) and value.is_integer() else repr(value)
-
-
-def _whole_number(name, value, lowest, highest):
-    whole = isinstance(value, numbers.Integral) or (isinstance(value, float) and value.is_integer())
-    if isinstance(value, bool) or not whole or not lowest <= value <= highest:
-        raise ValueError(f"invalid {name} {value!r}: expected a whole number from {lowest} to {highest}")
-    return int(value)

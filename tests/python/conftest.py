@@ -1,15 +1,35 @@
 # What the Python module's tests share: the real command line program built
 # beside the module (build/python/raffletest, or RAFFLETEST_PROGRAM), run on
-# data files in a temporary directory, and the example data.
+# data files in a temporary directory, and the example data. With
+# RAFFLETEST_INSTALLED_IN naming a virtual environment (scripts/test-python.sh),
+# the package tested must be the one installed there.
 import json
 import os
 import pathlib
 import subprocess
+import sys
 
 import pytest
 
+import raffletest
+
 SOURCE_DIR = pathlib.Path(__file__).resolve().parents[2]
 EXAMPLE = SOURCE_DIR / "examples" / "raffledata.txt"
+INSTALLED_IN = os.environ.get("RAFFLETEST_INSTALLED_IN")
+
+
+def pytest_report_header(config):
+    return f"raffletest {raffletest.__version__} from {pathlib.Path(raffletest.__file__).parent}"
+
+
+def pytest_sessionstart(session):
+    if INSTALLED_IN is None:
+        return
+    environment = pathlib.Path(INSTALLED_IN).resolve()
+    package = pathlib.Path(raffletest.__file__).resolve()
+    if pathlib.Path(sys.prefix).resolve() != environment or environment not in package.parents:
+        pytest.exit(f"raffletest is imported from {package} by the python of {sys.prefix}, not from the "
+                    f"environment {environment}", returncode=1)
 
 
 @pytest.fixture(scope="session")

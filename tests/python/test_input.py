@@ -222,3 +222,81 @@ def test_read_data_refuses_a_name_with_a_null_character_as_open_does(tmp_path, m
         with pytest.raises(ValueError) as by_open:
             open(path)
         assert str(refused.value) == str(by_open.value), path
+
+
+# A frame of its own names, as researchers' data come.
+OWN_NAMES = {"x": "left", "y": "right", "a": "wins", "b": "losses"}
+
+
+def renamed(rows, names=OWN_NAMES):
+    return {names[name]: list(values) for name, values in rows.items()}
+
+
+COLUMN_FORMS = {
+    "a dict of all four": lambda: dict(columns=OWN_NAMES),
+    "a dict of some, the others their own": lambda: dict(columns={"a": "wins", "b": "losses"},
+                                                         data={**renamed(ROWS), "x": ROWS["x"], "y": ROWS["y"]}),
+    "four names": lambda: dict(columns=["left", "right", "wins", "losses"]),
+    "one str": lambda: dict(columns="left, right,wins,losses"),
+}
+
+
+@pytest.mark.parametrize("form", COLUMN_FORMS)
+def test_columns_name_the_datas_own_columns(form, expected):
+    given = COLUMN_FORMS[form]()
+    data = given.pop("data", renamed(ROWS))
+    data["unused"] = ["text"] * 4
+    assert document(raffletest.test(data, **given, **RUN)) == expected
+    if pandas is not None:
+        assert document(raffletest.test(pandas.DataFrame(data), **given, **RUN)) == expected
+
+
+# The reader's message, the column named as the data name it.
+@pytest.mark.parametrize("column, value, message", [
+    ("wins", -1, 'data, row 2, column wins: expected a count of zero or more, found "-1"'),
+    ("losses", 2.5, 'data, row 2, column losses: expected a whole decimal integer, found "2.5"'),
+    ("left", math.nan, 'data, row 2, column left: expected a decimal number, found "nan"'),
+    ("right", -2.0, 'data, row 2, column right: expected a quantity of zero or more, found "-2.0"'),
+    ("losses", 2**31 - 20, 'data, row 2, column losses: expected a count whose row total a \\+ b stays within '
+                           '2147483647, found "2147483628"'),
+])
+def test_refusals_name_the_column_by_the_datas_name(column, value, message):
+    data = renamed(ROWS)
+    data[column][1] = value
+    with pytest.raises(ValueError, match=f"^{message}$"):
+        raffletest.test(data, columns=OWN_NAMES, replicates=10, seed=1)
+    if pandas is not None:
+        with pytest.raises(ValueError, match=f"^{message}$"):
+            raffletest.test(pandas.DataFrame(data), columns=OWN_NAMES, replicates=10, seed=1)
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda: raffletest.test(renamed(ROWS), columns={"a": "wins", "z": "losses"}), ValueError,
+     "invalid columns: 'z' is none of x, y, a and b"),
+    (lambda: raffletest.test(renamed(ROWS), columns=["left", "right", "wins"]), ValueError,
+     "invalid columns: expected four column names, for x, y, a and b, found 3"),
+    (lambda: raffletest.test(renamed(ROWS), columns=["left", "left", "wins", "losses"]), ValueError,
+     "invalid columns: the column 'left' is given twice"),
+    (lambda: raffletest.test(renamed(ROWS), columns={**OWN_NAMES, "b": "lost"}), ValueError,
+     "the data have no column 'lost': the columns x, y, a and b named by columns are needed"),
+    (lambda: raffletest.test(renamed(ROWS), columns=4), TypeError, "columns must map x, y, a and b"),
+    (lambda: raffletest.test(*ROWS.values(), columns=OWN_NAMES), TypeError, "columns names the columns of one mapping"),
+    (lambda: raffletest.test({**renamed(ROWS), "wins": ["3"] * 4}, columns=OWN_NAMES), TypeError,
+     "wins values must be numbers, not str"),
+    (lambda: raffletest.test({**renamed(ROWS), "wins": [1, 2]}, columns=OWN_NAMES), ValueError,
+     "left, right, wins and losses differ in length: 4, 4, 2, 4"),
+])
+def test_columns_refused(call, error, message):
+    with pytest.raises(error, match=message.replace("(", r"\(")):
+        call()
+
+
+@pytest.mark.parametrize("call", [
+    lambda: raffletest.test(ROWS, replicate=10),
+    lambda: raffletest.test(ROWS, column=OWN_NAMES),
+    lambda: raffletest.test_groups(ROWS, by="x", seeds=1),
+    lambda: raffletest.read_data(EXAMPLE, column="x,y,a,b"),
+])
+def test_an_unknown_keyword_is_a_type_error(call):
+    with pytest.raises(TypeError, match="unexpected keyword argument"):
+        call()

@@ -86,16 +86,30 @@ def test_samples_summary_and_printed_result_are_the_programs(run_program, tmp_pa
     assert program_summary.replace("\nData: raffledata.txt, ", "\nData: ", 1).rstrip("\n") == result.summary()
     assert result.summary().startswith("Summary\n\nData: 12 rows, 467 trials\n")
 
+    # Printed: the document's numbers, rounded, within 100 columns.
     printed = repr(result)
+    assert max(len(line) for line in printed.splitlines()) <= 100, printed
     observed = document["observed"]
-    assert f"r = {observed['r']!r}, t = {observed['t']!r}, log-likelihood {observed['log_likelihood']!r}" in printed
+    estimates = next(line for line in printed.splitlines() if line.startswith("estimates: "))
+    words = estimates.split()
+    assert [shown_number(words[index]) for index in (3, 6, 8)] == [
+        pytest.approx(observed[name], rel=5e-6) for name in ("r", "t", "log_likelihood")]
     for test in [*document["tests"], document["joint_test"]]:
         shown = [line.split() for line in printed.splitlines()
                  if line.split()[:1] == [test["name"]] and line.split()[1].startswith("(")]
         assert len(shown) == 1, printed
-        assert shown[0][4:] == [str(test["count"]), repr(test["p"]), repr(test["p_plus_one"]),
-                                repr(test["standard_error"]), repr(test["interval"]["lower"]), "to",
-                                repr(test["interval"]["upper"])]
-    assert f"likelihood ratio {document['joint_test']['statistic']!r}" in printed
+        assert shown[0][3:5] == [test["tail"], str(test["count"])]
+        assert [shown_number(word) for word in shown[0][5:6] + shown[0][6:9:2]] == [
+            pytest.approx(test["p"], rel=5e-5, abs=0),
+            pytest.approx(test["interval"]["lower"], rel=5e-4, abs=0),
+            pytest.approx(test["interval"]["upper"], rel=5e-4, abs=0)]
     for end in ("lower", "upper"):
-        assert repr(document["profile_intervals"]["t"][end]["value"]) in printed
+        assert f"{document['profile_intervals']['t'][end]['value']:.6g}" in printed
+
+
+def shown_number(word):
+    """A rounded number as printed, with at most six significant digits."""
+    word = word.rstrip(",;")
+    digits = word.lstrip("-").split("e")[0].replace(".", "").lstrip("0")
+    assert len(digits.rstrip("0") if "." in word else digits) <= 6, word
+    return float(word)
