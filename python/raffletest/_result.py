@@ -442,9 +442,15 @@ class Result:
         lines.append(f"joint test: likelihood ratio {_short(joint.statistic)}, chi-square p "
                      f"{_short(joint.chi_square_p)}")
         fit = self.goodness_of_fit
-        lines.append(f"goodness of fit: deviance p {_short(fit.deviance_p)}, Pearson's X^2 p {_short(fit.pearson_p)}, "
-                     f"dispersion {_short(fit.dispersion)}" if fit.computed
-                     else f"goodness of fit: not computed, {fit.reason}")
+        if not fit.computed:
+            lines.append(f"goodness of fit: not computed, {fit.reason}")
+        elif fit.degrees_of_freedom is None:
+            # Below 1 they mean nothing: the document has null, as the summary says.
+            lines.append(f"goodness of fit: no degrees of freedom ({fit.rows} "
+                         f"{'row' if fit.rows == 1 else 'rows'} with trials)")
+        else:
+            lines.append(f"goodness of fit: deviance p {_short(fit.deviance_p)}, "
+                         f"Pearson's X^2 p {_short(fit.pearson_p)}, dispersion {_short(fit.dispersion)}")
         if self.warnings:
             lines.append("warnings:")
             lines += [f"  {warning.kind}: {warning.message}" for warning in self.warnings]
