@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the program for Windows x86-64 and makes the zip
 # build/windows-program/raffletest-<version>-windows-x86_64.zip: raffletest.exe
-# (no DLLs needed), README.md and the example raffledata.txt.
+# (no DLLs needed), README.md, the user guide guide.md and the example raffledata.txt.
 set -euo pipefail
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$source_dir"

@@ -16,7 +16,7 @@
 // A text field that a spreadsheet would take for a formula (beginning with =,
 // +, -, @, a tab or a carriage return) has an apostrophe put in front; its
 // other bytes are kept as they are, also where they are not UTF-8.
-// The columns are listed in the README, section "--table FILE".
+// The columns are listed in the user guide (doc/guide.md), section "--table FILE".
 #pragma once
 
 #include <cstdint>

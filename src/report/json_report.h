@@ -2,7 +2,7 @@
 // data set), what was found (the observed fit, the three tests with their
 // Monte Carlo error and reference quantiles, profile-likelihood intervals),
 // how long it took and what it warned about. Every field is described in the
-// README, section "--json FILE". A number without meaning (a p without
+// user guide (doc/guide.md), section "--json FILE". A number without meaning (a p without
 // degrees of freedom, degrees of freedom below 1) is null. Text that is not
 // UTF-8 (a data file's name) is written with U+FFFD in place of each byte
 // that does not belong.

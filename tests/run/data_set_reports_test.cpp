@@ -237,7 +237,7 @@ TEST(DataSetReports, NamesThatWouldNotTellTheDataSetsApartAreRefusedBeforeAnythi
     }
 }
 
-// The README's example: the table goes into the directory of --output-dir,
+// The guide's example: the table goes into the directory of --output-dir,
 // made with its parents.
 TEST(DataSetReports, TheOutputDirectoryIsMadeWithItsParents) {
     testing::TemporaryDirectory directory;

@@ -118,7 +118,7 @@ raffle_test(data, y = NULL, a = NULL, b = NULL, null = NULL, replicates = 1e5,
   See \code{\link{print.raffle_test}} for its methods.
 
   With \code{by}: the program's \option{--table} of the groups as a data
-  frame, its columns those of the table (listed in the program's README),
+  frame, its columns those of the table (listed in the program's user guide),
   a row per group in the order the groups' values first appear, the row
   names those values. Each row is the group's rows tested alone with the
   same seed and options, and is named in the column \code{file} as the
