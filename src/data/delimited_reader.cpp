@@ -416,18 +416,57 @@ const char* delimiter_name(Delimiter delimiter) {
     return "comma-separated";
 }
 
+namespace {
+
+// Where the text's first line that is not blank starts; the text's size when
+// every line is blank.
+std::size_t first_line_start(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && is_native_separator(text[start])) ++start;
+    if (start == text.size()) return start;
+    while (start > 0 && text[start - 1] != '\n') --start;
+    return start;
+}
+
+std::string_view line_from(std::string_view text, std::size_t start) {
+    const std::size_t line_end = text.find('\n', start);
+    return text.substr(start, line_end == std::string_view::npos ? text.size() - start : line_end - start);
+}
+
+struct DelimiterCounts {
+    std::size_t commas = 0, tabs = 0, semicolons = 0;
+};
+
+DelimiterCounts delimiters_outside_quotes(std::string_view line) {
+    DelimiterCounts counts;
+    bool quoted = false;
+    for (const char character : line) {
+        if (character == '"') quoted = !quoted;
+        if (quoted) continue;
+        counts.commas += character == ',';
+        counts.tabs += character == '\t';
+        counts.semicolons += character == ';';
+    }
+    return counts;
+}
+
+}  // namespace
+
 std::optional<Delimiter> table_delimiter(std::string_view text, std::string_view file_name) {
-    if (ends_with_ignoring_case(file_name, ".csv")) return Delimiter::comma;
+    if (ends_with_ignoring_case(file_name, ".csv")) {
+        // A spreadsheet set to a decimal comma exports its "CSV" with
+        // semicolons: a header with semicolons and no comma is one of those.
+        const std::string_view unmarked = without_byte_order_mark(text);
+        const DelimiterCounts counts = delimiters_outside_quotes(line_from(unmarked, first_line_start(unmarked)));
+        return counts.commas == 0 && counts.semicolons > 0 ? Delimiter::semicolon : Delimiter::comma;
+    }
     if (ends_with_ignoring_case(file_name, ".tsv")) return Delimiter::tab;
     text = without_byte_order_mark(text);
 
     // The first line that is not blank.
-    std::size_t start = 0;
-    while (start < text.size() && is_native_separator(text[start])) ++start;
+    const std::size_t start = first_line_start(text);
     if (start == text.size()) return std::nullopt;
-    while (start > 0 && text[start - 1] != '\n') --start;
-    const std::size_t line_end = text.find('\n', start);
-    const std::string_view line = text.substr(start, line_end == std::string_view::npos ? text.size() : line_end - start);
+    const std::string_view line = line_from(text, start);
 
     // Its first field as the native reader reads it.
     std::size_t token = 0;
@@ -436,15 +475,7 @@ std::optional<Delimiter> table_delimiter(std::string_view text, std::string_view
     while (token_end < line.size() && !is_native_separator(line[token_end])) ++token_end;
     if (is_decimal_number(line.substr(token, token_end - token))) return std::nullopt;
 
-    std::size_t commas = 0, tabs = 0, semicolons = 0;
-    bool quoted = false;
-    for (const char character : line) {
-        if (character == '"') quoted = !quoted;
-        if (quoted) continue;
-        commas += character == ',';
-        tabs += character == '\t';
-        semicolons += character == ';';
-    }
+    const auto [commas, tabs, semicolons] = delimiters_outside_quotes(line);
     Delimiter delimiter = Delimiter::white_space;
     if (commas > 0 && commas >= tabs && commas >= semicolons) {
         delimiter = Delimiter::comma;

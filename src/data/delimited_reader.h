@@ -74,7 +74,9 @@ struct TableOutcome {
 };
 
 // The delimiter of a text read as a table, or none for a text of the native
-// form (header r0 t0 N). A name ending in .csv (comma) or .tsv (tab),
+// form (header r0 t0 N). A name ending in .csv (comma, or semicolon where
+// the first line that is not blank holds semicolons and no comma outside
+// quotes, as a spreadsheet set to a decimal comma writes it) or .tsv (tab),
 // ignoring case, makes a table. Any other text is a table when its first line
 // that is not blank is a header of names, and then that line tells the
 // delimiter: the one of comma, tab and semicolon that it holds most often

@@ -168,8 +168,8 @@ TEST(ReadTable, RefusalsNameTheFileTheLineTheColumnAndTheTextFound) {
          "site.csv, line 1: the header has no column \"a\"; its columns are \"x\", \"y\", \"wins\", \"losses, all\"\n"},
         {"a missing group column", "d.csv", "\n\nx,y,a,b\n1,2,3,4\n", by_subject,
          "d.csv, line 3: the header has no column \"subject\"; its columns are \"x\", \"y\", \"a\", \"b\"\n"},
-        {"a header of one name holding another delimiter", "d.csv", "x;y;a;b\n1;2;3;4\n", {},
-         "d.csv, line 1: the header has no column \"x\"; its columns are \"x;y;a;b\" (the file is read as "
+        {"a header of one name holding another delimiter", "d.csv", "x\ty\ta\tb\n1\t2\t3\t4\n", {},
+         "d.csv, line 1: the header has no column \"x\"; its columns are \"x\\x09y\\x09a\\x09b\" (the file is read as "
          "comma-separated)\n"},
         {"a column named twice", "d.csv", "x,y,a,b,X\n1,2,3,4,5\n", {},
          "d.csv, line 1: the header has two columns named \"x\" (fields 1 and 5)\n"},
@@ -221,6 +221,10 @@ TEST(TableDelimiter, TellsATableFromTheNativeForm) {
         {"x,y,a,b\n1,2,3,4\n", "d.txt", Delimiter::comma},
         {"anything at all", "D.CSV", Delimiter::comma},
         {"1 1 1\n2 3 4 5\n", "d.csv", Delimiter::comma},
+        // A spreadsheet set to a decimal comma writes its CSV with semicolons.
+        {"\xEF\xBB\xBF\r\nx;y;a;b\r\n1,5;2;3;4\r\n", "d.csv", Delimiter::semicolon},
+        {"\"x,y\";a;b\n", "d.csv", Delimiter::semicolon},
+        {"x;y,z;a;b\n", "d.csv", Delimiter::comma},
         {"x,y,a,b\n", "d.Tsv", Delimiter::tab},
         {"x\ty\ta\tb\n", "-", Delimiter::tab},
         {"x;y;a;b\n", "d", Delimiter::semicolon},
