@@ -62,15 +62,6 @@ public:
     bool looking() const { return looking_; }
     std::size_t filed() const { return estimates_.size(); }
 
-    // The bytes a fit of `counts` counts takes, counted against the limit:
-    // its counts, hash and estimates, and two slots of the table.
-    static constexpr std::size_t bytes_per_fit(std::size_t counts) {
-        return counts * sizeof(std::int32_t) + sizeof(std::uint64_t) + sizeof(Estimates) + 2 * sizeof(std::uint32_t);
-    }
-
-    // The hash both memos file a count set under.
-    static std::uint64_t hash_of(std::span<const std::int32_t> counts);
-
 private:
     // The slot of these counts, or the empty slot where they would go.
     std::size_t slot_of(std::span<const std::int32_t> counts, std::uint64_t hash) const;

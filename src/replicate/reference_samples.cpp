@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "estimate/side_by_side_fitter.h"
+#include "replicate/filed_fit.h"
 #include "replicate/fit_memo.h"
 #include "replicate/replicate_cost.h"
 #include "replicate/sample_sort.h"
@@ -310,7 +311,7 @@ bool count_sets_recur(const Job& job, const std::stop_token& stop) {
     hashes.reserve(static_cast<std::size_t>(std::max(0L, fits)));
     for (long fit = 0; fit < fits; ++fit) {
         if (!draw_fit(job, job.first_replicate, fit, counts, stop)) return false;
-        hashes.push_back(FitMemo::hash_of(counts));
+        hashes.push_back(count_set_hash(counts));
     }
     std::sort(hashes.begin(), hashes.end());
     const auto distinct = std::unique(hashes.begin(), hashes.end()) - hashes.begin();

@@ -45,7 +45,7 @@ public:
     SharedFitMemo(const SharedFitMemo&) = delete;
     SharedFitMemo& operator=(const SharedFitMemo&) = delete;
 
-    // The estimates published for these counts (hash: FitMemo::hash_of), if any.
+    // The estimates published for these counts (hash: count_set_hash), if any.
     std::optional<Estimates> find(std::span<const std::int32_t> counts, std::uint64_t hash) const;
 
     // Files fits of `width` counts each: fit i's counts at counts[i * width],
