@@ -2,11 +2,12 @@
 // d = 0..32767 with d / 32767.0000000001 < p) change when the success
 // probability p = x^t / (x^t + r y^t) is formed without the C library's pow.
 //
-// Three ways to form p, each with the same fallback to the log form where a
-// power leaves the normal range:
+// Three ways to form p, each falling back to the log form where a power
+// leaves the normal range:
 //   pow      the C library's pow (the classic formula as written);
-//   power    the program's deterministic_pow (exact where pow is exact, else
-//            e^(t ln x) from the program's logarithm and exponential);
+//   power    the program's own, success_probability, with deterministic_pow
+//            (exact where pow is exact, else e^(t ln x) from the program's
+//            logarithm and exponential);
 //   logform  1 / (1 + e^-z), z = t ln(x / y) - ln r, wherever x, y > 0, t
 //            finite and not 0 or 1 (there the powers are exact).
 // and long double powl as an accuracy reference. For each group of cases it
@@ -36,7 +37,6 @@
 
 #include "data/data_parser.h"
 #include "estimate/deterministic_math.h"
-#include "estimate/deterministic_power.h"
 #include "estimate/fit.h"
 #include "simulate/count_simulation.h"
 
@@ -44,26 +44,21 @@ using namespace raffle;
 
 namespace {
 
-using Power = double (*)(double, double);
-
-double library_pow(double x, double t) { return std::pow(x, t); }
-
-// The probability as the program forms it, with the given power.
-double probability_with(Power power, double x, double y, double r, double t) {
-    const double x_power = power(x, t);
-    const double y_term = r * power(y, t);
-    const double direct = x_power / (x_power + y_term);
-    const bool log_form_applies = x > 0.0 && y > 0.0 && r >= 0.0 && t != 0.0 && std::isfinite(t);
-    if (!log_form_applies) return direct;
+// The classic formula as written, with the C library's pow, where its powers
+// stay in the normal range; elsewhere the program's form, which then takes its
+// log form (simulate/count_simulation.h).
+double library_pow_probability(double x, double y, double r, double t) {
+    const double x_power = std::pow(x, t);
+    const double y_term = r * std::pow(y, t);
     const bool direct_keeps_precision = std::isnormal(x_power) && (std::isnormal(y_term) || r == 0.0) &&
                                         std::isfinite(x_power + y_term);
-    if (direct_keeps_precision) return direct;
-    return logistic(t * deterministic_log(x / y) - deterministic_log(r));
+    if (direct_keeps_precision) return x_power / (x_power + y_term);
+    return success_probability(x, y, r, t);
 }
 
 double log_form(double x, double y, double r, double t) {
     const bool log_form_applies = x > 0.0 && y > 0.0 && r >= 0.0 && t != 0.0 && t != 1.0 && std::isfinite(t);
-    if (!log_form_applies) return probability_with(&deterministic_pow, x, y, r, t);
+    if (!log_form_applies) return success_probability(x, y, r, t);
     return logistic(t * deterministic_log(x / y) - deterministic_log(r));
 }
 
@@ -115,8 +110,8 @@ struct Tally {
     long within_16_ulps_of_the_last = 0;  // of the edge 32767 / 32767.0000000001, 1 - 3.05e-15
 
     void add(double x, double y, double r, double t) {
-        const double by_pow = probability_with(&library_pow, x, y, r, t);
-        const double by_power = probability_with(&deterministic_pow, x, y, r, t);
+        const double by_pow = library_pow_probability(x, y, r, t);
+        const double by_power = success_probability(x, y, r, t);
         const double by_log_form = log_form(x, y, r, t);
         const double exact = reference(x, y, r, t);
         ++cases;

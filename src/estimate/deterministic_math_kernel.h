@@ -40,13 +40,11 @@
 // The sums of two groups and of one fit, which form every row's term,
 // scheduled by GCC before register allocation with the registers in view,
 // where the including file defines RAFFLE_SCHEDULE_ROW_SUMS. With AVX2's 16
-// vector registers the groups of rows spill, and the schedule spills less: on
-// a Zen 3 core the paired sums take 8.6 cycles per row and lane instead of 9.4
-// on 1000 rows, 9.0 instead of 10.7 on 30, and one fit's 8.2 instead of 9.3 on
-// 1000. The rest is left unscheduled: so built, the search's step and the
-// shared-ratio sums ran slower in whole runs, one group's sums 2-3% slower
-// (doc/kernel_cycles.md). Scheduling moves no operation past another it
-// depends on, so the bits stay the same.
+// vector registers the groups of rows spill, and the schedule spills less, so
+// these sums run faster. The rest is left unscheduled: so built, the search's
+// step and the shared-ratio sums ran slower in whole runs, and one group's
+// sums slower too (doc/kernel_cycles.md gives the figures). Scheduling moves
+// no operation past another it depends on, so the bits stay the same.
 #if defined(RAFFLE_SCHEDULE_ROW_SUMS) && defined(__GNUC__) && !defined(__clang__)
 #define RAFFLE_ROW_SUMS [[gnu::optimize("schedule-insns", "sched-pressure")]]
 #else
@@ -183,7 +181,8 @@ concept ScalesExactly = requires(typename L::V a) { L::scale_exactly(a, a); };
 
 // m 2^k, rounded once, with shifted as in L::scale. The one instruction also
 // spares the second product's subnormal results (|z| past about 708), which
-// this processor forms at about half the kernel's speed (doc/kernel_cycles.md).
+// the processors measured form slowly: the kernels without it run at about
+// half their speed there (doc/kernel_cycles.md).
 template <class L>
 RAFFLE_KERNEL_PIECE typename L::V times_power_of_two(typename L::V m, typename L::V k, typename L::V shifted) {
     if constexpr (ScalesExactly<L>) {
@@ -536,8 +535,7 @@ template <class L, int Groups>
 // that lane's partial sum i mod 4, so each lane's sum has the bits of the
 // one-fit sum above. Four rows' terms are formed at a time, then two and one;
 // all are added in row order. (Eight at a time gave the processor no more to
-// overlap, only more registers to spill: 4.6-5.0 against 4.3-4.6 cycles per
-// row per lane on 1000 rows, doc/kernel_cycles.md.)
+// overlap, only more registers to spill, and ran slower: doc/kernel_cycles.md.)
 template <class L>
 typename L::V deviance_sums_side_by_side(const SideBySideRows& rows, typename L::V t, typename L::V log_r) {
     using V = typename L::V;
@@ -611,11 +609,10 @@ template <class L>
 // The same sums where one or three rows follow the last four (Left): their
 // terms are formed first, so that their chains run beside the fours' instead
 // of after them, and added last, in row order. Formed last, a single row's
-// chain has nothing beside it to hide its latency: on a Zen 3 core two groups
-// of four lanes took 159 ns on five rows and 128 on three, and take 147 and
-// 85 so (doc/kernel_cycles.md). Even counts keep the body above: in one body
-// with the left rows' terms held across it, the loop over a thousand rows
-// spilled differently and ran 1.5% slower.
+// chain has nothing beside it to hide its latency, and the call waits for it
+// (doc/kernel_cycles.md). Even counts keep the body above: in one body with
+// the left rows' terms held across it, the loop over many rows spilled
+// differently and ran slower.
 template <class L, int Left>
 [[gnu::noinline]] RAFFLE_ROW_SUMS void paired_sums_left_first(const SideBySideRows& a, typename L::V t_a,
                                                               typename L::V log_r_a, const SideBySideRows& b,

@@ -6,8 +6,8 @@
 // at once, so the lanes stay full until the count sets run out. Two such
 // groups of searches run, their values formed in the same pass over the
 // rows, so that one group's operations fill the other's waits (each row's
-// term is a chain of about 110 cycles of latency; doc/kernel_cycles.md):
-// whole runs took 10% less on 400 and 1000 rows, 10% less on 30.
+// term is a chain of about 110 cycles of latency; doc/kernel_cycles.md
+// measures the gain).
 //
 // Every value is the one a Fitter forms for the same counts and point, to the
 // bit (the same deviance sum in the same order, the same logarithm, the same

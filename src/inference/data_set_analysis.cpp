@@ -38,10 +38,11 @@ std::optional<DataSetAnalysis> analyse_data_set(std::uint32_t seed, const Sampli
     found->generator = generator;
     found->memory_bytes = memory_bytes;
     // The observed fit and its statistics need the data alone: they are formed
-    // beside the sort of the samples, on a thread the sort leaves idle. After
-    // it they took about 0.8 ms of a five-row run of 70 ms on 15 threads, and
-    // 22 ms on 1000 rows (doc/kernel_cycles.md). Started before the
-    // replicates, they slowed the serial start by more than they saved.
+    // beside the sort of the samples, on a thread the sort leaves idle, where
+    // after it every other thread would wait for them. Started before the
+    // replicates, they slowed the serial start by more than they saved: the
+    // thread's start and allocations came while the samples' pages were
+    // faulted in (doc/run_timeline.md).
     std::exception_ptr observing_failed;
     const auto observe = [&]() noexcept {
         try {

@@ -2,19 +2,10 @@
 
 #include <algorithm>
 
+#include "replicate/filed_fit.h"
 #include "replicate/shared_fit_memo.h"
 
 namespace raffle {
-
-std::uint64_t FitMemo::hash_of(std::span<const std::int32_t> counts) {
-    // FNV-1a over the counts' 32-bit values, its high half folded in.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const std::int32_t count : counts) {
-        hash ^= static_cast<std::uint32_t>(count);
-        hash *= 1099511628211ull;
-    }
-    return hash ^ (hash >> 29);
-}
 
 std::size_t FitMemo::slot_of(std::span<const std::int32_t> counts, std::uint64_t hash) const {
     const std::size_t mask = slots_.size() - 1;
@@ -54,7 +45,7 @@ std::optional<Estimates> FitMemo::find(std::span<const std::int32_t> counts) {
     if (!looking_) return std::nullopt;
     ++lookups_;
     std::optional<Estimates> known;
-    const std::uint64_t hash = hash_of(counts);
+    const std::uint64_t hash = count_set_hash(counts);
     if (!slots_.empty() && counts.size() == width_) {
         const std::size_t slot = slot_of(counts, hash);
         if (slots_[slot] != 0) known = estimates_[slots_[slot] - 1];
@@ -69,14 +60,14 @@ void FitMemo::file(std::span<const std::int32_t> counts, const Estimates& estima
     if (!looking_) return;
     if (estimates_.empty()) width_ = counts.size();
     if (counts.size() != width_) return;
-    const std::uint64_t hash = hash_of(counts);
+    const std::uint64_t hash = count_set_hash(counts);
     if (shared_ != nullptr) {
         unpublished_counts_.insert(unpublished_counts_.end(), counts.begin(), counts.end());
         unpublished_hashes_.push_back(hash);
         unpublished_estimates_.push_back(estimates);
         if (publication_kept_ && unpublished_hashes_.size() % RETRY_FILINGS == 0) publish();
     }
-    if ((estimates_.size() + 1) * bytes_per_fit(width_) > byte_limit_) return;
+    if ((estimates_.size() + 1) * filed_fit_bytes(width_) > byte_limit_) return;
     if (2 * (estimates_.size() + 1) > slots_.size()) grow();
     const std::size_t slot = slot_of(counts, hash);
     if (slots_[slot] != 0) return;
@@ -84,7 +75,7 @@ void FitMemo::file(std::span<const std::int32_t> counts, const Estimates& estima
     counts_.insert(counts_.end(), counts.begin(), counts.end());
     hashes_.push_back(hash);
     estimates_.push_back(estimates);
-    if (probing_ && estimates_.size() * bytes_per_fit(width_) >= PROBE_BYTES) end_probe();
+    if (probing_ && estimates_.size() * filed_fit_bytes(width_) >= PROBE_BYTES) end_probe();
 }
 
 bool FitMemo::publish() {

@@ -4,20 +4,18 @@
 // the estimates of its first fit in place of a second search, and the samples
 // are those the searches would give.
 //
-// On a few rows of few trials count sets recur often: five rows of 20-60
-// trials draw the same counts for about a quarter of 200000 fits, two rows of
-// ten trials for all but a few hundred (doc/kernel_cycles.md). On more rows
-// they almost never do, so the memo first probes: once it has made
-// PROBE_LOOKUPS lookups or filed PROBE_BYTES, it stops for good if fewer than
-// one in PROBE_HIT_SHARE of its lookups found a fit (a fifth of a per cent
-// costs about what it saves, and the share grows as the memo fills). Going
-// on, it files at most `byte_limit` bytes, then keeps what it has.
+// On a few rows of few trials count sets recur often; on more rows they
+// almost never do (doc/fit_memos.md counts them), and there the lookups only
+// cost. So the memo first probes: once it has made PROBE_LOOKUPS lookups or
+// filed PROBE_BYTES, it stops for good if fewer than one in PROBE_HIT_SHARE
+// of its lookups found a fit (so few save about what the lookups cost, and
+// the share grows as the memo fills). Going on, it files at most
+// `byte_limit` bytes, then keeps what it has.
 //
-// Each worker has its own (shared behind a lock, every lookup would move a
-// cache line between cores: a fifth of a run's time on 15 threads). Given a
-// SharedFitMemo, it also looks there for the fits of the other workers, and
-// publish() hands the fits it has filed since to it (a worker does so at the
-// end of each block).
+// Each worker has its own: shared behind a lock, every lookup would move a
+// cache line between cores. Given a SharedFitMemo, it also looks there for
+// the fits of the other workers, and publish() hands the fits it has filed
+// since to it (a worker does so at the end of each block).
 //
 // The count sets filed must all have as many counts as the first one.
 #pragma once
@@ -61,15 +59,6 @@ public:
 
     bool looking() const { return looking_; }
     std::size_t filed() const { return estimates_.size(); }
-
-    // The bytes a fit of `counts` counts takes, counted against the limit:
-    // its counts, hash and estimates, and two slots of the table.
-    static constexpr std::size_t bytes_per_fit(std::size_t counts) {
-        return counts * sizeof(std::int32_t) + sizeof(std::uint64_t) + sizeof(Estimates) + 2 * sizeof(std::uint32_t);
-    }
-
-    // The hash both memos file a count set under.
-    static std::uint64_t hash_of(std::span<const std::int32_t> counts);
 
 private:
     // The slot of these counts, or the empty slot where they would go.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "replicate/filed_fit.h"
 #include "replicate/fit_memo.h"
 #include "replicate/shared_fit_memo.h"
 #include "simulate/draw_memo.h"
@@ -35,7 +36,7 @@ int samples_held(const SamplingPlan& plan) { return plan.free_r_test ? 5 : 4; }
 // fit); the shared memo at most its byte limit or every fit once.
 std::uint64_t fit_memo_bytes(std::size_t rows, std::uint64_t threads, std::uint64_t fits) {
     constexpr std::uint64_t SLOT_TABLE_BYTES = 1024 * sizeof(std::uint32_t);
-    const std::uint64_t per_fit = FitMemo::bytes_per_fit(rows);
+    const std::uint64_t per_fit = filed_fit_bytes(rows);
     const std::uint64_t threads_memos =
         std::min(threads * 3 * FitMemo::DEFAULT_BYTE_LIMIT, 3 * per_fit * fits + threads * SLOT_TABLE_BYTES);
     const std::uint64_t shared_memo = std::min<std::uint64_t>(SharedFitMemo::DEFAULT_BYTE_LIMIT, per_fit * fits);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "estimate/side_by_side_fitter.h"
+#include "replicate/filed_fit.h"
 #include "replicate/fit_memo.h"
 #include "replicate/replicate_cost.h"
 #include "replicate/sample_sort.h"
@@ -252,9 +253,9 @@ struct PhaseOutcome {
 };
 
 // The phases' shared memos, done with. Freeing one returns its pages to the
-// system, which on 15 threads took about 2 ms of a five-row run's 70 while
-// every other thread waited (doc/kernel_cycles.md); so the memos are freed
-// beside the sort, which keeps at most five threads busy.
+// system, a serial step that every other thread would wait for at the end of
+// the run; so the memos are freed beside the sort, which keeps at most five
+// threads busy (doc/run_timeline.md).
 using SpentMemos = std::vector<std::unique_ptr<SharedFitMemo>>;
 
 // Runs `work` on the caller and on up to threads - 1 more threads, and
@@ -283,17 +284,15 @@ long phase_fits(const Job& job) { return (job.free_r_null ? 1L : 2L) * job.repli
 // Whether count sets recur often enough for the workers to share their fits
 // (replicate/shared_fit_memo.h): where one in FitMemo::PROBE_HIT_SHARE of the
 // count sets of the phase's first fits is drawn again among them. They are
-// drawn here once more, ahead of the workers: SHARING_PROBE_FITS of them, or
-// fewer where that would draw more than SHARING_PROBE_ROWS rows (the 1000
-// rows of 1000 trials of a test fixture draw a fit's counts in about 40 us),
-// so that the probe costs little. Elsewhere each worker's memo probes alone,
-// as it would without the shared one: filled during the probes, the shared
-// memo found nothing on the example, whose count sets never recur, and took
-// its 15-thread run from 17 to 29 MB.
-// With the classic source, whose draws take time per trial, also no more
-// than SHARING_PROBE_TRIALS trials (about 3 ms): rows of 2^29 trials took
-// 0.1 s a draw, and 2048 of them would have held up the start for minutes.
-// The probe stops, and finds nothing, when a stop is requested.
+// drawn here once more, serially, ahead of the workers, so the probe is
+// bounded to cost little beside the phase: SHARING_PROBE_FITS count sets, or
+// fewer where that would draw more than SHARING_PROBE_ROWS rows, and with
+// the classic source, whose draws take time per trial (a row may hold up to
+// 2^31 - 1), no more than SHARING_PROBE_TRIALS trials. Elsewhere each
+// worker's memo probes alone, as it would without the shared one: a shared
+// memo filled where count sets never recur finds nothing and only adds its
+// memory (doc/fit_memos.md). The probe stops, and finds nothing, when a stop
+// is requested.
 constexpr long SHARING_PROBE_FITS = 2048;
 constexpr long SHARING_PROBE_ROWS = 65536;
 constexpr std::uint64_t SHARING_PROBE_TRIALS = std::uint64_t{1} << 25;
@@ -310,7 +309,7 @@ bool count_sets_recur(const Job& job, const std::stop_token& stop) {
     hashes.reserve(static_cast<std::size_t>(std::max(0L, fits)));
     for (long fit = 0; fit < fits; ++fit) {
         if (!draw_fit(job, job.first_replicate, fit, counts, stop)) return false;
-        hashes.push_back(FitMemo::hash_of(counts));
+        hashes.push_back(count_set_hash(counts));
     }
     std::sort(hashes.begin(), hashes.end());
     const auto distinct = std::unique(hashes.begin(), hashes.end()) - hashes.begin();

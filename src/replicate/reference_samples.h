@@ -48,9 +48,10 @@ namespace raffle {
 // the progress is told that often also on heavy data (rows of many trials
 // with the classic source, 1000 rows), and none smaller than one replicate.
 inline constexpr int PROGRESS_BLOCKS = 100;
-// Thirty-two a thread end the threads closer together than sixteen: on 15
-// threads, 1-2% sooner on every set measured (doc/kernel_cycles.md); each
-// block costs its fitter the time its lanes take to run down.
+// Thirty-two a thread end the threads closer together than sixteen, so that
+// fewer wait idle while the last blocks run; more would cost more, since each
+// block costs its fitter the time its lanes take to run down
+// (doc/run_timeline.md measures both).
 inline constexpr int BLOCKS_PER_THREAD = 32;
 inline constexpr int LARGEST_BLOCK = 1000;
 inline constexpr double BLOCK_SECONDS = 0.2;

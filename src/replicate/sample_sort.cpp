@@ -32,8 +32,9 @@ std::uint64_t key_of(std::uint64_t bits) { return (bits & SIGN) != 0 ? ~bits : b
 std::uint64_t bits_of(std::uint64_t key) { return (key & SIGN) != 0 ? key & ~SIGN : ~key; }
 
 // Digits of 11 bits, six passes at most, five where the top bits (the sign
-// and most of the exponent) are all alike: 100000 doubles sort in 1.1 ms here
-// against 2.6 ms with bytes (bench/sort_bench.cpp).
+// and most of the exponent) are all alike: fewer passes than bytes take, with
+// a count table of 2^11 entries that stays in the first-level cache (the
+// times by digit width: doc/run_timeline.md, bench/sort_bench.cpp).
 constexpr int DIGIT_BITS = 11;
 constexpr int DIGITS = (64 + DIGIT_BITS - 1) / DIGIT_BITS;
 constexpr std::size_t BUCKETS = std::size_t{1} << DIGIT_BITS;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "replicate/fit_memo.h"
+#include "replicate/filed_fit.h"
 
 namespace raffle {
 
@@ -78,7 +78,7 @@ bool SharedFitMemo::try_publish(std::size_t width, std::span<const std::int32_t>
     const std::unique_lock<std::mutex> lock(publishing_, std::try_to_lock);
     if (!lock.owns_lock()) return false;
     if (!owned_) {
-        const std::size_t capacity = std::min({most_fits_, byte_limit_ / FitMemo::bytes_per_fit(width),
+        const std::size_t capacity = std::min({most_fits_, byte_limit_ / filed_fit_bytes(width),
                                                std::size_t{0xffffffffu} - 1});
         if (capacity == 0 || width == 0) return true;
         owned_ = std::make_unique<Table>(width, capacity);

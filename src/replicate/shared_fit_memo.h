@@ -1,19 +1,16 @@
 // The fits that all the workers of a phase have finished, by their counts. A
 // worker's own memo (replicate/fit_memo.h) finds only the fits of its own
 // thread, and on many threads that is a small part of the count sets that
-// recur. Five rows of 20-60 trials (152169 distinct count sets in 200000
-// fits) took 169766 searches on one thread and 195352 on 15 with the
-// workers' memos alone; with this one as well, 152390 and 154631. Two rows
-// of ten trials took 2040 searches on 15 threads, now 1470
-// (doc/kernel_cycles.md).
+// recur: on few rows of few trials this one spares most of the searches the
+// workers' memos leave, and a fifth to two fifths of a 15-thread run's time
+// (doc/fit_memos.md measures it).
 //
 // Workers publish their new fits in batches, one at the end of each block,
 // under a lock; lookups take none. A worker that finds another publishing
 // keeps its batch and tries again later (FitMemo::publish) instead of
 // waiting: the workers end their first blocks together, and the first
-// publication also sets out the table, so that on 15 threads of a five-row
-// run six were left working for about 2 ms while the others waited for the
-// lock (doc/kernel_cycles.md). An entry is written before its slot, the slot
+// publication also sets out the table, so that waiting workers would queue
+// behind it while the others run on. An entry is written before its slot, the slot
 // stored with release and read with acquire, so a lookup that finds a
 // slot sees the whole entry; one that runs beside a publication may miss it,
 // and the fit is then searched again, which gives the same estimates (a fit
@@ -45,7 +42,7 @@ public:
     SharedFitMemo(const SharedFitMemo&) = delete;
     SharedFitMemo& operator=(const SharedFitMemo&) = delete;
 
-    // The estimates published for these counts (hash: FitMemo::hash_of), if any.
+    // The estimates published for these counts (hash: count_set_hash), if any.
     std::optional<Estimates> find(std::span<const std::int32_t> counts, std::uint64_t hash) const;
 
     // Files fits of `width` counts each: fit i's counts at counts[i * width],

@@ -77,7 +77,8 @@ SimulationRows simulation_rows(const DataSet& data, double r, double t);
 void simulate_counts(const SimulationRows& rows, RandomSource& random, std::span<std::int32_t> counts);
 
 // The trials one piece of simulate_counts_in_pieces draws at most between two
-// looks at its stop request: about 0.3 ms of the AVX-512 kernel (doc/blocks.md).
+// looks at its stop request: few enough that a stop waits for a small part of
+// a block, many enough that the looks cost nothing measurable (doc/blocks.md).
 inline constexpr std::int32_t STOP_CHECK_TRIALS = std::int32_t{1} << 22;
 
 // simulate_counts in pieces of at most piece_trials trials (consecutive whole

@@ -22,10 +22,11 @@
 // 16 MB a null; the counts are the same without them.
 //
 // A draw can be asked to look at a stop request as it goes: the classic
-// source's draws take time in proportion to the trials (about 0.1 s for a row
-// of 2^29 on AVX-512), so a null of more than STOP_CHECK_TRIALS trials is
-// drawn in pieces of that many, with a look before each; a precise draw takes
-// a bounded time per row (about 30 ns), and is drawn whole.
+// source's draws take time in proportion to the trials, without a bound a
+// stop could wait for (a row may hold up to 2^31 - 1), so a null of more than
+// STOP_CHECK_TRIALS trials is drawn in pieces of that many, with a look before
+// each; a precise draw takes a bounded time per row, whatever its trials, and
+// is drawn whole (doc/blocks.md gives both times).
 #pragma once
 
 #include <cstdint>

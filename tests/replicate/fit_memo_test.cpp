@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "replicate/filed_fit.h"
 #include "support/numbered_estimates.h"
 
 namespace raffle {
@@ -81,7 +82,7 @@ TEST(FitMemo, StopsLookingWhereTooFewLookupsFind) {
 TEST(FitMemo, StopsOnceItsProbeBytesAreFiledWithoutFinding) {
     FitMemo memo;
     const std::size_t rows = 1000;
-    const std::size_t sets = FitMemo::PROBE_BYTES / FitMemo::bytes_per_fit(rows) + 1;
+    const std::size_t sets = FitMemo::PROBE_BYTES / filed_fit_bytes(rows) + 1;
     std::vector<std::int32_t> counts(rows, 0);
     for (std::size_t n = 0; n < sets; ++n) {
         counts[0] = static_cast<std::int32_t>(n);
@@ -95,7 +96,7 @@ TEST(FitMemo, StopsOnceItsProbeBytesAreFiledWithoutFinding) {
 
 // A memo files fits only while they fit in its bytes, and keeps those.
 TEST(FitMemo, FilesNoMoreThanItsBytes) {
-    FitMemo memo(3 * FitMemo::bytes_per_fit(2));
+    FitMemo memo(3 * filed_fit_bytes(2));
     for (std::int32_t n = 0; n < 5; ++n) memo.file(std::vector<std::int32_t>{n, n}, estimates_numbered(n));
     EXPECT_EQ(memo.filed(), 3u);
     for (std::int32_t n = 0; n < 3; ++n) expect_same(memo.find(std::vector<std::int32_t>{n, n}), estimates_numbered(n));

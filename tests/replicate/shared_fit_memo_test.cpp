@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "replicate/filed_fit.h"
 #include "replicate/fit_memo.h"
 #include "support/numbered_estimates.h"
 
@@ -60,7 +61,7 @@ TEST(SharedFitMemo, KeepsNoMoreThanItsRoom) {
         std::size_t byte_limit;
         std::size_t kept;
     };
-    for (const Case c : {Case{5, SharedFitMemo::DEFAULT_BYTE_LIMIT, 5}, Case{5000, 7 * FitMemo::bytes_per_fit(3), 7},
+    for (const Case c : {Case{5, SharedFitMemo::DEFAULT_BYTE_LIMIT, 5}, Case{5000, 7 * filed_fit_bytes(3), 7},
                          Case{5000, SharedFitMemo::DEFAULT_BYTE_LIMIT, 5000}, Case{5000, 1, 0}}) {
         SharedFitMemo shared(c.most_fits, c.byte_limit);
         FitMemo worker(FitMemo::DEFAULT_BYTE_LIMIT, &shared);
@@ -81,7 +82,7 @@ TEST(SharedFitMemo, KeepsNoMoreThanItsRoom) {
     other_width.publish();
     EXPECT_EQ(shared.filed(), 1u);
     const std::vector<std::int32_t> two{1, 2};
-    EXPECT_FALSE(shared.find(two, FitMemo::hash_of(two)).has_value());
+    EXPECT_FALSE(shared.find(two, count_set_hash(two)).has_value());
 
     FitMemo stopped(FitMemo::DEFAULT_BYTE_LIMIT, &shared);
     for (long n = 0; n < FitMemo::PROBE_LOOKUPS; ++n) stopped.find(counts_numbered(1000 + n));
@@ -106,7 +107,7 @@ TEST(SharedFitMemo, LookupsBesidePublicationsFindWholeEntries) {
                 for (long round = 0; !published.load(); ++round) {
                     const long n = (round * 7919 + reader * 104729) % SETS;
                     const std::vector<std::int32_t> counts = counts_numbered(n);
-                    const std::optional<Estimates> found = shared.find(counts, FitMemo::hash_of(counts));
+                    const std::optional<Estimates> found = shared.find(counts, count_set_hash(counts));
                     if (found && !same(found, estimates_numbered(n))) ++wrong;
                 }
             });
@@ -122,7 +123,7 @@ TEST(SharedFitMemo, LookupsBesidePublicationsFindWholeEntries) {
     EXPECT_EQ(shared.filed(), static_cast<std::size_t>(SETS));
     for (long n = 0; n < SETS; ++n) {
         const std::vector<std::int32_t> counts = counts_numbered(n);
-        ASSERT_TRUE(same(shared.find(counts, FitMemo::hash_of(counts)), estimates_numbered(n))) << n;
+        ASSERT_TRUE(same(shared.find(counts, count_set_hash(counts)), estimates_numbered(n))) << n;
     }
 }
 
@@ -150,7 +151,7 @@ TEST(SharedFitMemo, APublicationBesideAnotherIsKeptForTheNext) {
     EXPECT_EQ(shared.filed(), static_cast<std::size_t>(2 * SETS_EACH)) << kept.load() << " batches kept";
     for (long n = 0; n < 2 * SETS_EACH; ++n) {
         const std::vector<std::int32_t> counts = counts_numbered(n);
-        ASSERT_TRUE(same(shared.find(counts, FitMemo::hash_of(counts)), estimates_numbered(n))) << n;
+        ASSERT_TRUE(same(shared.find(counts, count_set_hash(counts)), estimates_numbered(n))) << n;
     }
 }
 

@@ -1,11 +1,14 @@
 // The data file reader as it once was, kept as the reference for the parser
 // (data/data_parser.h): it streams the text one character at a time, reads
-// each field up to the character that ends it, and converts numbers with the
-// C library's strtof and a digit loop. The parser must accept what this
-// accepts, give the same values to the bit and the same messages.
+// each field up to the character that ends it, tells a field's form by a
+// state machine of its own (written from the data file's description, not
+// from the parser, so that a fault in one is not in both), and converts
+// numbers with the C library's strtof and strtoll. The parser must accept
+// what this accepts, give the same values to the bit and the same messages.
 #include "support/streaming_reader.h"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -59,8 +62,6 @@ bool is_field_separator(int character) {
     return character == ' ' || character == '\t' || character == '\n' || character == '\v' ||
            character == '\f' || character == '\r';
 }
-
-bool is_digit(char character) { return character >= '0' && character <= '9'; }
 
 // The field text for a message: quoted, with quotes, backslashes and bytes
 // that would not print escaped, and cut short when long. A field cut off at
@@ -136,54 +137,100 @@ bool take_field(DataReader& reader, FieldPlace place, const char* expected) {
 
 enum class NumberCheck { number, malformed, out_of_range };
 
-// An optionally signed whole decimal integer within the signed 32-bit range.
-NumberCheck parse_integer(const std::string& text, std::int32_t& value) {
-    std::size_t position = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++position;
-    if (position == text.size()) return NumberCheck::malformed;
+// The form of a field, told by a state machine over its characters, written
+// from the data file's description (README, "The data file"): a decimal
+// number is an optional sign, then digits with an optional point, at least
+// one digit in all, then optionally an exponent (e or E, an optional sign
+// and at least one digit); a whole decimal integer is an optional sign and
+// digits. The states say what has been read so far.
+enum class Form {
+    empty,                // nothing yet
+    signed_start,         // a sign
+    whole_digits,         // digits, after an optional sign: a whole integer so far
+    point_after_digits,   // digits and a point: "12."
+    point_alone,          // a point with no digit before it: "." or "-."
+    fraction_digits,      // digits after the point
+    exponent_mark,        // e or E after the digits
+    exponent_sign,        // the exponent's sign
+    exponent_digits,      // the exponent's digits
+    not_a_number,         // anything else, for good
+};
 
-    // The magnitude stops growing once it is past the range; the remaining
-    // characters must still all be digits for the field to be an integer.
-    std::int64_t magnitude = 0;
-    for (; position < text.size(); ++position) {
-        if (!is_digit(text[position])) return NumberCheck::malformed;
-        if (magnitude <= INT32_HIGHEST + 1) magnitude = magnitude * 10 + (text[position] - '0');
+enum class Character { digit, sign, point, exponent, other };
+
+Character class_of(char character) {
+    if (character >= '0' && character <= '9') return Character::digit;
+    if (character == '+' || character == '-') return Character::sign;
+    if (character == '.') return Character::point;
+    if (character == 'e' || character == 'E') return Character::exponent;
+    return Character::other;
+}
+
+Form next_form(Form form, Character character) {
+    switch (form) {
+        case Form::empty:
+            if (character == Character::sign) return Form::signed_start;
+            [[fallthrough]];
+        case Form::signed_start:
+            if (character == Character::digit) return Form::whole_digits;
+            if (character == Character::point) return Form::point_alone;
+            return Form::not_a_number;
+        case Form::whole_digits:
+            if (character == Character::digit) return Form::whole_digits;
+            if (character == Character::point) return Form::point_after_digits;
+            if (character == Character::exponent) return Form::exponent_mark;
+            return Form::not_a_number;
+        case Form::point_after_digits:
+        case Form::fraction_digits:
+            if (character == Character::digit) return Form::fraction_digits;
+            if (character == Character::exponent) return Form::exponent_mark;
+            return Form::not_a_number;
+        case Form::point_alone:
+            return character == Character::digit ? Form::fraction_digits : Form::not_a_number;
+        case Form::exponent_mark:
+            if (character == Character::sign) return Form::exponent_sign;
+            [[fallthrough]];
+        case Form::exponent_sign:
+        case Form::exponent_digits:
+            return character == Character::digit ? Form::exponent_digits : Form::not_a_number;
+        case Form::not_a_number:
+            return Form::not_a_number;
     }
-    const std::int64_t signed_value = negative ? -magnitude : magnitude;
-    if (signed_value < INT32_LOWEST || signed_value > INT32_HIGHEST) return NumberCheck::out_of_range;
-    value = static_cast<std::int32_t>(signed_value);
+    return Form::not_a_number;
+}
+
+Form form_of(const std::string& text) {
+    Form form = Form::empty;
+    for (const char character : text) form = next_form(form, class_of(character));
+    return form;
+}
+
+// Once past the whole digits, no state leads back to them.
+bool is_whole_integer(Form form) { return form == Form::whole_digits; }
+
+bool is_decimal(Form form) {
+    return form == Form::whole_digits || form == Form::point_after_digits || form == Form::fraction_digits ||
+           form == Form::exponent_digits;
+}
+
+// An optionally signed whole decimal integer within the signed 32-bit range,
+// converted by strtoll (which saturates beyond its own range, still beyond
+// 32 bits).
+NumberCheck parse_integer(const std::string& text, std::int32_t& value) {
+    if (!is_whole_integer(form_of(text))) return NumberCheck::malformed;
+    errno = 0;
+    const long long converted = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || converted < INT32_LOWEST || converted > INT32_HIGHEST) return NumberCheck::out_of_range;
+    value = static_cast<std::int32_t>(converted);
     return NumberCheck::number;
 }
 
-// A decimal number: optional sign, digits with an optional decimal point (at
-// least one digit), optional exponent. Rounded correctly to the nearest float;
-// a value beyond the float range is refused, one that underflows is kept as
-// rounded.
+// A decimal number, rounded correctly to the nearest float by strtof; a value
+// beyond the float range is refused, one that underflows is kept as rounded.
 NumberCheck parse_float(const std::string& text, float& value) {
-    std::size_t position = 0;
-    auto skip_digits = [&]() {
-        const std::size_t start = position;
-        while (position < text.size() && is_digit(text[position])) ++position;
-        return position - start;
-    };
-
-    if (position < text.size() && (text[position] == '-' || text[position] == '+')) ++position;
-    std::size_t mantissa_digits = skip_digits();
-    if (position < text.size() && text[position] == '.') {
-        ++position;
-        mantissa_digits += skip_digits();
-    }
-    if (mantissa_digits == 0) return NumberCheck::malformed;
-    if (position < text.size() && (text[position] == 'e' || text[position] == 'E')) {
-        ++position;
-        if (position < text.size() && (text[position] == '-' || text[position] == '+')) ++position;
-        if (skip_digits() == 0) return NumberCheck::malformed;
-    }
-    if (position != text.size()) return NumberCheck::malformed;
-
-    // strtof reads exactly this syntax the same way, the decimal point being
-    // the C locale's, which the program never changes.
+    if (!is_decimal(form_of(text))) return NumberCheck::malformed;
+    // strtof reads this form the same way, the decimal point being the C
+    // locale's, which the program never changes.
     char* end = nullptr;
     const float converted = std::strtof(text.c_str(), &end);
     if (end != text.c_str() + text.size()) return NumberCheck::malformed;

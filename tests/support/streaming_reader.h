@@ -1,5 +1,6 @@
 // The data file reader as it once was, streaming the text one character at a
-// time and converting numbers with strtof: the reference that the parser
+// time, telling a number's form by a state machine of its own and converting
+// it with strtof or strtoll: the reference that the parser
 // (data/data_parser.h) is held to, in a unit test and in the fuzzer.
 #pragma once
 
