@@ -28,7 +28,13 @@ TEST(DataSetName, FilesNamesHoldOnlyWhatEveryPlatformTakes) {
         {"x.csv", "tab\there\x01\x1f\x7f", "x-tab_here___"},
         {"x.csv", ".5", "x-.5"},  // a dot that does not begin the name stays
         {"x.csv", "caf\xc3\xa9 \xff", "x-caf\xc3\xa9 \xff"},
+#ifdef _WIN32
+        // On Windows "a:" names a drive: the file is b.txt, and a backslash divides directories.
+        {"a:b.txt", std::nullopt, "b"},
+        {"data\\2024\\long.csv", "s01", "long-s01"},
+#else
         {"a:b.txt", std::nullopt, "a_b"},
+#endif
     };
     for (const Case& c : cases) EXPECT_EQ(data_set_file_name(c.file, c.group), c.name) << c.file;
 }
