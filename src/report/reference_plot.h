@@ -1,9 +1,11 @@
-// One SVG picture of the three reference distributions, side by side: r and
-// t under the null (r0, t0), and t under (r0, 0); and a fourth, t under
-// (r~, 0), where the test of t = 0 with r left free was asked for. Each panel is a histogram
-// of its sorted sample with the observed estimate as a vertical line, the
+// One SVG picture of the reference distributions, side by side, a panel for
+// each tail test of the run (inference/tested_hypotheses.h): r and t under
+// the null (r0, t0), and t under (r0, 0); and t under (r~, 0) where the test
+// of t = 0 with r left free was asked for. Each panel is a histogram of its
+// test's sorted sample with the observed estimate as a vertical line, the
 // tail counted for the p-value shaded, the null value as a dashed line, and
-// the p-value written above the plot.
+// the p-value written above the plot; its title and class are the test's
+// hypothesis's words (report/hypothesis_words.h).
 //
 // The horizontal axis covers the sample from its 0.1% to its 99.9% quantile,
 // the observed estimate and the null value, widened to round ticks;
@@ -57,7 +59,6 @@
 #include <string>
 #include <string_view>
 
-#include "data/data_set.h"
 #include "inference/tail_tests.h"
 #include "replicate/reference_samples.h"
 
@@ -68,7 +69,7 @@ inline constexpr int PLOT_BINS = 40;
 // A t estimate at most this far from 0 is drawn in the bar at 0.
 inline constexpr double PLOT_AT_ZERO_LIMIT = 1e-4;
 
-std::string reference_plot_svg(const DataSet& data, const TailTests& tests, const ReferenceSamples& samples);
+std::string reference_plot_svg(const TailTests& tests, const ReferenceSamples& samples);
 
 // A rectangle of the picture, y downwards.
 struct PlotBox {
