@@ -28,15 +28,14 @@
 // side, its tail's share shaded on the tail's side. "At 0" is within the
 // search's noise of it: the search stops when its points' likelihoods agree
 // to 1e-10, which leaves an estimate within about 1e-4 of its maximum
-// (bench/fit_gap.py: at most 2.6e-5 on 6000 data sets; the fits of t at 0 of
-// every count of three rows of few trials end at most 1.5e-5 from it). The
-// program's rule for t at 0, the slope of t's profile at 0 (the t_at_zero
-// warning, inference/run_warnings.h), needs a replicate's counts, which the
-// samples do not keep; and the looser FIT_DISTANCE_LIMIT of 1e-3, within
-// which the program takes an observed fit for the maximum, is too wide here:
-// on 1000 rows of 1000 trials the estimates of t under (r0, 0) that are not
-// at 0 are dense right down to it, and 21% of all lie in (1e-4, 1e-3]; at
-// that density 2.4% lie within 1e-4 (doc/plot.md).
+// (doc/plot.md and bench/fit_gap.py give the figures). The program's rule
+// for t at 0, the slope of t's profile at 0 (the t_at_zero warning,
+// inference/run_warnings.h), needs a replicate's counts, which the samples
+// do not keep; and the looser FIT_DISTANCE_LIMIT of 1e-3, within which the
+// program takes an observed fit for the maximum, is too wide here: on many
+// rows the estimates of t under (r0, 0) that are not at 0 are dense right
+// down to it, so that a wider bar at 0 would take in many that are not
+// (doc/plot.md counts them on the 1000 rows of the fixture).
 //
 // No text overlaps another, a bar or a tick. Texts are placed by their boxes
 // (text_box below, an upper bound of their extent in the fonts the picture

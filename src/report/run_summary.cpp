@@ -206,10 +206,14 @@ std::string tests_section(const SummaryFacts& facts) {
     for (std::size_t i = 0; i < nulls_named.size(); ++i) {
         const MonteCarloTest& test = *nulls_named[i];
         const HypothesisWords words = hypothesis_words(test.hypothesis_name);
-        nulls += " " + together(std::string(words.symbol) + " = (" + null_value(test.null.r) + ", " +
-                                null_value(test.null.t) + ")");
-        if (i + 1 < nulls_named.size() || !words.explanation.empty()) nulls += ",";
-        if (!words.explanation.empty()) nulls += " " + std::string(words.explanation);
+        nulls += ' ';
+        nulls += together(std::string(words.symbol) + " = (" + null_value(test.null.r) + ", " +
+                          null_value(test.null.t) + ")");
+        if (i + 1 < nulls_named.size() || !words.explanation.empty()) nulls += ',';
+        if (!words.explanation.empty()) {
+            nulls += ' ';
+            nulls += words.explanation;
+        }
     }
     text += prose(nulls + ".");
     text += prose("k: the replicates as extreme as the data or more, in the tail named; p = k / B; MC s.e. = " +

@@ -85,5 +85,22 @@ TEST(RunWarnings, DrawsBeyondSixtyFourBitsAreCountedAsTheMost) {
     EXPECT_EQ(warnings.back().count, std::numeric_limits<std::uint64_t>::max());
 }
 
+// The draws are one simulation a replicate under each hypothesis: 2^20
+// trials and 1500 replicates wrap the classic period under three
+// hypotheses, not under two.
+TEST(RunWarnings, TheStreamWrapsByTheDrawsOfEveryHypothesis) {
+    const DataSet data = testing::data_set("1 1 1\n1 2 524288 524288\n");
+    const LikelihoodModel model(data);
+    const ObservedFit observed = fit_observed(model);
+    const auto wraps = [&](int hypotheses) {
+        for (const RunWarning& warning : collect_warnings(observed, observed_statistics(observed),
+                                                          {0, 0, GeneratorKind::classic, hypotheses}, 1500))
+            if (warning.kind == WarningKind::random_stream_wraps) return warning.count;
+        return std::uint64_t{0};
+    };
+    EXPECT_EQ(wraps(2), 0u);
+    EXPECT_EQ(wraps(3), std::uint64_t{3} * 1048576 * 1500);
+}
+
 }  // namespace
 }  // namespace raffle
