@@ -7,7 +7,7 @@ namespace raffle {
 namespace {
 
 // Any fitter class with a constructor from the model and fit_all(next, done)
-// of this interface's shape.
+// taking callables of this interface's shape (the same std::function types).
 template <typename Fitter>
 class FitterOf final : public CountSetFitter {
 public:

@@ -20,7 +20,6 @@
 #include <span>
 #include <vector>
 
-#include "estimate/count_set_fitter.h"
 #include "estimate/fit.h"
 #include "estimate/lane_kernels.h"
 #include "estimate/simplex_search.h"
@@ -29,9 +28,12 @@ namespace raffle {
 
 class SideBySideFitter {
 public:
-    // As the replicate engine's interface has them (estimate/count_set_fitter.h).
-    using NextCounts = CountSetFitter::NextCounts;
-    using FitDone = CountSetFitter::FitDone;
+    // The next count set to fit: fills `counts` (one per row) and returns its
+    // number, or a negative number when there are no more.
+    using NextCounts = std::function<long(std::span<std::int32_t> counts)>;
+    // Told with the estimates the fit's own terms, so that a caller can
+    // evaluate the same counts elsewhere without preparing them again.
+    using FitDone = std::function<void(long job, const Estimates& estimates, const LogLikelihoodTerms& terms)>;
 
     explicit SideBySideFitter(const LikelihoodModel& model);
     SideBySideFitter(const LikelihoodModel& model, const LaneKernels& kernels);
