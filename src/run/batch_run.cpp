@@ -12,6 +12,7 @@
 #include "data/data_set.h"
 #include "data/echo.h"
 #include "estimate/log_likelihood.h"
+#include "inference/tested_hypotheses.h"
 #include "platform/appended_output.h"
 #include "platform/files.h"
 #include "platform/ranks.h"
@@ -27,7 +28,6 @@
 #include "run/data_files.h"
 #include "run/shared_replicates.h"
 #include "run/version.h"
-#include "inference/tested_hypotheses.h"
 #include "simulate/generator_choice.h"
 
 namespace raffle {
