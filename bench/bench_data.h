@@ -4,10 +4,16 @@
 // source with a fixed seed, so every build times the same numbers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "data/data_set.h"
+#include "inference/tested_hypotheses.h"
+#include "replicate/hypothesis.h"
+#include "replicate/replicate_count.h"
 #include "simulate/count_simulation.h"
+#include "simulate/null_draws.h"
 #include "simulate/random_source.h"
 
 namespace raffle::bench {
@@ -38,6 +44,15 @@ inline DataSet make_bench_data(int rows, std::uint32_t seed = 12345) {
         data.rows[i].b = data.rows[i].n - counts[i];
     }
     return data;
+}
+
+// The draws of the data's inputted null (r0, t0) as a run places them
+// (inference/tested_hypotheses.h), with seed 1.
+inline NullDraws inputted_null_draws(const DataSet& data, GeneratorKind generator) {
+    const std::vector<Hypothesis> hypotheses = tested_hypotheses(data, {});
+    const std::size_t inputted = *hypothesis_index(hypotheses, INPUTTED_HYPOTHESIS);
+    return NullDraws(data, data.r0, data.t0, generator, RunSeed{1},
+                     hypothesis_stream(hypotheses, inputted, draws_per_simulation(data), REPLICATES));
 }
 
 }  // namespace raffle::bench

@@ -58,7 +58,7 @@ DataSet rows_of(int rows, std::int32_t trials) {
 
 // Seconds per draw of the data's inputted null, over about a second.
 double draw_seconds(const DataSet& data, GeneratorKind generator) {
-    const NullDraws null(data, data.r0, data.t0, generator, 1u, inputted_null_stream(data));
+    const NullDraws null = bench::inputted_null_draws(data, generator);
     Counts counts(data.rows.size());
     std::uint32_t draws = 0;
     const auto start = Clock::now();
@@ -77,7 +77,7 @@ struct FitCost {
 // about a second.
 FitCost fit_cost(const DataSet& data) {
     const LikelihoodModel model(data);
-    const NullDraws null(data, data.r0, data.t0, GeneratorKind::precise, 1u, inputted_null_stream(data));
+    const NullDraws null = bench::inputted_null_draws(data, GeneratorKind::precise);
     SideBySideFitter fitter(model);
     long handed_out = 0;
     double evaluations = 0.0;
@@ -151,24 +151,23 @@ int main(int argc, char** argv) {
             return 1;
         }
         // The source a run of 100000 replicates takes by default.
-        SamplingPlan plan;
-        const GeneratorKind generator = choose_analysis_generator(data, plan, std::nullopt).kind;
+        const GeneratorKind generator = analysis_job({}, SamplingPlan{}, std::nullopt, {}, data).plan.source.kind;
         shapes.push_back({argv[i] + std::string(", ") + generator_name(generator), data, generator});
     }
 
     std::printf("\n%-30s %12s %12s %8s %8s %10s\n", "replicates on one thread", "measured s", "estimated s",
                 "ratio", "block", "block s");
     for (const Shape& shape : shapes) {
-        const LikelihoodModel model(shape.data);
-        const double estimated = replicate_seconds(shape.data, shape.generator);
+        // A replicate of the run's first phase, the zero and inputted nulls'.
+        const double estimated = replicate_seconds(shape.data, shape.generator, 2);
         // About a second's worth by the estimate, at least 4 replicates.
         const int replicates = std::clamp(static_cast<int>(1.0 / estimated), 4, 20000);
-        SamplingPlan plan{replicates, replicates, 1, shape.generator};
-        RandomSource random;
-        seed_random(random, 7u);
+        const AnalysisJob job =
+            analysis_job(RunSeed{7}, SamplingPlan{replicates, replicates, 1}, shape.generator, {}, shape.data);
+        const LikelihoodModel model(job.data);
         ReferenceSamples samples;
         const auto start = Clock::now();
-        build_reference_samples(model, plan, random, samples, {});
+        build_reference_samples(job, model, samples, {});
         const double measured = seconds_since(start) / replicates;
         const int block = block_size_for(100000, 1, estimated);
         std::printf("%-40s %12.3g %12.3g %8.2f %8d %10.3f\n", shape.name.c_str(), measured, estimated,

@@ -22,7 +22,7 @@ address() {
 }
 cleanup() { perf probe -q -d "$group:*" 2>/dev/null || true; }
 trap cleanup EXIT
-for name in "raffle::analyse_data_set(unsigned int" "raffle::(anonymous namespace)::run_phase(" \
+for name in "raffle::analyse_data_set(" "raffle::(anonymous namespace)::run_phase(" \
     "raffle::(anonymous namespace)::radix_sort(" "raffle::tail_tests(" "raffle::joint_test("; do
     at=$(address "$name")
     event=$(echo "$name" | sed 's/(anonymous namespace):://; s/(.*//; s/.*:://')

@@ -75,7 +75,7 @@ DataSet million_trial_rows() {
 void BM_ReplicateDraw(benchmark::State& state) {
     const DataSet data = state.range(0) == 0 ? make_bench_data(SIMULATION_ROWS) : million_trial_rows();
     const GeneratorKind generator = state.range(1) == 0 ? GeneratorKind::classic : GeneratorKind::precise;
-    const NullDraws null(data, data.r0, data.t0, generator, 1u, inputted_null_stream(data));
+    const NullDraws null = bench::inputted_null_draws(data, generator);
     Counts counts(data.rows.size());
     std::uint32_t replicate = 0;
     for (auto _ : state) {
@@ -89,7 +89,7 @@ BENCHMARK(BM_ReplicateDraw)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 
 // Draws one replicate of the data's inputted null per iteration, with the
 // precise source.
 void draw_precise_replicates(benchmark::State& state, const DataSet& data) {
-    const NullDraws null(data, data.r0, data.t0, GeneratorKind::precise, 1u, inputted_null_stream(data));
+    const NullDraws null = bench::inputted_null_draws(data, GeneratorKind::precise);
     Counts counts(data.rows.size());
     std::uint32_t replicate = 0;
     for (auto _ : state) {
@@ -144,7 +144,7 @@ void BM_ClassicDrawInPieces(benchmark::State& state) {
         row.b = 1 << 23;
         row.n = 1 << 24;
     }
-    const NullDraws null(data, data.r0, data.t0, GeneratorKind::classic, 1u, inputted_null_stream(data));
+    const NullDraws null = bench::inputted_null_draws(data, GeneratorKind::classic);
     const std::stop_source stop;
     Counts counts(data.rows.size());
     std::uint32_t replicate = 0;

@@ -36,8 +36,11 @@
 #include "estimate/log_likelihood.h"
 #include "inference/data_set_analysis.h"
 #include "inference/run_warnings.h"
+#include "inference/tested_hypotheses.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "replicate/analysis_job.h"
+#include "replicate/hypothesis.h"
 #include "replicate/memory_plan.h"
 #include "replicate/reference_samples.h"
 #include "report/batch_table.h"
@@ -172,15 +175,10 @@ py::tuple read_data(const py::bytes& path_bytes, const std::string& shown,
 // the interpreter's exit), the runner still holds everything it reads, ends,
 // and frees it.
 struct AnalysisWork {
-    AnalysisWork(DataSet data_set, const SamplingPlan& sampling_plan, std::uint32_t run_seed,
-                 const GeneratorChoice& chosen)
-        : data(std::move(data_set)), model(data), plan(sampling_plan), seed(run_seed), generator(chosen) {}
+    explicit AnalysisWork(AnalysisJob analysis_job) : job(std::move(analysis_job)), model(job.data) {}
 
-    const DataSet data;
-    const LikelihoodModel model;  // over `data`
-    const SamplingPlan plan;
-    const std::uint32_t seed;
-    const GeneratorChoice generator;
+    const AnalysisJob job;
+    const LikelihoodModel model;  // over job.data
     std::stop_source stop;
 
     std::mutex mutex;
@@ -192,8 +190,7 @@ struct AnalysisWork {
 
 void run_analysis(AnalysisWork& work) {
     try {
-        work.found = analyse_data_set(work.seed, work.plan, work.model, work.generator, {}, nullptr,
-                                      work.stop.get_token());
+        work.found = analyse_data_set(work.job, work.model, {}, nullptr, work.stop.get_token());
     } catch (const ReplicatesStopped&) {
     } catch (...) {
         work.failure = std::current_exception();
@@ -260,51 +257,52 @@ py::tuple analyse(const std::string& text, const std::string& name, int replicat
     SamplingPlan plan;
     plan.replicates = replicates;
     plan.threads = threads;
-    plan.free_r_test = free_r_test;
+    const TestOptions options{free_r_test};
     // Refused before anything is allocated when it would not fit, counting
-    // the NumPy arrays the samples are copied into.
+    // the NumPy arrays the samples are copied into: every sample kept.
     const MemoryLimit limit = memory_limit();
     plan.memory_limit = limit.available();
     plan.memory_per_thread = limit.per_thread;
-    plan.copied_bytes_per_replicate = (free_r_test ? 5 : 4) * sizeof(double);
+    plan.copied_bytes_per_replicate =
+        kept_sample_count(tested_hypotheses(*parsed.data, options)) * sizeof(double);
     std::optional<GeneratorKind> asked;
     if (generator_name_asked == "classic") asked = GeneratorKind::classic;
     if (generator_name_asked == "precise") asked = GeneratorKind::precise;
-    const GeneratorChoice generator = choose_analysis_generator(*parsed.data, plan, asked);
 
     const bool main_thread = on_main_thread();
-    const auto work = std::make_shared<AnalysisWork>(std::move(*parsed.data), plan, seed, generator);
+    const auto work =
+        std::make_shared<AnalysisWork>(analysis_job(RunSeed{seed}, plan, asked, options, std::move(*parsed.data)));
     const StopWhenLeft stop_when_left{work->stop};
     std::thread([work] { run_analysis(*work); }).detach();
     if (wait_watching_signals(*work, main_thread)) throw py::error_already_set();
     if (work->failure) std::rethrow_exception(work->failure);
     if (!work->found) raise_error(PyExc_MemoryError, samples_failure_text(replicates));
-    const DataSet& data = work->data;
+    const AnalysisJob& job = work->job;
+    const DataSet& data = job.data;
     const std::optional<DataSetAnalysis>& found = work->found;
 
     const double wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const std::string document =
-        json_report_text(analysis_report(PROGRAM_VERSION, seed, replicates, wall_seconds, data, *found));
-    // Named as the tests that read them are in the document.
+    const std::string document = json_report_text(analysis_report(PROGRAM_VERSION, job, *found, wall_seconds));
+    // Named as the tests that read them are in the document, and "joint".
     py::dict samples;
-    samples["r"] = double_array(found->samples.inputted_r_samples);
-    samples["t"] = double_array(found->samples.inputted_t_samples);
-    samples["t_zero"] = double_array(found->samples.zero_t_samples);
-    samples["joint"] = double_array(found->samples.joint_statistic_samples);
-    if (free_r_test) samples["t_zero_free_r"] = double_array(found->samples.free_r_zero_t_samples);
+    for (const MonteCarloTest& test : found->tests.tests)
+        samples[py::str(std::string(test.name))] = double_array(found->samples.of(test.hypothesis, test.statistic));
+    samples["joint"] = double_array(found->samples.of(*hypothesis_index(job.hypotheses, JOINT_TEST_HYPOTHESIS),
+                                                      Statistic::likelihood_ratio));
     const std::string summary = run_summary_text({data, found->tests, found->statistics, found->joint,
-                                                  found->warnings, seed, generator_name(generator.kind)});
+                                                  found->warnings, job.seed.value,
+                                                  generator_name(job.plan.source.kind)});
     BatchTableEntry entry;
     entry.file = name;
-    entry.seed = seed;
-    entry.replicates = replicates;
+    entry.seed = job.seed.value;
+    entry.replicates = job.plan.replicates;
     entry.data = &data;
     entry.tests = &found->tests;
     entry.statistics = &found->statistics;
     entry.joint = &found->joint;
     entry.warnings = &found->warnings;
-    entry.generator = generator;
-    return py::make_tuple(document, summary, samples, batch_table_row(entry, free_r_test));
+    entry.generator = job.plan.source;
+    return py::make_tuple(document, summary, samples, batch_table_row(entry, tail_test_names(options)));
 }
 
 }  // namespace
@@ -342,5 +340,8 @@ PYBIND11_MODULE(_core, module) {
     module.def(
         "quoted_text", [](const py::bytes& text) { return quoted_text(std::string(text)); }, py::arg("text"));
     // The header of --table, whose rows analyse gives.
-    module.def("table_header", &batch_table_header, py::arg("with_free_r_test"));
+    module.def(
+        "table_header",
+        [](bool with_free_r_test) { return batch_table_header(tail_test_names(TestOptions{with_free_r_test})); },
+        py::arg("with_free_r_test"));
 }

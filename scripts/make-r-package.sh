@@ -35,8 +35,9 @@ for layer in text data estimate simulate replicate inference; do
     cp -R "src/$layer" "$core/$layer"
 done
 # The report layer's texts the package hands to R: the warnings' words, the
-# memory refusal, the --summary block, the --plot picture and the --table line.
-for part in warning_text memory_text run_summary reference_plot axis_ticks batch_table; do
+# memory refusal, the --summary block, the --plot picture and the --table line,
+# and the words those use for the hypotheses and the tests.
+for part in warning_text memory_text run_summary reference_plot axis_ticks batch_table hypothesis_words; do
     cp "src/report/$part.h" "src/report/$part.cpp" "$core/report/"
 done
 # The memory limit of the machine and process, as the program finds it (the

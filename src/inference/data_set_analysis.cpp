@@ -3,39 +3,31 @@
 #include <algorithm>
 #include <exception>
 #include <new>
-#include <span>
 #include <thread>
+#include <utility>
 
 #include "replicate/memory_plan.h"
-#include "simulate/random_source.h"
 
 namespace raffle {
 
-GeneratorChoice choose_analysis_generator(const DataSet& data, const SamplingPlan& plan,
-                                          std::optional<GeneratorKind> asked_for) {
-    // The third set of --free-r-test is a null of the run like the others.
-    const NullHypothesis nulls[] = {{data.r0, 0.0}, {data.r0, data.t0}, {free_r_at_zero(data), 0.0}};
-    return choose_generator(asked_for, data, std::span(nulls, plan.free_r_test ? 3 : 2),
-                            static_cast<std::uint64_t>(std::max(0, plan.replicates)));
+AnalysisJob analysis_job(RunSeed seed, SamplingPlan plan, std::optional<GeneratorKind> asked_for,
+                         const TestOptions& options, DataSet data) {
+    std::vector<Hypothesis> hypotheses = tested_hypotheses(data, options);
+    const std::vector<NullHypothesis> nulls = hypothesis_nulls(hypotheses, data);
+    plan.source = choose_generator(asked_for, data, nulls, static_cast<std::uint64_t>(std::max(0, plan.replicates)));
+    return {seed, plan, std::move(data), std::move(hypotheses)};
 }
 
 bool generator_needs_note(const GeneratorChoice& generator) {
     return generator.reason == GeneratorReason::coarse_probability || generator.reason == GeneratorReason::stream_wraps;
 }
 
-std::optional<DataSetAnalysis> analyse_data_set(std::uint32_t seed, const SamplingPlan& plan,
-                                                const LikelihoodModel& model, const GeneratorChoice& generator,
+std::optional<DataSetAnalysis> analyse_data_set(const AnalysisJob& job, const LikelihoodModel& model,
                                                 const ReplicateProgress& progress, const SampleSharing* sharing,
                                                 const std::stop_token& stop) {
-    SamplingPlan chosen_plan = plan;
-    chosen_plan.generator = generator.kind;
-    const std::uint64_t memory_bytes = check_memory(chosen_plan, model.data().rows.size(),
-                                                    static_cast<int>(std::thread::hardware_concurrency()));
-    RandomSource random;
-    seed_random(random, seed);
+    const std::uint64_t memory_bytes = check_memory(job, static_cast<int>(std::thread::hardware_concurrency()));
 
     std::optional<DataSetAnalysis> found(std::in_place);
-    found->generator = generator;
     found->memory_bytes = memory_bytes;
     // The observed fit and its statistics need the data alone: they are formed
     // beside the sort of the samples, on a thread the sort leaves idle, where
@@ -53,16 +45,15 @@ std::optional<DataSetAnalysis> analyse_data_set(std::uint32_t seed, const Sampli
         }
     };
     try {
-        found->replicates =
-            build_reference_samples(model, chosen_plan, random, found->samples, progress, sharing, observe, stop);
+        found->replicates = build_reference_samples(job, model, found->samples, progress, sharing, observe, stop);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
     if (!found->observed && !observing_failed) observe();
     if (observing_failed) std::rethrow_exception(observing_failed);
-    found->tests = tail_tests(model.data(), found->observed->estimates, found->samples);
-    found->joint = joint_test(*found->observed, found->samples);
-    found->warnings = collect_warnings(*found->observed, found->statistics, found->replicates, plan.replicates);
+    found->tests = tail_tests(job, found->observed->estimates, found->samples);
+    found->joint = joint_test(job, *found->observed, found->samples);
+    found->warnings = collect_warnings(*found->observed, found->statistics, found->replicates, job.plan.replicates);
     return found;
 }
 

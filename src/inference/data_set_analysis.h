@@ -1,9 +1,9 @@
-// The whole test on one data set, as a value: the random source chosen for
-// it, the reference samples drawn from a source seeded with the given seed,
-// the observed fit, the three tail tests, the observed statistics, the joint
-// test and the warnings. The console program, its batches and the language
-// bindings all run the test through here, so each gives the same numbers for
-// the same data, seed, plan and source.
+// The whole test on one data set, as a value: the reference samples drawn
+// for the job (replicate/analysis_job.h), the observed fit, the tail tests,
+// the observed statistics, the joint test and the warnings. The console
+// program, its batches and the language bindings all make the job through
+// analysis_job and run the test through here, so each gives the same numbers
+// for the same data, seed, plan and source.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +18,27 @@
 #include "inference/observed_statistics.h"
 #include "inference/run_warnings.h"
 #include "inference/tail_tests.h"
+#include "inference/tested_hypotheses.h"
+#include "replicate/analysis_job.h"
 #include "replicate/reference_samples.h"
 #include "simulate/generator_choice.h"
 #include "simulate/generator_kind.h"
+#include "simulate/run_seed.h"
 
 namespace raffle {
 
+// The job of a run on the data set: its hypotheses for the options
+// (inference/tested_hypotheses.h) and the plan with its random source, the
+// one asked for or the default rule's (simulate/generator_choice.h) over
+// every null the hypotheses draw under. The plan's own source is not read:
+// it is set here, once.
+AnalysisJob analysis_job(RunSeed seed, SamplingPlan plan, std::optional<GeneratorKind> asked_for,
+                         const TestOptions& options, DataSet data);
+
+// Whether the choice is one the user should be told of with a note.
+bool generator_needs_note(const GeneratorChoice& generator);
+
 struct DataSetAnalysis {
-    GeneratorChoice generator;
     ReplicateSummary replicates;
     ReferenceSamples samples;
     std::unique_ptr<ObservedFit> observed;  // refers to the model it was fitted over
@@ -36,25 +49,16 @@ struct DataSetAnalysis {
     std::uint64_t memory_bytes = 0;  // the most the run was planned to hold (replicate/memory_plan.h)
 };
 
-// The random source for the data set: the one asked for, or the default
-// rule's (simulate/generator_choice.h) over every null the plan draws under.
-GeneratorChoice choose_analysis_generator(const DataSet& data, const SamplingPlan& plan,
-                                          std::optional<GeneratorKind> asked_for);
-
-// Whether the choice is one the user should be told of with a note.
-bool generator_needs_note(const GeneratorChoice& generator);
-
-// The test; none when the samples cannot be held. A plan whose memory need
-// passes its limit throws MemoryShortfall (replicate/memory_plan.h) before
-// anything is allocated. plan.generator is replaced
-// by the chosen source. The progress is called as replicates finish, from
-// whichever thread finished them; an exception it throws ends the replicates
-// and leaves this function. With `sharing`, other processes draw part of the
-// replicates (replicate/reference_samples.h); the result is the same. A stop
-// requested through `stop`, from any thread, ends the replicates within about
-// a fit's time and throws ReplicatesStopped.
-std::optional<DataSetAnalysis> analyse_data_set(std::uint32_t seed, const SamplingPlan& plan,
-                                                const LikelihoodModel& model, const GeneratorChoice& generator,
+// The test of the job, `model` the model over job.data; none when the
+// samples cannot be held. A plan whose memory need passes its limit throws
+// MemoryShortfall (replicate/memory_plan.h) before anything is allocated.
+// The progress is called as replicates finish, from whichever thread
+// finished them; an exception it throws ends the replicates and leaves this
+// function. With `sharing`, other processes draw part of the replicates
+// (replicate/reference_samples.h); the result is the same. A stop requested
+// through `stop`, from any thread, ends the replicates within about a fit's
+// time and throws ReplicatesStopped.
+std::optional<DataSetAnalysis> analyse_data_set(const AnalysisJob& job, const LikelihoodModel& model,
                                                 const ReplicateProgress& progress,
                                                 const SampleSharing* sharing = nullptr,
                                                 const std::stop_token& stop = {});

@@ -4,16 +4,18 @@
 
 #include "inference/chi_square.h"
 #include "inference/tail_count.h"
+#include "inference/tested_hypotheses.h"
 
 namespace raffle {
 
-JointTest joint_test(const ObservedFit& observed, const ReferenceSamples& samples) {
-    const DataSet& data = observed.model().data();
+JointTest joint_test(const AnalysisJob& job, const ObservedFit& observed, const ReferenceSamples& samples) {
+    const std::vector<double>& replicate_statistics =
+        samples.of(hypothesis_index(job.hypotheses, JOINT_TEST_HYPOTHESIS).value(), Statistic::likelihood_ratio);
     JointTest result;
-    result.statistic = 2.0 * (observed.estimates.log_likelihood_ratio -
-                              log_likelihood_ratio(observed.terms, data.r0, data.t0));
-    result.replicates = static_cast<int>(samples.joint_statistic_samples.size());
-    const int count = tail_count(samples.joint_statistic_samples, result.statistic, Tail::upper);
+    result.statistic =
+        replicate_statistic(Statistic::likelihood_ratio, observed.model(), observed.estimates, observed.terms);
+    result.replicates = static_cast<int>(replicate_statistics.size());
+    const int count = tail_count(replicate_statistics, result.statistic, Tail::upper);
     result.test = {Tail::upper, count, tail_probability(count, result.replicates)};
     result.chi_square_p = chi_square_upper_tail(std::max(0.0, result.statistic), 2);
     return result;

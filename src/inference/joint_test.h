@@ -7,10 +7,13 @@
 // at least the observed one (the upper tail); beside it, the asymptotic p
 // from the chi-square distribution with 2 degrees of freedom (a statistic
 // just below 0, from rounding or a search that stops short, counts as 0).
+// The replicates' statistics are the likelihood ratios that the hypothesis
+// JOINT_TEST_HYPOTHESIS keeps (inference/tested_hypotheses.h).
 #pragma once
 
 #include "estimate/observed_fit.h"
 #include "inference/tail_tests.h"
+#include "replicate/analysis_job.h"
 #include "replicate/reference_samples.h"
 
 namespace raffle {
@@ -22,6 +25,6 @@ struct JointTest {
     double chi_square_p = 0.0;
 };
 
-JointTest joint_test(const ObservedFit& observed, const ReferenceSamples& samples);
+JointTest joint_test(const AnalysisJob& job, const ObservedFit& observed, const ReferenceSamples& samples);
 
 }  // namespace raffle

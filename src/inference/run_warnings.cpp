@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "estimate/log_likelihood.h"
+#include "simulate/count_simulation.h"
 
 namespace raffle {
 
@@ -128,11 +129,11 @@ std::vector<RunWarning> collect_warnings(const ObservedFit& observed_fit, const 
     // largest 64-bit number and no further.
     constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
     const auto times = [](std::uint64_t a, std::uint64_t b) { return a == 0 || b <= most / a ? a * b : most; };
-    const std::uint64_t per_replicate = draws_per_replicate(data);  // two simulations
+    // One simulation a replicate under each hypothesis.
+    const std::uint64_t per_replicate =
+        times(draws_per_simulation(data), static_cast<std::uint64_t>(std::max(0, replicates.hypotheses)));
     const auto replicate_total = static_cast<std::uint64_t>(replicate_count > 0 ? replicate_count : 0);
-    const std::uint64_t first_sets = times(per_replicate, replicate_total);
-    const std::uint64_t free_r_set = replicates.free_r_draws > 0 ? times(per_replicate / 2, replicate_total) : 0;
-    const std::uint64_t draws = first_sets <= most - free_r_set ? first_sets + free_r_set : most;
+    const std::uint64_t draws = times(per_replicate, replicate_total);
     if (replicates.generator == GeneratorKind::classic && draws > RANDOM_PERIOD) {
         RunWarning warning{WarningKind::random_stream_wraps, {}};
         warning.count = draws;

@@ -34,8 +34,8 @@
 //  - counts more dispersed than the binomial model allows
 //    (inference/goodness_of_fit.h);
 //  - a random stream that wraps within the run: the classic generator's
-//    period is 2^32 draws, and a run takes 2 x (total trials) x replicates
-//    (the precise generator's streams do not wrap).
+//    period is 2^32 draws, and a run takes (hypotheses) x (total trials) x
+//    replicates (the precise generator's streams do not wrap).
 #pragma once
 
 #include <cstdint>

@@ -24,4 +24,8 @@ double tail_probability(int count, int replicates) {
     return static_cast<double>(count) / static_cast<double>(replicates);
 }
 
+double p_plus_one(long long count, long long replicates) {
+    return static_cast<double>(count + 1) / static_cast<double>(replicates + 1);
+}
+
 }  // namespace raffle

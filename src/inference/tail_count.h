@@ -20,4 +20,8 @@ Tail tail_beyond_null(double estimate, float null_value);
 // A count as a tail probability: count / replicates, in double precision.
 double tail_probability(int count, int replicates);
 
+// The Monte Carlo p that counts the observed data among the replicates,
+// never 0: (count + 1) / (replicates + 1), in double precision.
+double p_plus_one(long long count, long long replicates);
+
 }  // namespace raffle

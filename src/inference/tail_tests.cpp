@@ -1,5 +1,10 @@
 #include "inference/tail_tests.h"
 
+#include <stdexcept>
+#include <string>
+
+#include "inference/tested_hypotheses.h"
+
 namespace raffle {
 
 namespace {
@@ -9,19 +14,45 @@ TailTest tail_test(const std::vector<double>& sorted_samples, double estimate, T
     return {tail, count, tail_probability(count, static_cast<int>(sorted_samples.size()))};
 }
 
+double coordinate(const NullHypothesis& null, Statistic statistic) {
+    return statistic == Statistic::r ? null.r : null.t;
+}
+
+double estimate_of(const Estimates& estimates, Statistic statistic) {
+    return statistic == Statistic::r ? estimates.r : estimates.t;
+}
+
 }  // namespace
 
-TailTests tail_tests(const DataSet& data, const Estimates& observed, const ReferenceSamples& samples) {
+const MonteCarloTest* TailTests::find(std::string_view name) const {
+    for (const MonteCarloTest& test : tests)
+        if (test.name == name) return &test;
+    return nullptr;
+}
+
+const MonteCarloTest& TailTests::named(std::string_view name) const {
+    if (const MonteCarloTest* test = find(name)) return *test;
+    throw std::out_of_range("the run made no test " + std::string(name));
+}
+
+TailTests tail_tests(const AnalysisJob& job, const Estimates& observed, const ReferenceSamples& samples) {
     TailTests tests;
     tests.observed = observed;
-    tests.replicates = static_cast<int>(samples.zero_t_samples.size());
-    tests.r_test = tail_test(samples.inputted_r_samples, observed.r, tail_beyond_null(observed.r, data.r0));
-    tests.t_test = tail_test(samples.inputted_t_samples, observed.t, tail_beyond_null(observed.t, data.t0));
-    tests.zero_t_test = tail_test(samples.zero_t_samples, observed.t, Tail::upper);
-    if (!samples.free_r_zero_t_samples.empty()) {
-        tests.has_free_r_test = true;
-        tests.free_r = free_r_at_zero(data);
-        tests.free_r_zero_t_test = tail_test(samples.free_r_zero_t_samples, observed.t, Tail::upper);
+    tests.replicates = samples.kept.empty() ? 0 : static_cast<int>(samples.kept.front().values.size());
+    for (const TailTestEntry& entry : tail_tests_of(job.hypotheses)) {
+        MonteCarloTest test;
+        test.name = entry.name;
+        test.hypothesis_name = entry.hypothesis;
+        test.hypothesis = *hypothesis_index(job.hypotheses, entry.hypothesis);
+        test.statistic = entry.statistic;
+        test.null = null_point(job.hypotheses[test.hypothesis].null, job.data);
+        test.estimate = estimate_of(observed, entry.statistic);
+        // The null's value was held in single precision, as the data's are.
+        const Tail tail = entry.tail == TailRule::upper
+                              ? Tail::upper
+                              : tail_beyond_null(test.estimate, static_cast<float>(coordinate(test.null, entry.statistic)));
+        test.test = tail_test(samples.of(test.hypothesis, entry.statistic), test.estimate, tail);
+        tests.tests.push_back(test);
     }
     return tests;
 }

@@ -1,19 +1,22 @@
-// The three Monte Carlo tests of the observed estimates against the sorted
-// reference samples:
-//   r test       null (r0, t0), r_hat in inputted_r_samples, upper tail when
-//                r_hat > r0, else lower;
-//   t test       null (r0, t0), t_hat in inputted_t_samples, upper tail when
-//                t_hat > t0, else lower;
-//   zero-t test  null (r0, 0), t_hat in zero_t_samples, always the upper tail;
-//   and, where the third set of replicates was drawn, the test of t = 0 with
-//   r left free: null (r~, 0), t_hat in free_r_zero_t_samples, the upper tail.
-// Each gives a count of samples in the tail and p = count / replicates.
+// The Monte Carlo tail tests of the observed estimates against the sorted
+// reference samples, one for each test of the run's hypotheses
+// (inference/tested_hypotheses.h): test T of hypothesis H compares the
+// observed estimate of its statistic with H's sample of that statistic, in
+// its tail (beyond the null's value: the upper tail when the estimate is
+// above it, else the lower; or always the upper tail). Each gives a count of
+// samples in the tail and p = count / replicates.
 #pragma once
 
-#include "data/data_set.h"
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
 #include "estimate/fit.h"
 #include "inference/tail_count.h"
+#include "replicate/analysis_job.h"
+#include "replicate/hypothesis.h"
 #include "replicate/reference_samples.h"
+#include "simulate/generator_choice.h"
 
 namespace raffle {
 
@@ -23,17 +26,28 @@ struct TailTest {
     double p = 0.0;
 };
 
+// One test of the run, with what it compared.
+struct MonteCarloTest {
+    std::string_view name;             // such as "t_zero" (the table's, of static storage)
+    std::string_view hypothesis_name;  // such as "zero_t" (of static storage)
+    std::size_t hypothesis = 0;        // in the job's list
+    Statistic statistic = Statistic::t;
+    NullHypothesis null;     // the hypothesis's (r, t) for the data set
+    double estimate = 0.0;   // the observed estimate compared
+    TailTest test;
+};
+
 struct TailTests {
     Estimates observed;
     int replicates = 0;
-    TailTest r_test;
-    TailTest t_test;
-    TailTest zero_t_test;
-    bool has_free_r_test = false;
-    double free_r = 0.0;  // r~, as the replicates were drawn with it
-    TailTest free_r_zero_t_test;
+    std::vector<MonteCarloTest> tests;  // in the table's order
+
+    // The test of that name, or null when the run did not make it.
+    const MonteCarloTest* find(std::string_view name) const;
+    // The test of that name; std::out_of_range when the run did not make it.
+    const MonteCarloTest& named(std::string_view name) const;
 };
 
-TailTests tail_tests(const DataSet& data, const Estimates& observed, const ReferenceSamples& samples);
+TailTests tail_tests(const AnalysisJob& job, const Estimates& observed, const ReferenceSamples& samples);
 
 }  // namespace raffle

@@ -16,8 +16,9 @@
 // between pieces would end its reader's input.
 //
 // Appending keeps a piece's cost to its own size, where replacing the whole
-// after each piece would write the output's length again each time: for 2000
-// files' JSON Lines that is 8 GB (doc/batch_outputs.md).
+// after each piece would write the output's length again each time, a cost
+// that grows with the square of the batch (doc/batch_outputs.md measures
+// both).
 #pragma once
 
 #include <cstdio>

@@ -9,9 +9,9 @@
 // Each thread takes address space beyond its work: its stack (RLIMIT_STACK,
 // the default stack size of a new thread on Linux) and, with glibc, an arena
 // of the allocator of 64 MiB (twice the largest mmap threshold, on 64-bit
-// systems), of which little is touched. Measured on this program's runs
-// (doc/memory.md): 15 threads took 1.0 GB of address space and 6 MB of
-// resident memory for 1000 replicates.
+// systems), of which little is touched: so an address-space limit counts far
+// more for each thread than the memory it uses (doc/memory.md measures
+// both).
 #include <sys/resource.h>
 #include <unistd.h>
 

@@ -23,14 +23,7 @@ constexpr std::uint64_t FITTER_BYTES = std::uint64_t{64} << 10;
 // and the reports' texts other than the samples'.
 constexpr std::uint64_t BASE_BYTES = std::uint64_t{16} << 20;
 
-// The null hypotheses drawn under: the zero and inputted nulls, and the
-// free-r null when asked for.
-int nulls(const SamplingPlan& plan) { return plan.free_r_test ? 3 : 2; }
-
-int samples_held(const SamplingPlan& plan) { return plan.free_r_test ? 5 : 4; }
-
-// The fit memos of a phase of `fits` fits (the first two sets' phase is the
-// larger): each thread's memo at most at its byte limit, and all of them at
+// The fit memos of a phase of `fits` fits (the largest phase's): each thread's memo at most at its byte limit, and all of them at
 // most every fit filed once, in the memo and in its list of fits not yet
 // published, with room for growth by doubling (three times the bytes of a
 // fit); the shared memo at most its byte limit or every fit once.
@@ -45,20 +38,20 @@ std::uint64_t fit_memo_bytes(std::size_t rows, std::uint64_t threads, std::uint6
 
 }  // namespace
 
-MemoryNeed memory_needed(const SamplingPlan& plan, std::size_t rows, int processors,
-                         std::uint64_t copied_per_replicate) {
+MemoryNeed memory_needed(const SamplingPlan& plan, std::span<const Hypothesis> hypotheses, std::size_t rows,
+                         int processors, std::uint64_t copied_per_replicate) {
     const auto replicates = static_cast<std::uint64_t>(std::max(0, plan.replicates));
     const int asked = plan.threads > 0 ? plan.threads : std::max(1, processors);
     // Threads beyond the replicates find no block to run.
     const std::uint64_t threads = std::max<std::uint64_t>(1, std::min(static_cast<std::uint64_t>(asked), replicates));
-    const auto samples = static_cast<std::uint64_t>(samples_held(plan));
+    const auto samples = static_cast<std::uint64_t>(kept_sample_count(hypotheses));
 
     MemoryNeed need;
     need.samples = samples * SAMPLE_BYTES_PER_REPLICATE * replicates;
     need.sorting = std::min(threads, samples) * SAMPLE_BYTES_PER_REPLICATE * replicates;
-    need.memos = fit_memo_bytes(rows, threads, 2 * replicates);
-    if (plan.generator == GeneratorKind::precise)
-        need.memos += static_cast<std::uint64_t>(nulls(plan)) * rows * DrawMemo::MAX_BYTES;
+    need.memos = fit_memo_bytes(rows, threads, static_cast<std::uint64_t>(largest_stretch(hypotheses)) * replicates);
+    if (plan.source.kind == GeneratorKind::precise)
+        need.memos += static_cast<std::uint64_t>(hypotheses.size()) * rows * DrawMemo::MAX_BYTES;
     need.fitters = threads * (FITTER_BYTES + FITTER_BYTES_PER_ROW * rows);
     need.copies = copied_per_replicate * replicates;
     need.threads = (threads + 1) * plan.memory_per_thread;
@@ -66,14 +59,14 @@ MemoryNeed memory_needed(const SamplingPlan& plan, std::size_t rows, int process
     return need;
 }
 
-int most_replicates_within(const SamplingPlan& plan, std::size_t rows, int processors,
-                           std::uint64_t copied_per_replicate, std::uint64_t available) {
+int most_replicates_within(const SamplingPlan& plan, std::span<const Hypothesis> hypotheses, std::size_t rows,
+                           int processors, std::uint64_t copied_per_replicate, std::uint64_t available) {
     // The need grows with the replicates: the largest count within is found
     // by halving the interval between one that fits and one that does not.
     const auto need_of = [&](int replicates) {
         SamplingPlan trial = plan;
         trial.replicates = replicates;
-        return memory_needed(trial, rows, processors, copied_per_replicate).total();
+        return memory_needed(trial, hypotheses, rows, processors, copied_per_replicate).total();
     };
     if (need_of(1) > available) return 0;
     std::int64_t fits = 1;
@@ -86,12 +79,15 @@ int most_replicates_within(const SamplingPlan& plan, std::size_t rows, int proce
     return static_cast<int>(fits);
 }
 
-std::uint64_t check_memory(const SamplingPlan& plan, std::size_t rows, int processors) {
-    const std::uint64_t needed = memory_needed(plan, rows, processors, plan.copied_bytes_per_replicate).total();
+std::uint64_t check_memory(const AnalysisJob& job, int processors) {
+    const SamplingPlan& plan = job.plan;
+    const std::size_t rows = job.data.rows.size();
+    const std::uint64_t needed =
+        memory_needed(plan, job.hypotheses, rows, processors, plan.copied_bytes_per_replicate).total();
     if (plan.memory_limit != 0 && needed > plan.memory_limit)
         throw MemoryShortfall(plan.replicates, needed, plan.memory_limit,
-                              most_replicates_within(plan, rows, processors, plan.copied_bytes_per_replicate,
-                                                     plan.memory_limit));
+                              most_replicates_within(plan, job.hypotheses, rows, processors,
+                                                     plan.copied_bytes_per_replicate, plan.memory_limit));
     return needed;
 }
 

@@ -3,14 +3,15 @@
 // refused at once instead of growing until the system runs out.
 //
 // The bound is the sum of what the run holds, each part at its largest:
-//   samples   8 bytes a replicate for each reference sample (four, five with
-//             the free-r test), held from the draws to the end;
+//   samples   8 bytes a replicate for each reference sample (one for each
+//             statistic each hypothesis keeps), held from the draws to the end;
 //   sorting   the radix sort's spare array, 8 bytes a replicate, one for
 //             each sample sorted at the same time (as many as the threads,
 //             at most one a sample);
 //   memos     each thread's fit memo at its byte limit (twice, as its arrays
-//             grow by doubling), the shared fit memo at its limit, and with
-//             the precise source each row's draw memo under each null;
+//             grow by doubling), the shared fit memo at its limit, for the
+//             largest phase (the most hypotheses one stretch draws), and with
+//             the precise source each row's draw memo under each hypothesis;
 //   fitters   each thread's side-by-side fitter and its lanes' terms, a
 //             bound per row;
 //   copies    what the caller makes of the samples, per replicate (the
@@ -29,7 +30,10 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "replicate/reference_samples.h"
+#include <span>
+
+#include "replicate/analysis_job.h"
+#include "replicate/hypothesis.h"
 
 namespace raffle {
 
@@ -45,16 +49,17 @@ struct MemoryNeed {
     std::uint64_t total() const { return samples + sorting + memos + fitters + copies + threads + base; }
 };
 
-// The bound for the plan on `rows` rows (plan.threads 0: one per processor,
-// `processors` of them); copied_per_replicate is the caller's bytes per
-// replicate beyond the run's own.
-MemoryNeed memory_needed(const SamplingPlan& plan, std::size_t rows, int processors,
-                         std::uint64_t copied_per_replicate = 0);
+// The bound for the plan drawing under the hypotheses on `rows` rows
+// (plan.threads 0: one per processor, `processors` of them);
+// copied_per_replicate is the caller's bytes per replicate beyond the run's
+// own.
+MemoryNeed memory_needed(const SamplingPlan& plan, std::span<const Hypothesis> hypotheses, std::size_t rows,
+                         int processors, std::uint64_t copied_per_replicate = 0);
 
 // The most replicates whose need, with everything else in the plan as it
 // is, stays within `available` bytes; 0 when not even one does.
-int most_replicates_within(const SamplingPlan& plan, std::size_t rows, int processors,
-                           std::uint64_t copied_per_replicate, std::uint64_t available);
+int most_replicates_within(const SamplingPlan& plan, std::span<const Hypothesis> hypotheses, std::size_t rows,
+                           int processors, std::uint64_t copied_per_replicate, std::uint64_t available);
 
 // A plan whose need passes its memory limit, found before anything is
 // allocated.
@@ -72,8 +77,8 @@ struct MemoryShortfall : std::runtime_error {
     int most_replicates;  // within the limit, the rest of the plan as it is
 };
 
-// Throws MemoryShortfall when the plan sets a memory limit and its need
-// passes it; else returns the need's total.
-std::uint64_t check_memory(const SamplingPlan& plan, std::size_t rows, int processors);
+// Throws MemoryShortfall when the job's plan sets a memory limit and its
+// need passes it; else returns the need's total.
+std::uint64_t check_memory(const AnalysisJob& job, int processors);
 
 }  // namespace raffle

@@ -7,17 +7,20 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <stop_token>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "estimate/side_by_side_fitter.h"
+#include "estimate/count_set_fitter.h"
 #include "replicate/filed_fit.h"
 #include "replicate/fit_memo.h"
 #include "replicate/replicate_cost.h"
 #include "replicate/sample_sort.h"
 #include "replicate/shared_fit_memo.h"
+#include "simulate/count_simulation.h"
 #include "simulate/null_draws.h"
 
 namespace raffle {
@@ -27,21 +30,48 @@ namespace {
 // A block's fits are counted in a long, which has 32 bits on some platforms.
 constexpr int MAX_BLOCK_SIZE = 1 << 20;
 
-// What every worker of one build reads.
-struct Job {
+// One hypothesis of a phase: its draws, and where each statistic it keeps
+// goes (the sample's entry 0 is the range's first replicate).
+struct PhaseHypothesis {
+    NullDraws draws;
+    std::vector<std::pair<Statistic, std::vector<double>*>> kept;
+    bool needs_terms = false;  // a statistic kept needs the counts' likelihood terms
+};
+
+// What every worker of one phase reads: the hypotheses of one stretch, drawn
+// replicate by replicate, each replicate's in list order, so that fit number
+// f of a block is replicate f / H of it under the phase's hypothesis f mod H.
+struct Phase {
+    const AnalysisJob& job;
     const LikelihoodModel& model;
-    NullDraws zero_null;
-    NullDraws inputted_null;
-    RandomSource start;
-    std::uint64_t replicate_draws = 0;
+    std::vector<PhaseHypothesis> hypotheses;
     int first_replicate = 0;  // of the range drawn, which is sample entry 0
     int replicates = 0;       // in the range
     int block_size = 0;
     int blocks = 0;
-    // The third set, under (r~, 0), when asked for: its draws follow every
-    // draw of the first two sets, replicate after replicate.
-    std::optional<NullDraws> free_r_null;
+    // The progress as the caller is told it: replicates weighted by the
+    // phase's hypotheses, after `done_before` of the earlier phases, out of
+    // `all_hypotheses` a replicate.
+    std::int64_t done_before = 0;
+    std::int64_t all_hypotheses = 1;
+
+    long fits_per_replicate() const { return static_cast<long>(hypotheses.size()); }
+    int told(int replicates_done) const {
+        return static_cast<int>((done_before + fits_per_replicate() * static_cast<std::int64_t>(replicates_done)) /
+                                all_hypotheses);
+    }
 };
+
+// Where fit number `fit` of a block lies: its replicate, from the block's
+// first, and its hypothesis in the phase.
+struct FitPlace {
+    int replicate = 0;
+    std::size_t hypothesis = 0;
+};
+FitPlace place_of(const Phase& phase, long fit) {
+    const long per_replicate = phase.fits_per_replicate();
+    return {static_cast<int>(fit / per_replicate), static_cast<std::size_t>(fit % per_replicate)};
+}
 
 // Shared by the workers: the next block to take, which blocks are done, what
 // has been reported, and the fits all have finished; and the phase's stop,
@@ -60,13 +90,11 @@ struct Schedule {
 };
 
 // The counts of fit number `fit` of the phase's fits from replicate `first`
-// on: of the first two sets, the zero null's for even fits and the inputted
-// null's for odd ones, two a replicate; of the third set, one a replicate.
-// False, the counts unfinished, when a stop was requested first.
-bool draw_fit(const Job& job, int first, long fit, std::span<std::int32_t> counts, const std::stop_token& stop) {
-    if (job.free_r_null) return job.free_r_null->draw(static_cast<std::uint32_t>(first + fit), counts, stop);
-    return (fit % 2 == 1 ? job.inputted_null : job.zero_null)
-        .draw(static_cast<std::uint32_t>(first + fit / 2), counts, stop);
+// on. False, the counts unfinished, when a stop was requested first.
+bool draw_fit(const Phase& phase, int first, long fit, std::span<std::int32_t> counts, const std::stop_token& stop) {
+    const FitPlace place = place_of(phase, fit);
+    return phase.hypotheses[place.hypothesis].draws.draw(static_cast<std::uint32_t>(first + place.replicate), counts,
+                                                         stop);
 }
 
 // What a block did: the fits the evaluation limit stopped, and whether it
@@ -110,40 +138,34 @@ private:
     std::vector<Slot> slots_;  // as many as fits run at once
 };
 
-// Replicates first .. first + count - 1. Each replicate's counts are drawn
-// under the zero null, then the inputted null, in replicate order, as the
-// fitter's lanes ask for new count sets; the fits run side by side, and a
-// count set the memo knows takes its earlier fit's estimates. The inputted
-// null's counts are also evaluated at (r0, t0) for their likelihood-ratio
-// statistic, from the terms their fit used. A stop hands out no further
-// counts; the fits under way run to their end, so the memo files only whole
-// fits.
-BlockOutcome run_block(const Job& job, int first, int count, SideBySideFitter& fitter, FitMemo& memo,
-                       ReferenceSamples& samples, const std::stop_token& stop) {
-    const long fits = 2L * count;
+// Replicates first .. first + count - 1 of the phase. Each replicate's counts
+// are drawn under each of the phase's hypotheses in turn, in replicate
+// order, as the fitter asks for new count sets; the fits run side by side,
+// and a count set the memo knows takes its earlier fit's estimates. Each
+// fit's statistics that its hypothesis keeps are taken from its estimates
+// and the terms its fit used (for a count set the memo knew, terms prepared
+// here). A stop hands out no further counts; the fits under way run to their
+// end, so the memo files only whole fits.
+BlockOutcome run_block(const Phase& phase, int first, int count, CountSetFitter& fitter, FitMemo& memo,
+                       const std::stop_token& stop) {
+    const long fits = phase.fits_per_replicate() * count;
     long handed_out = 0;
     long stopped_by_limit = 0;
     bool finished = true;
     LogLikelihoodTerms known_terms;
     BlockMemo block_memo(memo);
     const auto keep = [&](long fit, const Estimates& estimates, const LogLikelihoodTerms& terms) {
-        const auto entry = static_cast<std::size_t>(first - job.first_replicate + fit / 2);
-        if (fit % 2 == 0) {
-            samples.zero_t_samples[entry] = estimates.t;
-        } else {
-            samples.inputted_r_samples[entry] = estimates.r;
-            samples.inputted_t_samples[entry] = estimates.t;
-            // ln L - ln L_sat at (r0, t0) of the same counts.
-            const double null_ratio = log_likelihood_ratio(terms, job.model.data().r0, job.model.data().t0);
-            samples.joint_statistic_samples[entry] = 2.0 * (estimates.log_likelihood_ratio - null_ratio);
-        }
+        const FitPlace place = place_of(phase, fit);
+        const auto entry = static_cast<std::size_t>(first - phase.first_replicate + place.replicate);
+        for (const auto& [statistic, sample] : phase.hypotheses[place.hypothesis].kept)
+            (*sample)[entry] = replicate_statistic(statistic, phase.model, estimates, terms);
         if (estimates.stopped_by_limit) ++stopped_by_limit;
     };
     fitter.fit_all(
         [&](std::span<std::int32_t> counts) -> long {
             while (handed_out < fits) {
                 const long fit = handed_out;
-                if (!draw_fit(job, first, fit, counts, stop)) {
+                if (!draw_fit(phase, first, fit, counts, stop)) {
                     finished = false;
                     handed_out = fits;
                     break;
@@ -151,7 +173,8 @@ BlockOutcome run_block(const Job& job, int first, int count, SideBySideFitter& f
                 ++handed_out;
                 const std::optional<Estimates> known = block_memo.look_up(fit, counts);
                 if (!known) return fit;
-                if (fit % 2 == 1) prepare_log_likelihood(job.model, counts, known_terms);
+                if (phase.hypotheses[place_of(phase, fit).hypothesis].needs_terms)
+                    prepare_log_likelihood(phase.model, counts, known_terms);
                 keep(fit, *known, known_terms);
             }
             return -1;
@@ -163,57 +186,20 @@ BlockOutcome run_block(const Job& job, int first, int count, SideBySideFitter& f
     return {stopped_by_limit, finished};
 }
 
-// The third set's replicates first .. first + count - 1: counts drawn under
-// (r~, 0), fitted (or taken from the memo), the t estimates kept.
-BlockOutcome run_free_r_block(const Job& job, int first, int count, SideBySideFitter& fitter, FitMemo& memo,
-                              ReferenceSamples& samples, const std::stop_token& stop) {
-    long handed_out = 0;
-    long stopped_by_limit = 0;
-    bool finished = true;
-    BlockMemo block_memo(memo);
-    const auto keep = [&](long fit, const Estimates& estimates) {
-        samples.free_r_zero_t_samples[static_cast<std::size_t>(first - job.first_replicate + fit)] = estimates.t;
-        if (estimates.stopped_by_limit) ++stopped_by_limit;
-    };
-    fitter.fit_all(
-        [&](std::span<std::int32_t> counts) -> long {
-            while (handed_out < count) {
-                const long fit = handed_out;
-                if (!draw_fit(job, first, fit, counts, stop)) {
-                    finished = false;
-                    handed_out = count;
-                    break;
-                }
-                ++handed_out;
-                const std::optional<Estimates> known = block_memo.look_up(fit, counts);
-                if (!known) return fit;
-                keep(fit, *known);
-            }
-            return -1;
-        },
-        [&](long fit, const Estimates& estimates, const LogLikelihoodTerms&) {
-            block_memo.finished(fit, estimates);
-            keep(fit, estimates);
-        });
-    return {stopped_by_limit, finished};
-}
-
 // Takes blocks until none is left or a stop is requested.
-void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const ReplicateProgress& progress) {
+void work(const Phase& phase, Schedule& schedule, const ReplicateProgress& progress) {
     const std::stop_token stop = schedule.stop.get_token();
-    SideBySideFitter fitter(job.model);
+    const std::unique_ptr<CountSetFitter> fitter = make_count_set_fitter(phase.job.plan.fits, phase.model);
     FitMemo memo(FitMemo::DEFAULT_BYTE_LIMIT, schedule.memo.get());
     for (;;) {
         if (stop.stop_requested()) return;
         const std::int64_t taken = schedule.next_block.fetch_add(1);
-        if (taken >= job.blocks) return;
+        if (taken >= phase.blocks) return;
         const int block = static_cast<int>(taken);
-        const int offset = block * job.block_size;
-        const int first = job.first_replicate + offset;
-        const int count = std::min(job.block_size, job.replicates - offset);
-        const BlockOutcome outcome = job.free_r_null
-                                         ? run_free_r_block(job, first, count, fitter, memo, samples, stop)
-                                         : run_block(job, first, count, fitter, memo, samples, stop);
+        const int offset = block * phase.block_size;
+        const int first = phase.first_replicate + offset;
+        const int count = std::min(phase.block_size, phase.replicates - offset);
+        const BlockOutcome outcome = run_block(phase, first, count, *fitter, memo, stop);
         if (!outcome.finished) return;
         memo.publish();
 
@@ -221,21 +207,21 @@ void work(const Job& job, Schedule& schedule, ReferenceSamples& samples, const R
         schedule.done[static_cast<std::size_t>(block)] = true;
         schedule.fits_stopped_by_limit += outcome.stopped_by_limit;
         const int previous_prefix = schedule.done_prefix;
-        while (schedule.done_prefix < job.blocks && schedule.done[static_cast<std::size_t>(schedule.done_prefix)])
+        while (schedule.done_prefix < phase.blocks && schedule.done[static_cast<std::size_t>(schedule.done_prefix)])
             ++schedule.done_prefix;
         if (schedule.done_prefix != previous_prefix && progress)
-            progress(static_cast<int>(std::min<std::int64_t>(
-                job.replicates, static_cast<std::int64_t>(schedule.done_prefix) * job.block_size)));
+            progress(phase.told(static_cast<int>(std::min<std::int64_t>(
+                phase.replicates, static_cast<std::int64_t>(schedule.done_prefix) * phase.block_size))));
     }
 }
 
 // An exception would end the process if it left a thread: it is kept for the
 // caller, and no worker takes a further block.
-void work_or_stop(const Job& job, Schedule& schedule, ReferenceSamples& samples, const ReplicateProgress& progress) {
+void work_or_stop(const Phase& phase, Schedule& schedule, const ReplicateProgress& progress) {
     try {
-        work(job, schedule, samples, progress);
+        work(phase, schedule, progress);
     } catch (...) {
-        schedule.next_block = job.blocks;
+        schedule.next_block = phase.blocks;
         schedule.stop.request_stop();
         const std::lock_guard<std::mutex> lock(schedule.progress);
         if (!schedule.failure) schedule.failure = std::current_exception();
@@ -254,8 +240,8 @@ struct PhaseOutcome {
 
 // The phases' shared memos, done with. Freeing one returns its pages to the
 // system, a serial step that every other thread would wait for at the end of
-// the run; so the memos are freed beside the sort, which keeps at most five
-// threads busy (doc/run_timeline.md).
+// the run; so the last phase's memo is freed beside the sort, which keeps
+// few threads busy (doc/run_timeline.md).
 using SpentMemos = std::vector<std::unique_ptr<SharedFitMemo>>;
 
 // Runs `work` on the caller and on up to threads - 1 more threads, and
@@ -278,8 +264,8 @@ int run_on_threads(int threads, const Work& work) {
     return started;
 }
 
-// The fits of the job's phase: two a replicate, or one for the third set's.
-long phase_fits(const Job& job) { return (job.free_r_null ? 1L : 2L) * job.replicates; }
+// The fits of the phase.
+long phase_fits(const Phase& phase) { return phase.fits_per_replicate() * phase.replicates; }
 
 // Whether count sets recur often enough for the workers to share their fits
 // (replicate/shared_fit_memo.h): where one in FitMemo::PROBE_HIT_SHARE of the
@@ -297,18 +283,18 @@ constexpr long SHARING_PROBE_FITS = 2048;
 constexpr long SHARING_PROBE_ROWS = 65536;
 constexpr std::uint64_t SHARING_PROBE_TRIALS = std::uint64_t{1} << 25;
 
-bool count_sets_recur(const Job& job, const std::stop_token& stop) {
-    const DataSet& data = job.model.data();
+bool count_sets_recur(const Phase& phase, const std::stop_token& stop) {
+    const DataSet& data = phase.job.data;
     std::vector<std::int32_t> counts(data.rows.size());
-    long fits = std::min({SHARING_PROBE_FITS, phase_fits(job),
+    long fits = std::min({SHARING_PROBE_FITS, phase_fits(phase),
                           SHARING_PROBE_ROWS / std::max<long>(1, static_cast<long>(counts.size()))});
-    if (job.zero_null.generator() == GeneratorKind::classic)
+    if (phase.job.plan.source.kind == GeneratorKind::classic)
         fits = std::min(fits, static_cast<long>(SHARING_PROBE_TRIALS /
                                                 std::max<std::uint64_t>(1, draws_per_simulation(data))));
     std::vector<std::uint64_t> hashes;
     hashes.reserve(static_cast<std::size_t>(std::max(0L, fits)));
     for (long fit = 0; fit < fits; ++fit) {
-        if (!draw_fit(job, job.first_replicate, fit, counts, stop)) return false;
+        if (!draw_fit(phase, phase.first_replicate, fit, counts, stop)) return false;
         hashes.push_back(count_set_hash(counts));
     }
     std::sort(hashes.begin(), hashes.end());
@@ -317,16 +303,16 @@ bool count_sets_recur(const Job& job, const std::stop_token& stop) {
     return repeats > 0 && repeats * FitMemo::PROBE_HIT_SHARE >= fits;
 }
 
-// Runs the job's blocks on up to `threads` threads; an exception on any of
+// Runs the phase's blocks on up to `threads` threads; an exception on any of
 // them is thrown again here once all have stopped.
-PhaseOutcome run_phase(const Job& job, int threads, ReferenceSamples& samples, const ReplicateProgress& progress,
-                       SpentMemos& spent, const std::stop_token& stop) {
+PhaseOutcome run_phase(const Phase& phase, int threads, const ReplicateProgress& progress, SpentMemos& spent,
+                       const std::stop_token& stop) {
     Schedule schedule;
     const std::stop_callback pass_on_stop(stop, [&schedule] { schedule.stop.request_stop(); });
-    if (count_sets_recur(job, schedule.stop.get_token()))
-        schedule.memo = std::make_unique<SharedFitMemo>(static_cast<std::size_t>(phase_fits(job)));
-    schedule.done.assign(static_cast<std::size_t>(job.blocks), false);
-    const int started = run_on_threads(threads, [&] { work_or_stop(job, schedule, samples, progress); });
+    if (count_sets_recur(phase, schedule.stop.get_token()))
+        schedule.memo = std::make_unique<SharedFitMemo>(static_cast<std::size_t>(phase_fits(phase)));
+    schedule.done.assign(static_cast<std::size_t>(phase.blocks), false);
+    const int started = run_on_threads(threads, [&] { work_or_stop(phase, schedule, progress); });
     if (schedule.memo) spent.push_back(std::move(schedule.memo));
     if (schedule.failure) std::rethrow_exception(schedule.failure);
     return {schedule.fits_stopped_by_limit, started};
@@ -336,11 +322,10 @@ PhaseOutcome run_phase(const Job& job, int threads, ReferenceSamples& samples, c
 // thread taking the next unsorted sample: each sample is sorted exactly as
 // alone, so the order of equal values and NaNs is unchanged. The spent
 // memos are freed first and `beside` run, beside the sorts.
-void sort_samples(const std::vector<std::vector<double>*>& sorted, int threads, SpentMemos spent,
-                  const std::function<void()>& beside) {
+void sort_samples(ReferenceSamples& samples, int threads, SpentMemos spent, const std::function<void()>& beside) {
     std::atomic<std::size_t> next{0};
     const std::size_t others = spent.size() + (beside ? 1 : 0);
-    const std::size_t tasks = others + sorted.size();
+    const std::size_t tasks = others + samples.kept.size();
     const int sorters = static_cast<int>(
         std::clamp<std::size_t>(static_cast<std::size_t>(std::max(1, threads)), 1, std::max<std::size_t>(1, tasks)));
     run_on_threads(sorters, [&] {
@@ -353,7 +338,7 @@ void sort_samples(const std::vector<std::vector<double>*>& sorted, int threads, 
                 beside();
                 continue;
             }
-            std::vector<double>& sample = *sorted[i - others];
+            std::vector<double>& sample = samples.kept[i - others].values;
             sort_sample(static_cast<std::uint32_t>(sample.size()), sample.data());
         }
     });
@@ -361,17 +346,22 @@ void sort_samples(const std::vector<std::vector<double>*>& sorted, int threads, 
 
 }  // namespace
 
-float free_r_at_zero(const DataSet& data) {
-    double successes = 0.0;
-    double failures = 0.0;
-    for (const DataRow& row : data.rows) {
-        successes += row.a;
-        failures += row.b;
-    }
-    return static_cast<float>(failures / successes);
+const std::vector<double>& ReferenceSamples::of(std::size_t hypothesis, Statistic statistic) const {
+    for (const ReferenceSample& sample : kept)
+        if (sample.hypothesis == hypothesis && sample.statistic == statistic) return sample.values;
+    throw std::out_of_range("no sample of that hypothesis's statistic is kept");
 }
 
-std::uint64_t draws_per_replicate(const DataSet& data) { return 2 * draws_per_simulation(data); }
+std::vector<double>& ReferenceSamples::of(std::size_t hypothesis, Statistic statistic) {
+    return const_cast<std::vector<double>&>(std::as_const(*this).of(hypothesis, statistic));
+}
+
+ReferenceSamples samples_kept_by(std::span<const Hypothesis> hypotheses) {
+    ReferenceSamples samples;
+    for (std::size_t i = 0; i < hypotheses.size(); ++i)
+        for (const Statistic statistic : hypotheses[i].kept.list()) samples.kept.push_back({i, statistic, {}});
+    return samples;
+}
 
 int block_size_for(int replicates, int threads, double replicate_seconds) {
     const std::int64_t blocks =
@@ -401,100 +391,101 @@ ReplicateRange replicate_share(int replicates, int part, int parts) {
 
 namespace {
 
-// draw_reference_samples, keeping the phases' spent memos.
-// A stop requested on `stop` throws ReplicatesStopped once the phase's
-// workers have stopped.
-ReplicateSummary draw_samples(const LikelihoodModel& model, const SamplingPlan& plan, const RandomSource& random,
-                              ReplicateRange range, ReferenceSamples& samples, const ReplicateProgress& progress,
-                              SpentMemos& spent, const std::stop_token& stop) {
-    const DataSet& data = model.data();
+// draw_reference_samples, keeping the phases' spent memos: one phase per
+// stretch of the list, in order. A stop requested on `stop` throws
+// ReplicatesStopped once the phase's workers have stopped.
+ReplicateSummary draw_samples(const AnalysisJob& job, const LikelihoodModel& model, ReplicateRange range,
+                              ReferenceSamples& samples, const ReplicateProgress& progress, SpentMemos& spent,
+                              const std::stop_token& stop) {
+    if (&model.data() != &job.data) throw std::invalid_argument("the model is not over the job's data");
+    if (const std::optional<std::string> fault = hypotheses_fault(job.hypotheses)) throw std::invalid_argument(*fault);
+    const DataSet& data = job.data;
+    const SamplingPlan& plan = job.plan;
+    const GeneratorKind generator = plan.source.kind;
     const int replicates = std::max(0, plan.replicates);
     const int first = std::clamp(range.first, 0, replicates);
     const int drawn = std::clamp(range.count, 0, replicates - first);
     const int asked_threads = threads_asked_for(plan);
-    const int block_size = std::clamp(plan.block_size > 0
-                                          ? plan.block_size
-                                          : block_size_for(drawn, asked_threads, replicate_seconds(data, plan.generator)),
-                                      1, MAX_BLOCK_SIZE);
-    Job job{model,
-            NullDraws(data, data.r0, 0.0, plan.generator, random.state, zero_null_stream(data)),
-            NullDraws(data, data.r0, data.t0, plan.generator, random.state, inputted_null_stream(data)),
-            random,
-            draws_per_replicate(data),
-            first,
-            drawn,
-            block_size,
-            block_count(drawn, block_size),
-            std::nullopt};
+    const std::uint64_t simulation_draws = draws_per_simulation(data);
 
-    samples.inputted_r_samples.assign(static_cast<std::size_t>(drawn), 0.0);
-    samples.inputted_t_samples.assign(static_cast<std::size_t>(drawn), 0.0);
-    samples.zero_t_samples.assign(static_cast<std::size_t>(drawn), 0.0);
-    samples.joint_statistic_samples.assign(static_cast<std::size_t>(drawn), 0.0);
+    samples = samples_kept_by(job.hypotheses);
+    for (ReferenceSample& sample : samples.kept) sample.values.assign(static_cast<std::size_t>(drawn), 0.0);
+    ReplicateSummary summary;
+    summary.generator = generator;
+    summary.hypotheses = static_cast<int>(job.hypotheses.size());
+    summary.fits = static_cast<std::int64_t>(job.hypotheses.size()) * drawn;
 
-    // Threads beyond the blocks would find nothing to do.
-    const int threads = std::min(asked_threads, std::max(1, job.blocks));
     if (progress) progress(0);
-    const PhaseOutcome first_sets = run_phase(job, threads, samples, progress, spent, stop);
-    if (stop.stop_requested()) throw ReplicatesStopped{};
-    ReplicateSummary summary{2 * static_cast<std::int64_t>(drawn), first_sets.fits_stopped_by_limit,
-                             plan.generator};
-    summary.threads = first_sets.threads;
-    summary.blocks = job.blocks;
-    summary.block_size = block_size;
-    // The third set's stream starts after all the plan's replicates of the first two.
-    const std::uint64_t first_sets_draws = static_cast<std::uint64_t>(replicates) * job.replicate_draws;
-
-    samples.free_r_zero_t_samples.clear();
-    if (plan.free_r_test) {
-        const std::uint64_t simulation_draws = draws_per_simulation(data);
-        job.free_r_null.emplace(data, free_r_at_zero(data), 0.0, plan.generator, job.start.state,
-                                NullStream{2, first_sets_draws, simulation_draws});
-        // Freed before the third set's memo is made, so that no run holds two.
+    std::int64_t done_before = 0;
+    const std::vector<Stretch> stretches = stretches_of(job.hypotheses);
+    for (std::size_t p = 0; p < stretches.size(); ++p) {
+        const Stretch& stretch = stretches[p];
+        // Freed before the next phase's memo is made, so that no run holds two.
         spent.clear();
-        samples.free_r_zero_t_samples.assign(static_cast<std::size_t>(drawn), 0.0);
-        summary.fits += drawn;
-        const ReplicateProgress all_done = progress ? ReplicateProgress([&](int) { progress(drawn); }) : nullptr;
-        summary.fits_stopped_by_limit +=
-            run_phase(job, summary.threads, samples, all_done, spent, stop).fits_stopped_by_limit;
+        Phase phase{job, model, {}, first, drawn};
+        for (std::size_t i = stretch.first; i < stretch.first + stretch.count; ++i) {
+            const Hypothesis& hypothesis = job.hypotheses[i];
+            const NullHypothesis null = null_point(hypothesis.null, data);
+            PhaseHypothesis drawing{
+                NullDraws(data, null.r, null.t, generator, job.seed,
+                          hypothesis_stream(job.hypotheses, i, simulation_draws, plan.replicates)),
+                {},
+                false};
+            for (const Statistic statistic : hypothesis.kept.list()) {
+                drawing.kept.emplace_back(statistic, &samples.of(i, statistic));
+                drawing.needs_terms |= statistic_needs_terms(statistic);
+            }
+            phase.hypotheses.push_back(std::move(drawing));
+        }
+        const int per_replicate = static_cast<int>(stretch.count);
+        phase.block_size = std::clamp(
+            plan.block_size > 0 ? plan.block_size
+                                : block_size_for(drawn, asked_threads, replicate_seconds(data, generator, per_replicate)),
+            1, MAX_BLOCK_SIZE);
+        phase.blocks = block_count(drawn, phase.block_size);
+        phase.done_before = done_before;
+        phase.all_hypotheses = std::max<std::int64_t>(1, summary.hypotheses);
+        // Threads beyond the blocks would find nothing to do; a later phase
+        // runs on no more than the first one started.
+        const int threads = std::min(p == 0 ? asked_threads : summary.threads, std::max(1, phase.blocks));
+        const PhaseOutcome outcome = run_phase(phase, threads, progress, spent, stop);
         if (stop.stop_requested()) throw ReplicatesStopped{};
-        summary.free_r_draws = static_cast<std::uint64_t>(drawn) * simulation_draws;
+        summary.fits_stopped_by_limit += outcome.fits_stopped_by_limit;
+        if (p == 0) {
+            summary.threads = outcome.threads;
+            summary.blocks = phase.blocks;
+            summary.block_size = phase.block_size;
+        }
+        done_before += static_cast<std::int64_t>(per_replicate) * drawn;
     }
     return summary;
 }
 
 }  // namespace
 
-ReplicateSummary draw_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
-                                        const RandomSource& random, ReplicateRange range, ReferenceSamples& samples,
-                                        const ReplicateProgress& progress) {
+ReplicateSummary draw_reference_samples(const AnalysisJob& job, const LikelihoodModel& model, ReplicateRange range,
+                                        ReferenceSamples& samples, const ReplicateProgress& progress) {
     SpentMemos spent;
-    return draw_samples(model, plan, random, range, samples, progress, spent, {});
+    return draw_samples(job, model, range, samples, progress, spent, {});
 }
 
-ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
-                                         const RandomSource& random, ReferenceSamples& samples,
-                                         const ReplicateProgress& progress, const SampleSharing* sharing,
-                                         const std::function<void()>& beside_sort, const std::stop_token& stop) {
-    const int replicates = std::max(0, plan.replicates);
+ReplicateSummary build_reference_samples(const AnalysisJob& job, const LikelihoodModel& model,
+                                         ReferenceSamples& samples, const ReplicateProgress& progress,
+                                         const SampleSharing* sharing, const std::function<void()>& beside_sort,
+                                         const std::stop_token& stop) {
+    const int replicates = std::max(0, job.plan.replicates);
     const ReplicateRange own = sharing ? ReplicateRange{0, sharing->own.count} : ReplicateRange{0, replicates};
     ReplicateProgress own_progress = progress;
     if (sharing && sharing->all_done && progress)
         own_progress = [&](int done) { progress(sharing->all_done(done)); };
     SpentMemos spent;
-    ReplicateSummary summary = draw_samples(model, plan, random, own, samples, own_progress, spent, stop);
+    ReplicateSummary summary = draw_samples(job, model, own, samples, own_progress, spent, stop);
     if (sharing) {
         sharing->gather(samples, summary, progress);
-        summary.fits = (plan.free_r_test ? 3 : 2) * static_cast<std::int64_t>(replicates);
-        if (plan.free_r_test)
-            summary.free_r_draws = static_cast<std::uint64_t>(replicates) * draws_per_simulation(model.data());
+        summary.fits = static_cast<std::int64_t>(job.hypotheses.size()) * replicates;
         if (progress && own.count < replicates) progress(replicates);
     }
-
-    std::vector<std::vector<double>*> sorted{&samples.inputted_r_samples, &samples.inputted_t_samples,
-                                             &samples.zero_t_samples, &samples.joint_statistic_samples};
-    if (plan.free_r_test) sorted.push_back(&samples.free_r_zero_t_samples);
-    sort_samples(sorted, summary.threads, std::move(spent), beside_sort);
+    sort_samples(samples, summary.threads, std::move(spent), beside_sort);
     return summary;
 }
 

@@ -1,22 +1,21 @@
-// The reference distributions of the estimates: for each replicate, one set
-// of first counts drawn under the zero null (r0, 0) and one under the
-// inputted null (r0, t0), each fitted, the absolute estimates kept, and for
-// the inputted null also the likelihood-ratio statistic against (r0, t0);
-// then each sample is sorted ascending (the samples on several threads at
-// once, each as alone, by sort_sample: the bits heapsort gives).
+// The reference distributions of the estimates: for each replicate and each
+// hypothesis of the job's list (replicate/hypothesis.h), one set of first
+// counts drawn under the hypothesis's null, fitted, and the statistics the
+// hypothesis keeps taken from the fit; then each sample is sorted ascending
+// (the samples on several threads at once, each as alone, by sort_sample:
+// the bits heapsort gives).
 //
-// Replicates run in blocks, side by side on several threads. Each
-// replicate's counts come from its own place in the run's random numbers
-// (simulate/null_draws.h): with the classic source, the draws it would get
-// if the replicates ran one after another; with the precise source, its own
-// streams. So the samples do not depend on the number of threads or on the
-// block size.
+// The hypotheses of one stretch are drawn in one phase: replicate by
+// replicate, each replicate's count sets under them in list order, their fits
+// side by side in blocks over threads; the stretches' phases run one after
+// another. Each replicate's counts come from its own place in the run's
+// random numbers (simulate/null_draws.h, placed by the list): with the
+// classic source, the draws it would get if the replicates ran one after
+// another; with the precise source, its own streams. So the samples do not
+// depend on the number of threads, on the block size or on the phases.
 //
-// Asked for, a third set of replicates is drawn under (r~, 0), r~ the
-// maximum-likelihood r when t = 0, and fitted, for the test of t = 0 with r
-// left free. Its draws come after every draw of the first two sets (its own
-// stretch of the classic sequence, its own streams of the precise source), so
-// the first two sets get the draws they get without it.
+// The fits come from a fitter of the job's plan (estimate/count_set_fitter.h):
+// the phases hand it count sets and take its estimates, whatever the method.
 //
 // Since every replicate's draws are found from its index alone, the
 // replicates can also be shared among processes: each draws a contiguous
@@ -25,17 +24,19 @@
 // of one process alone, whatever the share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <span>
 #include <stop_token>
 #include <vector>
 
 #include "data/data_set.h"
 #include "estimate/log_likelihood.h"
-#include "replicate/replicate_count.h"
+#include "replicate/analysis_job.h"
+#include "replicate/hypothesis.h"
 #include "simulate/generator_kind.h"
-#include "simulate/random_source.h"
 
 namespace raffle {
 
@@ -56,52 +57,46 @@ inline constexpr int BLOCKS_PER_THREAD = 32;
 inline constexpr int LARGEST_BLOCK = 1000;
 inline constexpr double BLOCK_SECONDS = 0.2;
 
-// How the replicate phase runs: how many replicates, in blocks of how many
-// (0: sized from the work, as above), on how many threads (0: one per
-// processor), from which random source.
-struct SamplingPlan {
-    int replicates = REPLICATES;
-    int block_size = 0;
-    int threads = 0;
-    GeneratorKind generator = GeneratorKind::classic;
-    bool free_r_test = false;  // a third set of replicates, under (r~, 0)
-    // The bytes the run may take, 0 for no check; what its caller holds
-    // beyond them for each replicate; and what each thread takes of the limit
-    // beyond its work (replicate/memory_plan.h).
-    std::uint64_t memory_limit = 0;
-    std::uint64_t copied_bytes_per_replicate = 0;
-    std::uint64_t memory_per_thread = 0;
+// One statistic that one hypothesis keeps, replicate by replicate (entry i
+// replicate i of the range drawn); sorted ascending once the phase is built.
+struct ReferenceSample {
+    std::size_t hypothesis = 0;  // in the job's list
+    Statistic statistic = Statistic::t;
+    std::vector<double> values;
 };
 
 struct ReferenceSamples {
-    std::vector<double> inputted_r_samples;
-    std::vector<double> inputted_t_samples;
-    std::vector<double> zero_t_samples;
-    // Under (r0, t0): each replicate's likelihood-ratio statistic
-    // 2 (ln L(r_hat, t_hat) - ln L(r0, t0)), the fit's value against one more
-    // evaluation at the null.
-    std::vector<double> joint_statistic_samples = {};
-    // When asked for: t estimates of replicates drawn under (r~, 0), r~ the
-    // maximum-likelihood r at t = 0; empty otherwise.
-    std::vector<double> free_r_zero_t_samples = {};
+    // In the list's order, each hypothesis's statistics in Statistic's
+    // order: the order in which they are sorted, sent and gathered.
+    std::vector<ReferenceSample> kept;
+
+    // The sample of the hypothesis's statistic; std::out_of_range when it
+    // does not keep it.
+    const std::vector<double>& of(std::size_t hypothesis, Statistic statistic) const;
+    std::vector<double>& of(std::size_t hypothesis, Statistic statistic);
 };
+
+// The samples the list keeps, each empty.
+ReferenceSamples samples_kept_by(std::span<const Hypothesis> hypotheses);
 
 // What the replicate phase tells besides the samples, as it ran.
 struct ReplicateSummary {
-    std::int64_t fits = 0;                   // 2 per replicate
+    std::int64_t fits = 0;                   // one a replicate under each hypothesis
     std::int64_t fits_stopped_by_limit = 0;  // fits that ended at the evaluation limit
     GeneratorKind generator = GeneratorKind::classic;  // the source the counts came from
-    std::uint64_t free_r_draws = 0;  // classic draws of the third set, when there is one
+    int hypotheses = 0;  // drawn under, each once a replicate
+    // The first stretch's phase (a later one runs on no more threads):
     int threads = 0;     // the threads that ran: no more than the blocks, nor than the system would start
-    int blocks = 0;      // of the first two sets (the third, when asked for, has as many)
+    int blocks = 0;
     int block_size = 0;  // replicates in each block but perhaps the last
 };
 
 // Told how many replicates are done, counting only the unbroken run of
-// finished ones from the first: 0 before any, then after each block that
-// extends that run, finally the plan's count. Calls come one at a time. The
-// third set of a free-r test is told as the plan's count after each of its
-// blocks, so that a caller can still stop it by throwing.
+// finished ones from the first in the phase under way: 0 before any, then
+// after each block that extends that run, finally the plan's count. With
+// several phases, each phase's replicates count in proportion to its
+// hypotheses: a phase of H of the list's N hypotheses moves the count by
+// H / N of the plan's replicates. Calls come one at a time.
 using ReplicateProgress = std::function<void(int replicates_done)>;
 
 // The blocks of a plan: replicates in blocks of block_size (at least 1), the
@@ -130,13 +125,13 @@ struct ReplicateRange {
 ReplicateRange replicate_share(int replicates, int part, int parts);
 
 // Fills the samples with the replicates of `range` alone, unsorted: each
-// sample is sized to range.count, its entry i being replicate range.first + i
-// (the third set's too, when asked for). The progress counts replicates done
-// from range.first, up to range.count. The summary's fits and draws are the
-// range's.
-ReplicateSummary draw_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
-                                        const RandomSource& random, ReplicateRange range, ReferenceSamples& samples,
-                                        const ReplicateProgress& progress);
+// sample the list keeps is sized to range.count, its entry i being replicate
+// range.first + i. The progress counts replicates done from range.first, up
+// to range.count. The summary's fits are the range's. `model` is the model
+// over job.data (std::invalid_argument otherwise, and for a list that
+// hypotheses_fault finds fault with).
+ReplicateSummary draw_reference_samples(const AnalysisJob& job, const LikelihoodModel& model, ReplicateRange range,
+                                        ReferenceSamples& samples, const ReplicateProgress& progress);
 
 // Replicates shared with other processes: this one draws `own`, which starts
 // at replicate 0 (and may be empty, when another process draws them all);
@@ -155,31 +150,26 @@ struct SampleSharing {
     std::function<int(int own_done)> all_done = {};
 };
 
-// Fills and sorts the three samples (each sized to the plan's replicates).
-// random stands at the run's seed; every replicate's draws are found from
-// there. An exception on any thread (no memory for a fitter, a progress call
-// that throws) stops every thread at its next look, as a stop request does
-// (below), and is thrown again here.
+// Fills and sorts the samples the job's list keeps (each sized to the plan's
+// replicates). Every replicate's draws are found from the job's seed and the
+// replicate's place alone. `model` is the model over job.data. An exception
+// on any thread (no memory for a fitter, a progress call that throws) stops
+// every thread at its next look, as a stop request does (below), and is
+// thrown again here.
 // With `sharing`, this process draws its own range and gathers the rest (the
 // summary's threads, blocks and block size are then those of its own range,
 // unless the gathering gives others; the sort runs on the summary's threads).
 // `beside_sort`, when given, runs once on one of the sort's threads, beside
-// the sorts, which keep no more than five threads busy; it must not throw.
+// the sorts, which keep no more threads busy than there are samples; it must
+// not throw.
 // A stop requested through `stop` (from any thread) ends every worker at its
 // next look: between fits, and within a classic draw of many trials between
 // its pieces (simulate/null_draws.h), so within about a fit's time or a
 // piece's (doc/blocks.md); then ReplicatesStopped is thrown, before the sort.
-ReplicateSummary build_reference_samples(const LikelihoodModel& model, const SamplingPlan& plan,
-                                         const RandomSource& random, ReferenceSamples& samples,
-                                         const ReplicateProgress& progress, const SampleSharing* sharing = nullptr,
+ReplicateSummary build_reference_samples(const AnalysisJob& job, const LikelihoodModel& model,
+                                         ReferenceSamples& samples, const ReplicateProgress& progress,
+                                         const SampleSharing* sharing = nullptr,
                                          const std::function<void()>& beside_sort = {},
                                          const std::stop_token& stop = {});
-
-// r~, the maximum-likelihood r at t = 0, where every row has p = 1 / (1 + r):
-// sum b / sum a over all rows, in single precision as the nulls are held.
-float free_r_at_zero(const DataSet& data);
-
-// The draws one replicate takes: one per trial, under each of the two nulls.
-std::uint64_t draws_per_replicate(const DataSet& data);
 
 }  // namespace raffle

@@ -18,14 +18,14 @@ double fit_evaluations(const DataSet& data) {
     return FEW_TRIALS_EVALUATIONS + std::clamp(place, 0.0, 1.0) * (MANY_TRIALS_EVALUATIONS - FEW_TRIALS_EVALUATIONS);
 }
 
-double replicate_seconds(const DataSet& data, GeneratorKind generator) {
+double replicate_seconds(const DataSet& data, GeneratorKind generator, int hypotheses) {
     const auto rows = static_cast<double>(data.rows.size());
     const double draw = generator == GeneratorKind::classic
                             ? rows * CLASSIC_DRAW_ROW_SECONDS +
                                   static_cast<double>(draws_per_simulation(data)) * CLASSIC_DRAW_TRIAL_SECONDS
                             : rows * PRECISE_DRAW_ROW_SECONDS;
     const double fit = fit_evaluations(data) * (EVALUATION_SECONDS + rows * EVALUATION_ROW_SECONDS);
-    return 2.0 * (draw + fit);
+    return static_cast<double>(hypotheses) * (draw + fit);
 }
 
 }  // namespace raffle

@@ -1,9 +1,10 @@
 // The time one replicate takes on one core, estimated from the data and the
 // random source before any replicate runs, so that blocks of replicates can
-// be sized to take a bounded time (reference_samples.h). A replicate draws
-// the counts of every row under each of two nulls and fits each set:
+// be sized to take a bounded time (reference_samples.h). A replicate of a
+// phase draws the counts of every row under each of the phase's H hypotheses
+// and fits each set:
 //
-//     seconds = 2 (draw + fit)
+//     seconds = H (draw + fit)
 //     draw    = classic: rows c_row + trials c_trial    (one draw per trial)
 //               precise: rows c_precise                 (a bounded draw per row)
 //     fit     = E (c_evaluation + rows c_evaluation_row)
@@ -45,6 +46,7 @@ inline constexpr double MANY_TRIALS_LOG2 = 20.0;
 // E above, for the data's mean trials a row.
 double fit_evaluations(const DataSet& data);
 
-double replicate_seconds(const DataSet& data, GeneratorKind generator);
+// One replicate of a phase of `hypotheses` hypotheses.
+double replicate_seconds(const DataSet& data, GeneratorKind generator, int hypotheses);
 
 }  // namespace raffle

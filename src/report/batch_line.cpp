@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "inference/tested_hypotheses.h"
 #include "text/number_text.h"
 #include "text/quoted_text.h"
 
@@ -18,8 +19,9 @@ std::string data_file_shown(std::string_view name) {
 
 std::string batch_result_line(std::string_view shown, const TailTests& tests) {
     return std::string(shown) + ": r=" + general_text(tests.observed.r, 6) +
-           " t=" + general_text(tests.observed.t, 6) + " p(r)=" + fixed_text(tests.r_test.p, 4, 0) +
-           " p(t)=" + fixed_text(tests.t_test.p, 4, 0) + " p(t=0)=" + fixed_text(tests.zero_t_test.p, 4, 0) + "\n";
+           " t=" + general_text(tests.observed.t, 6) + " p(r)=" + fixed_text(tests.named(R_TEST).test.p, 4, 0) +
+           " p(t)=" + fixed_text(tests.named(T_TEST).test.p, 4, 0) +
+           " p(t=0)=" + fixed_text(tests.named(ZERO_T_TEST).test.p, 4, 0) + "\n";
 }
 
 }  // namespace raffle

@@ -1,8 +1,8 @@
 // The console's line for one data set of a run over data files: the data
 // set's name, the estimates r and t (six significant digits) and the p of
-// the three tests (four decimals); a refused data set's line is the refusal,
-// which names it. A name holding a control character is shown quoted and
-// escaped, so that each data set keeps one line.
+// the tests r, t and t_zero (four decimals); a refused data set's line is
+// the refusal, which names it. A name holding a control character is shown
+// quoted and escaped, so that each data set keeps one line.
 #pragma once
 
 #include <string>

@@ -43,13 +43,11 @@ std::string interval_end(const IntervalEnd& end) { return end.found ? number(end
 
 const char* tail_name(Tail tail) { return tail == Tail::upper ? "upper" : "lower"; }
 
-constexpr const char* TEST_NAMES[] = {"r", "t", "t_zero", "t_zero_free_r"};
-
-std::vector<std::string> column_names(bool with_free_r_test) {
+std::vector<std::string> column_names(std::span<const std::string_view> test_names) {
     std::vector<std::string> names = {"file", "group", "seed", "replicates", "generator", "r0", "t0", "rows", "r", "t",
                                       "r_lower", "r_upper", "t_lower", "t_upper"};
-    for (int test = 0; test < (with_free_r_test ? 4 : 3); ++test)
-        for (const char* part : {"_tail", "_count", "_p"}) names.push_back(std::string(TEST_NAMES[test]) + part);
+    for (const std::string_view test : test_names)
+        for (const char* part : {"_tail", "_count", "_p"}) names.push_back(std::string(test) + part);
     for (const char* name : {"joint_statistic", "joint_count", "joint_p", "joint_chi_square_p", "deviance",
                              "deviance_p", "pearson_chi_square", "pearson_p", "degrees_of_freedom", "dispersion",
                              "warnings", "error"})
@@ -68,12 +66,14 @@ std::string joined(const std::vector<std::string>& fields) {
 
 }  // namespace
 
-std::string batch_table_header(bool with_free_r_test) { return joined(column_names(with_free_r_test)); }
+std::string batch_table_header(std::span<const std::string_view> test_names) {
+    return joined(column_names(test_names));
+}
 
-std::string batch_table_row(const BatchTableEntry& entry, bool with_free_r_test) {
+std::string batch_table_row(const BatchTableEntry& entry, std::span<const std::string_view> test_names) {
     std::vector<std::string> fields = {text_field(entry.file), text_field(entry.group.value_or("")),
                                        std::to_string(entry.seed), std::to_string(entry.replicates)};
-    const std::size_t width = column_names(with_free_r_test).size();
+    const std::size_t width = column_names(test_names).size();
     if (entry.data == nullptr) {
         fields.resize(width);
         fields.back() = text_field(entry.error);
@@ -92,12 +92,15 @@ std::string batch_table_row(const BatchTableEntry& entry, bool with_free_r_test)
     const bool intervals_computed = intervals.outcome == ProfileOutcome::computed;
     for (const IntervalEnd* end : {&intervals.r.lower, &intervals.r.upper, &intervals.t.lower, &intervals.t.upper})
         fields.push_back(intervals_computed ? interval_end(*end) : std::string());
-    const TailTest* test_list[] = {&tests.r_test, &tests.t_test, &tests.zero_t_test, &tests.free_r_zero_t_test};
-    for (int test = 0; test < (with_free_r_test ? 4 : 3); ++test) {
-        const TailTest& tail_test = *test_list[test];
-        fields.push_back(text_field(tail_name(tail_test.tail)));
-        fields.push_back(std::to_string(tail_test.count));
-        fields.push_back(number(tail_test.p));
+    for (const std::string_view name : test_names) {
+        const MonteCarloTest* made = tests.find(name);
+        if (made == nullptr) {
+            fields.resize(fields.size() + 3);
+            continue;
+        }
+        fields.push_back(text_field(tail_name(made->test.tail)));
+        fields.push_back(std::to_string(made->test.count));
+        fields.push_back(number(made->test.p));
     }
     const JointTest& joint = *entry.joint;
     fields.push_back(number(joint.statistic));

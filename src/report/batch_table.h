@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,10 +50,11 @@ struct BatchTableEntry {
     std::string_view error;  // a refused file's message, without its line end
 };
 
-// The header line; with_free_r_test adds the columns of the fourth test.
-std::string batch_table_header(bool with_free_r_test);
+// The header line: each tail test's three columns in the order named
+// (inference/tested_hypotheses.h tail_test_names).
+std::string batch_table_header(std::span<const std::string_view> test_names);
 
-// One data set's line.
-std::string batch_table_row(const BatchTableEntry& entry, bool with_free_r_test);
+// One data set's line, with the columns of the header of those tests.
+std::string batch_table_row(const BatchTableEntry& entry, std::span<const std::string_view> test_names);
 
 }  // namespace raffle

@@ -5,6 +5,7 @@
 #include "estimate/simplex.h"
 #include "inference/monte_carlo_error.h"
 #include "inference/sample_quantiles.h"
+#include "inference/tail_count.h"
 #include "report/warning_text.h"
 
 namespace raffle {
@@ -15,23 +16,17 @@ using Json = nlohmann::ordered_json;
 
 const char* tail_name(Tail tail) { return tail == Tail::upper ? "upper" : "lower"; }
 
-// The Monte Carlo p that counts the observed data among the replicates,
-// never 0: (count + 1) / (replicates + 1).
-double p_plus_one(long long count, long long replicates) {
-    return static_cast<double>(count + 1) / static_cast<double>(replicates + 1);
-}
-
-Json test_json(const char* name, const char* parameter, double null_r, double null_t, double estimate,
-               const TailTest& test, int replicates, const std::vector<double>& sample) {
+Json test_json(const MonteCarloTest& made, int replicates, const std::vector<double>& sample) {
+    const TailTest& test = made.test;
     const ProportionError error = monte_carlo_error(test.count, replicates);
     Json quantiles = Json::array();
     for (const double q : REPORTED_QUANTILES)
         quantiles.push_back({{"probability", q}, {"value", sample_quantile(sample, q)}});
     return {
-        {"name", name},
-        {"parameter", parameter},
-        {"null", {{"r", null_r}, {"t", null_t}}},
-        {"estimate", estimate},
+        {"name", made.name},
+        {"parameter", statistic_name(made.statistic)},
+        {"null", {{"r", made.null.r}, {"t", made.null.t}}},
+        {"estimate", made.estimate},
         {"tail", tail_name(test.tail)},
         {"count", test.count},
         {"replicates", replicates},
@@ -175,17 +170,9 @@ Json report_json(const RunReport& report) {
     const double r0 = data.r0;
     const double t0 = data.t0;
 
-    Json test_list = Json::array(
-        {test_json("r", "r", r0, t0, tests.observed.r, tests.r_test, tests.replicates,
-                   report.samples.inputted_r_samples),
-         test_json("t", "t", r0, t0, tests.observed.t, tests.t_test, tests.replicates,
-                   report.samples.inputted_t_samples),
-         test_json("t_zero", "t", r0, 0.0, tests.observed.t, tests.zero_t_test, tests.replicates,
-                   report.samples.zero_t_samples)});
-    if (tests.has_free_r_test)
-        test_list.push_back(test_json("t_zero_free_r", "t", tests.free_r, 0.0, tests.observed.t,
-                                      tests.free_r_zero_t_test, tests.replicates,
-                                      report.samples.free_r_zero_t_samples));
+    Json test_list = Json::array();
+    for (const MonteCarloTest& test : tests.tests)
+        test_list.push_back(test_json(test, tests.replicates, report.samples.of(test.hypothesis, test.statistic)));
 
     Json warnings = Json::array();
     for (const RunWarning& warning : report.warnings) warnings.push_back(warning_json(warning));
@@ -225,22 +212,22 @@ Json report_json(const RunReport& report) {
 
 }  // namespace
 
-RunReport analysis_report(std::string_view version, std::uint32_t seed, int replicates, double wall_seconds,
-                          const DataSet& data, const DataSetAnalysis& analysis) {
+RunReport analysis_report(std::string_view version, const AnalysisJob& job, const DataSetAnalysis& analysis,
+                          double wall_seconds) {
     return {.version = version,
-            .seed = seed,
-            .replicates = replicates,
+            .seed = job.seed.value,
+            .replicates = job.plan.replicates,
             .threads = analysis.replicates.threads,
             .blocks = analysis.replicates.blocks,
             .memory_bytes = analysis.memory_bytes,
             .wall_seconds = wall_seconds,
-            .data = data,
+            .data = job.data,
             .tests = analysis.tests,
             .samples = analysis.samples,
             .statistics = analysis.statistics,
             .joint = analysis.joint,
             .warnings = analysis.warnings,
-            .generator = analysis.generator};
+            .generator = job.plan.source};
 }
 
 namespace {

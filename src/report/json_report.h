@@ -1,5 +1,5 @@
 // The run as one JSON document: what was run (program version, seed, plan,
-// data set), what was found (the observed fit, the three tests with their
+// data set), what was found (the observed fit, each tail test with its
 // Monte Carlo error and reference quantiles, profile-likelihood intervals),
 // how long it took and what it warned about. Every field is described in the
 // user guide (doc/guide.md), section "--json FILE". A number without meaning (a p without
@@ -21,6 +21,7 @@
 #include "inference/observed_statistics.h"
 #include "inference/run_warnings.h"
 #include "inference/tail_tests.h"
+#include "replicate/analysis_job.h"
 #include "replicate/reference_samples.h"
 #include "simulate/generator_choice.h"
 
@@ -43,10 +44,10 @@ struct RunReport {
     GeneratorChoice generator{};
 };
 
-// The report of one data set's analysis (inference/data_set_analysis.h),
-// which it refers to.
-RunReport analysis_report(std::string_view version, std::uint32_t seed, int replicates, double wall_seconds,
-                          const DataSet& data, const DataSetAnalysis& analysis);
+// The report of one data set's job and its analysis
+// (inference/data_set_analysis.h), which it refers to.
+RunReport analysis_report(std::string_view version, const AnalysisJob& job, const DataSetAnalysis& analysis,
+                          double wall_seconds);
 
 // The document, indented by two spaces, with a line end after it.
 std::string json_report_text(const RunReport& report);

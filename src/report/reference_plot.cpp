@@ -7,6 +7,7 @@
 
 #include "inference/sample_quantiles.h"
 #include "report/axis_ticks.h"
+#include "report/hypothesis_words.h"
 
 namespace raffle {
 
@@ -87,7 +88,7 @@ const char* anchor_name(TextAnchor anchor) {
 }
 
 struct Panel {
-    const char* id;
+    std::string id;
     std::string title;
     const char* parameter;
     const std::vector<double>& sample;
@@ -498,23 +499,18 @@ void draw_panel(SvgText& svg, const Panel& panel, double offset, double width) {
 
 }  // namespace
 
-std::string reference_plot_svg(const DataSet& data, const TailTests& tests, const ReferenceSamples& samples) {
-    const double r0 = data.r0;
-    const double t0 = data.t0;
-    const std::string null_text = "(r0, t0) = (" + short_value(r0) + ", " + short_value(t0) + ")";
-    const std::string zero_text = "(r0, 0) = (" + short_value(r0) + ", 0)";
-    std::vector<Panel> panels = {
-        {"r-under-null", "r under the null " + null_text, "r", samples.inputted_r_samples, tests.observed.r, r0,
-         tests.r_test, tests.replicates, false},
-        {"t-under-null", "t under the null " + null_text, "t", samples.inputted_t_samples, tests.observed.t, t0,
-         tests.t_test, tests.replicates, true},
-        {"t-under-zero-null", "t under the null " + zero_text, "t", samples.zero_t_samples, tests.observed.t, 0.0,
-         tests.zero_t_test, tests.replicates, true},
-    };
-    if (tests.has_free_r_test)
-        panels.push_back({"t-under-free-r-zero-null", "t under (r~, 0) = (" + short_value(tests.free_r) + ", 0)", "t",
-                          samples.free_r_zero_t_samples, tests.observed.t, 0.0, tests.free_r_zero_t_test,
-                          tests.replicates, true});
+std::string reference_plot_svg(const TailTests& tests, const ReferenceSamples& samples) {
+    std::vector<Panel> panels;
+    for (const MonteCarloTest& test : tests.tests) {
+        const HypothesisWords words = hypothesis_words(test.hypothesis_name);
+        const std::string parameter = statistic_name(test.statistic);
+        const bool of_t = test.statistic == Statistic::t;
+        panels.push_back({parameter + "-under-" + std::string(words.plot_class),
+                          parameter + " under " + std::string(words.plot_words) + " = (" + short_value(test.null.r) +
+                              ", " + short_value(test.null.t) + ")",
+                          statistic_name(test.statistic), samples.of(test.hypothesis, test.statistic), test.estimate,
+                          of_t ? test.null.t : test.null.r, test.test, tests.replicates, of_t});
+    }
 
     std::vector<double> widths;
     double width = 0.0;

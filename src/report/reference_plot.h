@@ -1,9 +1,11 @@
-// One SVG picture of the three reference distributions, side by side: r and
-// t under the null (r0, t0), and t under (r0, 0); and a fourth, t under
-// (r~, 0), where the test of t = 0 with r left free was asked for. Each panel is a histogram
-// of its sorted sample with the observed estimate as a vertical line, the
+// One SVG picture of the reference distributions, side by side, a panel for
+// each tail test of the run (inference/tested_hypotheses.h): r and t under
+// the null (r0, t0), and t under (r0, 0); and t under (r~, 0) where the test
+// of t = 0 with r left free was asked for. Each panel is a histogram of its
+// test's sorted sample with the observed estimate as a vertical line, the
 // tail counted for the p-value shaded, the null value as a dashed line, and
-// the p-value written above the plot.
+// the p-value written above the plot; its title and class are the test's
+// hypothesis's words (report/hypothesis_words.h).
 //
 // The horizontal axis covers the sample from its 0.1% to its 99.9% quantile,
 // the observed estimate and the null value, widened to round ticks;
@@ -26,15 +28,14 @@
 // side, its tail's share shaded on the tail's side. "At 0" is within the
 // search's noise of it: the search stops when its points' likelihoods agree
 // to 1e-10, which leaves an estimate within about 1e-4 of its maximum
-// (bench/fit_gap.py: at most 2.6e-5 on 6000 data sets; the fits of t at 0 of
-// every count of three rows of few trials end at most 1.5e-5 from it). The
-// program's rule for t at 0, the slope of t's profile at 0 (the t_at_zero
-// warning, inference/run_warnings.h), needs a replicate's counts, which the
-// samples do not keep; and the looser FIT_DISTANCE_LIMIT of 1e-3, within
-// which the program takes an observed fit for the maximum, is too wide here:
-// on 1000 rows of 1000 trials the estimates of t under (r0, 0) that are not
-// at 0 are dense right down to it, and 21% of all lie in (1e-4, 1e-3]; at
-// that density 2.4% lie within 1e-4 (doc/plot.md).
+// (doc/plot.md and bench/fit_gap.py give the figures). The program's rule
+// for t at 0, the slope of t's profile at 0 (the t_at_zero warning,
+// inference/run_warnings.h), needs a replicate's counts, which the samples
+// do not keep; and the looser FIT_DISTANCE_LIMIT of 1e-3, within which the
+// program takes an observed fit for the maximum, is too wide here: on many
+// rows the estimates of t under (r0, 0) that are not at 0 are dense right
+// down to it, so that a wider bar at 0 would take in many that are not
+// (doc/plot.md counts them on the 1000 rows of the fixture).
 //
 // No text overlaps another, a bar or a tick. Texts are placed by their boxes
 // (text_box below, an upper bound of their extent in the fonts the picture
@@ -57,7 +58,6 @@
 #include <string>
 #include <string_view>
 
-#include "data/data_set.h"
 #include "inference/tail_tests.h"
 #include "replicate/reference_samples.h"
 
@@ -68,7 +68,7 @@ inline constexpr int PLOT_BINS = 40;
 // A t estimate at most this far from 0 is drawn in the bar at 0.
 inline constexpr double PLOT_AT_ZERO_LIMIT = 1e-4;
 
-std::string reference_plot_svg(const DataSet& data, const TailTests& tests, const ReferenceSamples& samples);
+std::string reference_plot_svg(const TailTests& tests, const ReferenceSamples& samples);
 
 // A rectangle of the picture, y downwards.
 struct PlotBox {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "inference/tested_hypotheses.h"
 #include "text/exponent_format.h"
 #include "text/number_text.h"
 
@@ -22,10 +23,10 @@ std::string result_line(char name, double estimate, double probability) {
 ReportText report_text(const DataSet& data, const TailTests& tests) {
     std::string results = "Results for inputted null hypothesis of r=" + fixed_four(data.r0) +
                           " and t=" + fixed_four(data.t0);
-    results += result_line('r', tests.observed.r, tests.r_test.p);
-    results += result_line('t', tests.observed.t, tests.t_test.p);
+    results += result_line('r', tests.observed.r, tests.named(R_TEST).test.p);
+    results += result_line('t', tests.observed.t, tests.named(T_TEST).test.p);
     results += "\n\nResults for null hypothesis of r=" + fixed_four(data.r0) + " and t=0";
-    results += result_line('t', tests.observed.t, tests.zero_t_test.p);
+    results += result_line('t', tests.observed.t, tests.named(ZERO_T_TEST).test.p);
     return {"\n\n" + results, results};
 }
 

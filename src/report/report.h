@@ -1,4 +1,5 @@
-// The results of the three tests as text: six lines, the fourth empty, no line
+// The results of the tests r, t and t_zero (inference/tested_hypotheses.h)
+// as text: six lines, the fourth empty, no line
 // end after the last, in fixed formats (estimates with a three-digit
 // exponent, p with four decimals). The console shows the same six lines after
 // two line ends, which end the countdown line and leave one empty line.

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "inference/monte_carlo_error.h"
+#include "inference/tail_count.h"
+#include "inference/tested_hypotheses.h"
+#include "report/hypothesis_words.h"
 #include "report/warning_text.h"
 #include "text/number_text.h"
 
@@ -146,8 +149,8 @@ std::string estimates_section(const SummaryFacts& facts) {
 }
 
 struct TestRow {
-    const char* name;
-    const char* null;
+    std::string_view name;
+    std::string_view null;
     const TailTest& test;
     int replicates;
 };
@@ -160,11 +163,19 @@ std::string p_cell(const TailTest& test, int replicates) {
 std::string tests_section(const SummaryFacts& facts) {
     const TailTests& tests = facts.tests;
     const int replicates = tests.replicates;
-    std::vector<TestRow> test_rows = {{"r", "(r0, t0)", tests.r_test, replicates},
-                                      {"t", "(r0, t0)", tests.t_test, replicates},
-                                      {"t = 0", "(r0, 0)", tests.zero_t_test, replicates}};
-    if (tests.has_free_r_test) test_rows.push_back({"t = 0, r free", "(r~, 0)", tests.free_r_zero_t_test, replicates});
-    test_rows.push_back({"joint (LR)", "(r0, t0)", facts.joint.test, facts.joint.replicates});
+    std::vector<TestRow> test_rows;
+    // The nulls the tests draw under, each once, in the order the tests name them.
+    std::vector<const MonteCarloTest*> nulls_named;
+    for (const MonteCarloTest& test : tests.tests) {
+        test_rows.push_back({test_label(test.name), hypothesis_words(test.hypothesis_name).symbol, test.test,
+                             replicates});
+        const bool named = std::any_of(nulls_named.begin(), nulls_named.end(), [&](const MonteCarloTest* other) {
+            return other->hypothesis_name == test.hypothesis_name;
+        });
+        if (!named) nulls_named.push_back(&test);
+    }
+    test_rows.push_back({"joint (LR)", hypothesis_words(JOINT_TEST_HYPOTHESIS).symbol, facts.joint.test,
+                         facts.joint.replicates});
 
     std::vector<std::vector<std::string>> rows = {{"Test", "Null", "Tail", "Count", "p", "MC s.e.", "(k+1)/(B+1)"}};
     std::vector<int> none_in_tail;  // the B of rows with a count of 0, and of B, each once
@@ -177,27 +188,33 @@ std::string tests_section(const SummaryFacts& facts) {
         const bool error_defined = test.count > 0 && test.count < row.replicates;
         if (test.count == 0) note(none_in_tail, row.replicates);
         if (test.count > 0 && test.count == row.replicates) note(all_in_tail, row.replicates);
-        const double plus_one =
-            (static_cast<double>(test.count) + 1.0) / (static_cast<double>(row.replicates) + 1.0);
-        rows.push_back({row.name, row.null, test.tail == Tail::upper ? "upper" : "lower", std::to_string(test.count),
-                        p_cell(test, row.replicates),
+        rows.push_back({std::string(row.name), std::string(row.null), test.tail == Tail::upper ? "upper" : "lower",
+                        std::to_string(test.count), p_cell(test, row.replicates),
                         error_defined ? significant(monte_carlo_error(test.count, row.replicates).standard_error,
                                                     ERROR_DIGITS)
                                       : "-",
-                        significant(plus_one, P_DIGITS)});
+                        significant(p_plus_one(test.count, row.replicates), P_DIGITS)});
     }
 
     std::string text = "Monte Carlo tests, B = " + counted(replicates, "replicate", "replicates") +
                        " under each null:\n";
     text += table_text(rows, {Align::left, Align::left, Align::left, Align::right, Align::right, Align::right,
                               Align::right});
-    const DataSet& data = facts.data;
-    std::string nulls = "Null hypotheses: " +
-                        together("(r0, t0) = (" + null_value(data.r0) + ", " + null_value(data.t0) + "),") + " " +
-                        together("(r0, 0) = (" + null_value(data.r0) + ", 0)");
-    if (tests.has_free_r_test)
-        nulls += ", " + together("(r~, 0) = (" + null_value(tests.free_r) + ", 0),") +
-                 " r~ the maximum-likelihood r at t = 0";
+    // "symbol = (r, t)" each, a comma after each but the last, and after one
+    // with an explanation the explanation.
+    std::string nulls = "Null hypotheses:";
+    for (std::size_t i = 0; i < nulls_named.size(); ++i) {
+        const MonteCarloTest& test = *nulls_named[i];
+        const HypothesisWords words = hypothesis_words(test.hypothesis_name);
+        nulls += ' ';
+        nulls += together(std::string(words.symbol) + " = (" + null_value(test.null.r) + ", " +
+                          null_value(test.null.t) + ")");
+        if (i + 1 < nulls_named.size() || !words.explanation.empty()) nulls += ',';
+        if (!words.explanation.empty()) {
+            nulls += ' ';
+            nulls += words.explanation;
+        }
+    }
     text += prose(nulls + ".");
     text += prose("k: the replicates as extreme as the data or more, in the tail named; p = k / B; MC s.e. = " +
                   together("sqrt(p (1 - p) / B),") + " the standard error of p.");

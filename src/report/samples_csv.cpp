@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
+#include <vector>
+
+#include "inference/tested_hypotheses.h"
 
 namespace raffle {
 
@@ -15,22 +19,25 @@ void append_number(std::string& text, double value) {
 
 }  // namespace
 
-std::string samples_csv(const ReferenceSamples& samples) {
-    const std::size_t lines = std::max({samples.inputted_r_samples.size(), samples.inputted_t_samples.size(),
-                                        samples.zero_t_samples.size()});
+std::string samples_csv(const TailTests& tests, const ReferenceSamples& samples) {
+    // The columns of SAMPLES_CSV_HEADER, in its order.
+    static const std::vector<double> none;
+    std::vector<const std::vector<double>*> columns;
+    for (const std::string_view test : {R_TEST, T_TEST, ZERO_T_TEST}) {
+        const MonteCarloTest* made = tests.find(test);
+        columns.push_back(made != nullptr ? &samples.of(made->hypothesis, made->statistic) : &none);
+    }
+    std::size_t lines = 0;
+    for (const std::vector<double>* column : columns) lines = std::max(lines, column->size());
     std::string text;
     text.reserve(std::char_traits<char>::length(SAMPLES_CSV_HEADER) + 1 + SAMPLES_CSV_LINE_BYTES * lines);
     text += SAMPLES_CSV_HEADER;
     text += '\n';
-    const auto cell = [&](const std::vector<double>& sample, std::size_t i) {
-        if (i < sample.size()) append_number(text, sample[i]);
-    };
     for (std::size_t i = 0; i < lines; ++i) {
-        cell(samples.inputted_r_samples, i);
-        text += ',';
-        cell(samples.inputted_t_samples, i);
-        text += ',';
-        cell(samples.zero_t_samples, i);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c > 0) text += ',';
+            if (i < columns[c]->size()) append_number(text, (*columns[c])[i]);
+        }
         text += '\n';
     }
     return text;

@@ -12,6 +12,7 @@
 #include "data/data_set.h"
 #include "data/echo.h"
 #include "estimate/log_likelihood.h"
+#include "inference/tested_hypotheses.h"
 #include "platform/appended_output.h"
 #include "platform/files.h"
 #include "platform/ranks.h"
@@ -139,11 +140,11 @@ std::vector<BatchDataSet> read_data_file(const RunRequest& request, const std::s
         const LoadOutcome load = data_sets_from_file(file, shown, request.reading, groups);
         if (!load.loaded) return {BatchDataSet{load, {}, name, {}, {}}};
         for (DataGroup& group : groups) {
-            BatchDataSet one{load, std::move(group.data), name, {}, {}};
+            BatchDataSet one{load, run_job(request, std::move(group.data)), name, {}, {}};
             if (request.reading.by) one.group = std::move(group.value);
             // Refused as it is read, so that under mpirun no rank is given it.
-            std::optional<std::string> refusal = nothing_to_test(one.data);
-            if (!refusal) refusal = memory_refusal(request, one.data, choose_run_generator(request, one.data));
+            std::optional<std::string> refusal = nothing_to_test(one.job->data);
+            if (!refusal) refusal = memory_refusal(*one.job);
             if (refusal) one.load = {false, shown_name(request, one) + ": " + *refusal + "\n", {}};
             read.push_back(std::move(one));
         }
@@ -162,7 +163,7 @@ std::vector<BatchDataSet> read_data_file(const RunRequest& request, const std::s
 // samples are those of the program alone. Sets each data set's drawing rank
 // (none for a refused one, or for every one when the ranks share each one's
 // replicates).
-void share_files(const RunRequest& request, BatchDataSets& files) {
+void share_files(BatchDataSets& files) {
     std::vector<BatchDataSet*> loaded;
     for (std::vector<BatchDataSet>& groups : files)
         for (BatchDataSet& file : groups)
@@ -171,24 +172,23 @@ void share_files(const RunRequest& request, BatchDataSets& files) {
     std::vector<std::int64_t> costs;
     std::vector<WholeDataSet> whole;
     for (const BatchDataSet* file : loaded) {
-        costs.push_back(static_cast<std::int64_t>(file->data.rows.size()) * request.plan.replicates);
-        SamplingPlan plan = request.plan;
-        plan.generator = choose_run_generator(request, file->data).kind;
-        whole.push_back({0, plan, &file->data});
+        costs.push_back(static_cast<std::int64_t>(file->job->data.rows.size()) * file->job->plan.replicates);
+        whole.push_back({0, &*file->job});
     }
     const std::vector<int> ranks = assign_to_processes(costs, rank_count());
     for (std::size_t i = 0; i < loaded.size(); ++i) {
         whole[i].rank = ranks[i];
         loaded[i]->drawing_rank = ranks[i];
     }
-    share_data_sets(request.seed, whole);
+    share_data_sets(whole);
 }
 
 // A refused data set's row and JSON line.
 void add_refusal(const RunRequest& request, BatchTableEntry& entry, const std::string& error, Console& console,
                  BatchDocuments& documents) {
     entry.error = error;
-    if (documents.table.wanted()) documents.table.add(batch_table_row(entry, request.plan.free_r_test), console);
+    if (documents.table.wanted())
+        documents.table.add(batch_table_row(entry, tail_test_names(request.tests)), console);
     if (documents.json_lines.wanted())
         documents.json_lines.add(json_refusal_line(entry.file, entry.group, error), console);
 }
@@ -201,10 +201,9 @@ bool run_one(const RunRequest& request, BatchDataSet&& data_set, Console& consol
     BatchTableEntry entry;
     entry.file = data_set.file;
     entry.group = data_set.group;
-    entry.seed = request.seed;
+    entry.seed = request.seed.value;
     entry.replicates = request.plan.replicates;
     const std::string shown = shown_name(request, data_set);
-    const DataSet data = std::move(data_set.data);
     const LoadOutcome& load = data_set.load;
     if (!load.loaded) {
         console.write_warning(load.message);
@@ -222,16 +221,16 @@ bool run_one(const RunRequest& request, BatchDataSet&& data_set, Console& consol
         if (!outcome.written) told(path, outcome.reason);
         return outcome.written;
     };
+    const AnalysisJob job = std::move(*data_set.job);
+    const DataSet& data = job.data;
     std::optional<BatchOutputNames> outputs;
     if (request.output_directory) {
         outputs = batch_output_names(data_set.file, data_set.group);
         written &= write_output(*request.output_directory / outputs->check, echo_text(data));
     }
 
-    const GeneratorChoice generator = choose_run_generator(request, data);
     const LikelihoodModel model(data);
-    const std::optional<DataSetAnalysis> found =
-        analyse_data_set(request, model, generator, progress, data_set.drawing_rank);
+    const std::optional<DataSetAnalysis> found = analyse_among_ranks(job, model, progress, data_set.drawing_rank);
     if (!found) {
         const std::string error = shown + ": " + samples_failure_text(request.plan.replicates);
         console.write_warning(error + "\n");
@@ -245,35 +244,35 @@ bool run_one(const RunRequest& request, BatchDataSet&& data_set, Console& consol
         entry.statistics = &found->statistics;
         entry.joint = &found->joint;
         entry.warnings = &found->warnings;
-        entry.generator = generator;
-        row_on_standard_output = documents.table.add(batch_table_row(entry, request.plan.free_r_test), console) &&
-                                 request.table_to_standard_output;
+        entry.generator = job.plan.source;
+        row_on_standard_output =
+            documents.table.add(batch_table_row(entry, tail_test_names(request.tests)), console) &&
+            request.table_to_standard_output;
     }
     // The rows of --table - take the place of the lines on standard output.
     if (!row_on_standard_output) console.write(batch_result_line(shown, found->tests));
     if (!load.note.empty()) console.write_warning(load.note);
-    if (generator_needs_note(generator))
-        console.write_warning(shown + ": note: " + generator_reason_text(generator) + "\n");
+    if (generator_needs_note(job.plan.source))
+        console.write_warning(shown + ": note: " + generator_reason_text(job.plan.source) + "\n");
     for (const RunWarning& warning : found->warnings) console.write_warning(shown + ": " + warning_text(warning));
     if (documents.json_lines.wanted()) {
         const double wall_seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         documents.json_lines.add(
-            json_report_line(
-                analysis_report(PROGRAM_VERSION, request.seed, request.plan.replicates, wall_seconds, data, *found),
-                data_set.file, data_set.group),
+            json_report_line(analysis_report(PROGRAM_VERSION, job, *found, wall_seconds), data_set.file,
+                             data_set.group),
             console);
     }
     if (outputs)
         written &= write_output(*request.output_directory / outputs->results, report_text(data, found->tests).results);
-    written &= write_data_set_files(request, data_set_files(request, data_set.file, data_set.group), data, *found,
+    written &= write_data_set_files(request, data_set_files(request, data_set.file, data_set.group), job, *found,
                                     started, console, told);
     if (request.summary) {
         // The block begins with two line ends after the results' last line,
         // which has none; the data set's line has its own.
         const std::string summary =
-            run_summary_text({data, found->tests, found->statistics, found->joint, found->warnings, request.seed,
-                              generator_name(generator.kind), shown});
+            run_summary_text({data, found->tests, found->statistics, found->joint, found->warnings, job.seed.value,
+                              generator_name(job.plan.source.kind), shown});
         console.write(std::string_view(summary).substr(1));
     }
     return written;
@@ -317,7 +316,7 @@ int run_batch(const RunRequest& request, Console& console, BatchDataSets read_at
     const bool json_lines = !one_data_set(request.data_files, request.reading);
     BatchDocuments documents{
         BatchDocument(request.table, request.table_to_standard_output, request.directory,
-                      batch_table_header(request.plan.free_r_test)),
+                      batch_table_header(tail_test_names(request.tests))),
         json_lines ? BatchDocument(request.json, request.json_to_standard_output, request.directory)
                    : BatchDocument(std::nullopt, false, request.directory)};
     const int files = static_cast<int>(request.data_files.size());
@@ -326,7 +325,7 @@ int run_batch(const RunRequest& request, Console& console, BatchDataSets read_at
     // reading found when the batch comes to it; alone, each file is read in
     // its turn, unless the set-up read them all already.
     if (read_ahead.empty() && rank_count() > 1) read_ahead = read_data_files(request);
-    if (rank_count() > 1) share_files(request, read_ahead);
+    if (rank_count() > 1) share_files(read_ahead);
     ProgressLine progress_line(console, files);
     for (int done = 0; done < files; ++done) {
         const auto index = static_cast<std::size_t>(done);

@@ -53,11 +53,12 @@
 namespace raffle {
 
 // One data set of a data file named, read: what its reading told (a refused
-// file's, or a refused data set's, refusal), its data, and under --by its
+// file's, or a refused data set's, refusal), its job, made as it is read
+// (run/run_sequence.h run_job; none for a file refused), and under --by its
 // group.
 struct BatchDataSet {
     LoadOutcome load;
-    DataSet data;
+    std::optional<AnalysisJob> job;
     std::string file;                  // as named
     std::optional<std::string> group;  // under --by: the group's value
     std::optional<int> drawing_rank;   // under mpirun, the rank that draws all its replicates (share_files)

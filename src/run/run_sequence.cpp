@@ -75,21 +75,20 @@ bool write_requested(const std::filesystem::path& directory, const std::filesyst
 
 }  // namespace
 
-bool write_data_set_files(const RunRequest& request, const DataSetFiles& files, const DataSet& data,
+bool write_data_set_files(const RunRequest& request, const DataSetFiles& files, const AnalysisJob& job,
                           const DataSetAnalysis& analysis, std::chrono::steady_clock::time_point started,
                           Console& console, const OutputFailure& failed) {
     const auto json_text = [&] {
         const double wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        return json_report_text(
-            analysis_report(PROGRAM_VERSION, request.seed, request.plan.replicates, wall_seconds, data, analysis));
+        return json_report_text(analysis_report(PROGRAM_VERSION, job, analysis, wall_seconds));
     };
     bool written = true;
     if (files.samples)
         written &= write_requested(request.directory, *files.samples, failed,
-                                   [&] { return samples_csv(analysis.samples); });
+                                   [&] { return samples_csv(analysis.tests, analysis.samples); });
     if (files.plot)
         written &= write_requested(request.directory, *files.plot, failed,
-                                   [&] { return reference_plot_svg(data, analysis.tests, analysis.samples); });
+                                   [&] { return reference_plot_svg(analysis.tests, analysis.samples); });
     if (files.json_to_standard_output) {
         console.write_document(json_text());
     } else if (files.json) {
@@ -98,32 +97,25 @@ bool write_data_set_files(const RunRequest& request, const DataSetFiles& files, 
     return written;
 }
 
-std::string seed_line(std::uint32_t seed) {
-    const std::string number = std::to_string(seed);
+std::string seed_line(RunSeed seed) {
+    const std::string number = std::to_string(seed.value);
     return "seed " + number + " (repeat with --seed " + number + ")\n";
 }
 
-GeneratorChoice choose_run_generator(const RunRequest& request, const DataSet& data) {
-    return choose_analysis_generator(data, request.plan, request.generator);
-}
-
-SamplingPlan run_plan(const RunRequest& request, const GeneratorChoice& generator) {
+AnalysisJob run_job(const RunRequest& request, DataSet data) {
     SamplingPlan plan = request.plan;
-    plan.generator = generator.kind;
     const MemoryLimit limit = memory_limit();
     plan.memory_limit = limit.available();
     plan.memory_per_thread = limit.per_thread;
     // The samples' CSV text is made whole while the samples are held; the
     // plot and the JSON document hold only summaries of them.
     if (request.samples) plan.copied_bytes_per_replicate = SAMPLES_CSV_LINE_BYTES;
-    return plan;
+    return analysis_job(request.seed, plan, request.generator, request.tests, std::move(data));
 }
 
-std::optional<std::string> memory_refusal(const RunRequest& request, const DataSet& data,
-                                          const GeneratorChoice& generator) {
+std::optional<std::string> memory_refusal(const AnalysisJob& job) {
     try {
-        check_memory(run_plan(request, generator), data.rows.size(),
-                     static_cast<int>(std::thread::hardware_concurrency()));
+        check_memory(job, static_cast<int>(std::thread::hardware_concurrency()));
     } catch (const MemoryShortfall& shortfall) {
         const MemoryLimit limit = memory_limit();
         return memory_shortfall_text(shortfall, {memory_limit_name(limit.kind), limit.bytes, limit.held});
@@ -131,20 +123,18 @@ std::optional<std::string> memory_refusal(const RunRequest& request, const DataS
     return std::nullopt;
 }
 
-std::optional<DataSetAnalysis> analyse_data_set(const RunRequest& request, const LikelihoodModel& model,
-                                                const GeneratorChoice& generator, const ReplicateProgress& progress,
-                                                std::optional<int> drawing_rank) {
-    const SamplingPlan plan = run_plan(request, generator);
+std::optional<DataSetAnalysis> analyse_among_ranks(const AnalysisJob& job, const LikelihoodModel& model,
+                                                   const ReplicateProgress& progress,
+                                                   std::optional<int> drawing_rank) {
     std::optional<SampleSharing> sharing;
     if (!drawing_rank)
-        sharing = share_replicates(request.seed, plan, model.data());
+        sharing = share_replicates(job);
     else if (*drawing_rank != 0)
-        sharing = samples_from_rank(*drawing_rank, plan);
-    std::optional<DataSetAnalysis> found =
-        analyse_data_set(request.seed, plan, model, generator, progress, sharing ? &*sharing : nullptr);
+        sharing = samples_from_rank(*drawing_rank, job);
+    std::optional<DataSetAnalysis> found = analyse_data_set(job, model, progress, sharing ? &*sharing : nullptr);
     // The other ranks wait for this one's gathering (or to be done with their
     // sends), which did not come.
-    if (!found && sharing) abort_ranks("\n" + samples_failure_text(request.plan.replicates) + "\n", 1);
+    if (!found && sharing) abort_ranks("\n" + samples_failure_text(job.plan.replicates) + "\n", 1);
     return found;
 }
 
@@ -168,29 +158,29 @@ int run_program(const RunRequest& request, Console& console) {
         return 1;
     }
 
-    // The random source: classic where it is sound, said on standard error
-    // when the rule turns to the precise one.
-    const GeneratorChoice generator = choose_run_generator(request, data);
+    // The data set's job, and with it the random source: classic where it
+    // is sound, said on standard error when the rule turns to the precise one.
+    const AnalysisJob job = run_job(request, std::move(data));
     // Refused before the start, and before anything is allocated: a plan the
     // machine cannot hold.
-    if (const std::optional<std::string> refusal = memory_refusal(request, data, generator)) {
+    if (const std::optional<std::string> refusal = memory_refusal(job)) {
         console.write_warning(*refusal + "\n");
         return 1;
     }
 
     console.write(START_MESSAGE);
-    if (generator_needs_note(generator))
-        console.write_warning("note: " + generator_reason_text(generator) + "\n");
+    if (generator_needs_note(job.plan.source))
+        console.write_warning("note: " + generator_reason_text(job.plan.source) + "\n");
 
-    const LikelihoodModel model(data);
-    Countdown countdown(console, request.plan.replicates);
-    const std::optional<DataSetAnalysis> found = analyse_data_set(request, model, generator, countdown);
+    const LikelihoodModel model(job.data);
+    Countdown countdown(console, job.plan.replicates);
+    const std::optional<DataSetAnalysis> found = analyse_among_ranks(job, model, countdown);
     if (!found) {
-        console.write(std::string("\n").append(samples_failure_text(request.plan.replicates)).append("\n"));
+        console.write(std::string("\n").append(samples_failure_text(job.plan.replicates)).append("\n"));
         return 1;
     }
 
-    const ReportText report = report_text(data, found->tests);
+    const ReportText report = report_text(job.data, found->tests);
     console.write(report.console);
     const WriteOutcome results = replace_file(request.directory / RESULTS_FILE_NAME, report.results);
     if (!results.written)
@@ -199,21 +189,20 @@ int run_program(const RunRequest& request, Console& console) {
     for (const RunWarning& warning : found->warnings) console.write_warning(warning_text(warning));
 
     const bool requested_written = write_data_set_files(
-        request, {request.samples, request.plot, request.json, request.json_to_standard_output}, data, *found,
+        request, {request.samples, request.plot, request.json, request.json_to_standard_output}, job, *found,
         started, console, [&](const std::filesystem::path& name, const std::string& reason) {
             console.write("\nCannot write " + name.string() + ": " + reason);
         });
     if (request.summary)
-        console.write(run_summary_text({data, found->tests, found->statistics, found->joint, found->warnings,
-                                        request.seed, generator_name(generator.kind), DATA_FILE_NAME}));
+        console.write(run_summary_text({job.data, found->tests, found->statistics, found->joint, found->warnings,
+                                        job.seed.value, generator_name(job.plan.source.kind), DATA_FILE_NAME}));
     if (request.seed_from_clock) console.write_warning(seed_line(request.seed));
 
     const int key = request.wait_for_key ? console.read_key() : 0;
     return results.written && requested_written && !console.output_failed() ? key : 1;
 }
 
-int run_program(std::uint32_t seed, const std::filesystem::path& directory, Console& console,
-                const SamplingPlan& plan) {
+int run_program(RunSeed seed, const std::filesystem::path& directory, Console& console, const SamplingPlan& plan) {
     RunRequest request;
     request.seed = seed;
     request.directory = directory;

@@ -1,12 +1,14 @@
 // The program's run, once, in its fixed order of phases:
-//   1. seed the random source with the seed given by the caller;
-//   2. load the data set and write its echo (a missing or refused data file,
+//   1. load the data set and write its echo (a missing or refused data file,
 //      an echo that cannot be written, or a results file that could not be
 //      written at the end, ends the run with status 1);
-//   3. print the start message;
-//   4. choose the random source (simulate/generator_choice.h), with a note on
-//      standard error when the rule turns to the precise one, and build the
-//      reference distributions (replicates, then the sort);
+//   2. make the data set's job (inference/data_set_analysis.h analysis_job):
+//      the caller's seed, the plan, the hypotheses the options ask for and
+//      the random source chosen for them (simulate/generator_choice.h); a
+//      plan the machine cannot hold is refused here;
+//   3. print the start message, with a note on standard error when the rule
+//      turns to the precise source;
+//   4. build the reference distributions (replicates, then the sort);
 //   5. fit the observed counts, report the tail probabilities, write results;
 //      then list the run's warnings on standard error, and a seed taken from
 //      the clock with how to repeat the run;
@@ -28,10 +30,13 @@
 
 #include "data/delimited_reader.h"
 #include "inference/data_set_analysis.h"
+#include "inference/tested_hypotheses.h"
+#include "replicate/analysis_job.h"
 #include "replicate/reference_samples.h"
 #include "run/console.h"
 #include "simulate/generator_choice.h"
 #include "simulate/generator_kind.h"
+#include "simulate/run_seed.h"
 
 namespace raffle {
 
@@ -43,11 +48,12 @@ inline constexpr const char* RESULTS_FILE_NAME = "results.txt";
 // Everything a run is told. Requested files are named as given: a relative
 // name is taken in the run's directory.
 struct RunRequest {
-    std::uint32_t seed = 0;
+    RunSeed seed;
     bool seed_from_clock = false;  // then the run tells its seed, so that it can be repeated
     std::filesystem::path directory;
-    SamplingPlan plan;
+    SamplingPlan plan;  // its random source is chosen for each data set's job (run_job)
     std::optional<GeneratorKind> generator;  // none: the default rule (simulate/generator_choice.h)
+    TestOptions tests;                       // --free-r-test
     bool wait_for_key = true;
     std::optional<std::filesystem::path> json;
     bool json_to_standard_output = false;  // --json -
@@ -70,31 +76,27 @@ struct RunRequest {
 
 int run_program(const RunRequest& request, Console& console);
 
-// The random source the run takes for the data set (the given one, or the
-// default rule's).
-GeneratorChoice choose_run_generator(const RunRequest& request, const DataSet& data);
+// The job of a run on the data set with the request's seed, plan and tests
+// (inference/data_set_analysis.h analysis_job): its random source the given
+// one or the default rule's, its plan with this process's memory limit
+// (platform/memory.h) and the bytes per replicate its requested files' texts
+// hold. Each data set's run is decided here, once.
+AnalysisJob run_job(const RunRequest& request, DataSet data);
 
-// The test on the data set with the request's seed and plan
-// (inference/data_set_analysis.h); none when the samples cannot be held.
-// Its replicates are shared among the run's ranks (run/shared_replicates.h);
-// with `drawing_rank`, that rank draws them all, one handed the data set by
-// share_data_sets (0: this one).
-std::optional<DataSetAnalysis> analyse_data_set(const RunRequest& request, const LikelihoodModel& model,
-                                                const GeneratorChoice& generator, const ReplicateProgress& progress,
-                                                std::optional<int> drawing_rank = std::nullopt);
+// The test of the job (inference/data_set_analysis.h); none when the samples
+// cannot be held. Its replicates are shared among the run's ranks
+// (run/shared_replicates.h); with `drawing_rank`, that rank draws them all,
+// one handed the data set by share_data_sets (0: this one).
+std::optional<DataSetAnalysis> analyse_among_ranks(const AnalysisJob& job, const LikelihoodModel& model,
+                                                   const ReplicateProgress& progress,
+                                                   std::optional<int> drawing_rank = std::nullopt);
 
 // Why the samples could not be held, without a line end.
 std::string samples_failure_text(int replicates);
 
-// The request's plan for a run on the data set with the generator: with this
-// process's memory limit (platform/memory.h) and the bytes per replicate its
-// requested files' texts hold.
-SamplingPlan run_plan(const RunRequest& request, const GeneratorChoice& generator);
-
-// Why the run on the data set would not fit in memory (replicate/memory_plan.h),
-// without a line end; none when it fits. Found before anything is allocated.
-std::optional<std::string> memory_refusal(const RunRequest& request, const DataSet& data,
-                                          const GeneratorChoice& generator);
+// Why the job would not fit in memory (replicate/memory_plan.h), without a
+// line end; none when it fits. Found before anything is allocated.
+std::optional<std::string> memory_refusal(const AnalysisJob& job);
 
 // The files a run on one data set writes besides its results, each named as
 // given (a relative name is taken in the run's directory).
@@ -112,15 +114,15 @@ using OutputFailure = std::function<void(const std::filesystem::path& name, cons
 // JSON (its time from `started` to now); each one that cannot be written is
 // told through `failed`, and the others are still written. False when one
 // was not written.
-bool write_data_set_files(const RunRequest& request, const DataSetFiles& files, const DataSet& data,
+bool write_data_set_files(const RunRequest& request, const DataSetFiles& files, const AnalysisJob& job,
                           const DataSetAnalysis& analysis, std::chrono::steady_clock::time_point started,
                           Console& console, const OutputFailure& failed);
 
 // The line that tells the seed of a run seeded by the clock, with its line end.
-std::string seed_line(std::uint32_t seed);
+std::string seed_line(RunSeed seed);
 
 // The run as the program makes it without options.
-int run_program(std::uint32_t seed, const std::filesystem::path& directory, Console& console,
+int run_program(RunSeed seed, const std::filesystem::path& directory, Console& console,
                 const SamplingPlan& plan = {});
 
 }  // namespace raffle

@@ -284,7 +284,7 @@ std::optional<std::string> check_batch_outputs(const RunSettings& settings, RunR
 RunSetup prepare_run(const RunSettings& settings, const fs::path& working_directory, std::uint32_t clock_seed,
                      int processors) {
     RunRequest request;
-    request.seed = settings.seed.value_or(clock_seed);
+    request.seed = RunSeed{settings.seed.value_or(clock_seed)};
     request.seed_from_clock = !settings.seed.has_value();
     request.plan.replicates = settings.replicates;
     request.plan.threads = settings.threads > 0 ? settings.threads : std::max(1, processors);
@@ -358,7 +358,7 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
     if (settings.samples) request.samples = *settings.samples;
     if (settings.plot) request.plot = *settings.plot;
     request.summary = settings.summary;
-    request.plan.free_r_test = settings.free_r_test;
+    request.tests.free_r_test = settings.free_r_test;
 
     if (!settings.data_files.empty()) {
         BatchDataSets read;

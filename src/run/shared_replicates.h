@@ -1,5 +1,5 @@
 // The replicates of a run shared among its ranks (platform/ranks.h). Rank 0
-// hands each data set's job (seed, plan, chosen source, data) to the other
+// hands each data set's job (replicate/analysis_job.h) to the other
 // ranks, draws the first share of the replicates itself and gathers the
 // other shares behind it (replicate/reference_samples.h SampleSharing); the
 // other ranks serve jobs until rank 0 says the run is over. Where MPI takes
@@ -18,33 +18,31 @@
 #include <optional>
 #include <vector>
 
-#include "data/data_set.h"
+#include "replicate/analysis_job.h"
 #include "replicate/reference_samples.h"
 
 namespace raffle {
 
-// On rank 0: hands the job to the other ranks and returns how to gather
-// their shares; none when the run has one rank. plan.generator is the
-// chosen source.
-std::optional<SampleSharing> share_replicates(std::uint32_t seed, const SamplingPlan& plan, const DataSet& data);
+// On rank 0: hands the job to the other ranks (run/job_wire.h) and returns
+// how to gather their shares; none when the run has one rank.
+std::optional<SampleSharing> share_replicates(const AnalysisJob& job);
 
-// A data set that one rank draws whole: plan.generator is the chosen source.
+// A data set that one rank draws whole.
 struct WholeDataSet {
     int rank = 0;
-    SamplingPlan plan;
-    const DataSet* data = nullptr;
+    const AnalysisJob* job = nullptr;
 };
 
 // On rank 0: hands the data sets to the other ranks, each of which then
 // draws its own in the order given and sends their samples to rank 0 (no
 // message when the run has one rank). Rank 0 must then take the samples of
 // every data set of another rank, in that order, through samples_from_rank.
-void share_data_sets(std::uint32_t seed, const std::vector<WholeDataSet>& data_sets);
+void share_data_sets(const std::vector<WholeDataSet>& data_sets);
 
-// On rank 0: the sharing of a data set that `rank` draws whole (given to
-// share_data_sets): none of its replicates drawn here, all gathered from
-// `rank` with that rank's threads, blocks and block size.
-SampleSharing samples_from_rank(int rank, const SamplingPlan& plan);
+// On rank 0: the sharing of the job of a data set that `rank` draws whole
+// (given to share_data_sets): none of its replicates drawn here, all
+// gathered from `rank` with that rank's threads, blocks and block size.
+SampleSharing samples_from_rank(int rank, const AnalysisJob& job);
 
 // On rank 0, at the end of the run: the other ranks stop serving.
 void end_shared_replicates();

@@ -27,7 +27,7 @@
 // tested against it; the result is the same, draw for draw, as the test of u
 // against p. The draws are consecutive states of the generator, so vector
 // kernels take eight or sixteen of them at a time
-// (simulate/count_simulation_kernel.h); the widest the processor runs is
+// (simulate/count_simulation_kernels.h); the widest the processor runs is
 // chosen once (estimate/instruction_set.h).
 #pragma once
 
@@ -37,7 +37,6 @@
 #include <vector>
 
 #include "data/data_set.h"
-#include "estimate/instruction_set.h"
 #include "simulate/random_source.h"
 
 namespace raffle {
@@ -90,18 +89,6 @@ inline constexpr std::int32_t STOP_CHECK_TRIALS = std::int32_t{1} << 22;
 // the row's.
 bool simulate_counts_in_pieces(const SimulationRows& rows, RandomSource& random, std::span<std::int32_t> counts,
                                const std::stop_token& stop, std::int32_t piece_trials = STOP_CHECK_TRIALS);
-
-// One instruction set's kernel (simulate/count_simulation_kernel.h): draws
-// the counts from the state before the first draw and returns the number of
-// draws taken.
-using CountSimulation = std::uint64_t (*)(const std::int32_t* totals, const std::int32_t* thresholds,
-                                          std::size_t rows, std::uint32_t state, std::int32_t* counts);
-struct CountSimulationKernel {
-    const char* name;
-    CountSimulation simulate;
-};
-// The set's kernel when it was built and this processor runs it, else null.
-const CountSimulationKernel* count_simulation_for(InstructionSet set);
 
 // The draws one simulation takes: one per trial, none for a row whose total
 // is zero or less.

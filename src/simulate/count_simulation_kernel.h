@@ -20,7 +20,8 @@
 //                            how many of the first k lanes' draws are below
 //                            the threshold
 //
-// Each set's file returns its kernel as make_count_simulation<L>(name).
+// Each set's file returns its kernel (simulate/count_simulation_kernels.h)
+// as make_count_simulation<L>(name).
 // Everything here but those functions' declarations has internal linkage: a
 // file compiled for a wider instruction set keeps its own copy, which no
 // other caller can reach.
@@ -29,16 +30,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "simulate/count_simulation.h"
+#include "simulate/count_simulation_kernels.h"
 #include "simulate/random_source.h"
 
 namespace raffle {
-
-// Each set's kernel, from its own file; a vector set's may be called only
-// where the processor runs it.
-CountSimulationKernel scalar_count_simulation();
-CountSimulationKernel avx2_count_simulation();
-CountSimulationKernel avx512_count_simulation();
 
 namespace {
 

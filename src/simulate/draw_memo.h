@@ -31,7 +31,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "simulate/binomial_draw.h"
+#include "simulate/binomial_distribution.h"
 
 namespace raffle {
 
@@ -55,7 +55,7 @@ public:
     double probability(std::int32_t k) const { return probabilities_[static_cast<std::size_t>(k)]; }
 
     // Rejection: whether a try with hat height hat takes k, as
-    // rejection_takes(row, k, hat). row is the row the memo was made for.
+    // rejection_takes(row, k, hat) (binomial_distribution.h). row is the row the memo was made for.
     bool takes(const BinomialDraw& row, std::int32_t k, double hat) const;
 
 private:

@@ -14,23 +14,13 @@ constexpr std::size_t MEMO_BUDGET = std::size_t{16} << 20;
 
 }  // namespace
 
-NullStream zero_null_stream(const DataSet& data) {
-    const std::uint64_t draws = draws_per_simulation(data);
-    return {0, 0, 2 * draws};
-}
-
-NullStream inputted_null_stream(const DataSet& data) {
-    const std::uint64_t draws = draws_per_simulation(data);
-    return {1, draws, 2 * draws};
-}
-
-NullDraws::NullDraws(const DataSet& data, double r, double t, GeneratorKind generator, std::uint32_t seed,
+NullDraws::NullDraws(const DataSet& data, double r, double t, GeneratorKind generator, RunSeed seed,
                      NullStream stream)
     : generator_(generator), seed_(seed), stream_(stream) {
     if (generator == GeneratorKind::classic) {
         classic_rows_ = simulation_rows(data, r, t);
         classic_trials_ = draws_per_simulation(data);
-        seed_random(classic_first_, seed);
+        seed_random(classic_first_, seed.value);
         advance_random(classic_first_, stream_.classic_first_draw);
         classic_stride_ = random_jump(stream_.classic_stride);
         return;
@@ -77,7 +67,7 @@ void NullDraws::draw(std::uint32_t replicate, std::span<std::int32_t> counts) co
     for (std::size_t start = 0; start < precise_rows_.size(); start += BATCH) {
         const std::size_t size = std::min(BATCH, precise_rows_.size() - start);
         for (std::size_t j = 0; j < size; ++j)
-            batch[j] = PhiloxUniforms::first_block_made({seed_, PRECISE_KEY_TAG},
+            batch[j] = PhiloxUniforms::first_block_made({seed_.value, PRECISE_KEY_TAG},
                                                         static_cast<std::uint32_t>(start + j), replicate,
                                                         stream_.number);
         for (std::size_t j = 0; j < size; ++j)

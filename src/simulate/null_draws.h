@@ -6,11 +6,8 @@
 // classic: the run's one sequence of 15-bit draws from the seed. Replicate m
 // of a null starts at draw first + m * stride of the sequence, reached with
 // the exact jump of advance_random, and takes one draw per trial
-// (count_simulation.h). The replicate loop's two nulls interleave: with D
-// the draws of one simulation, the zero null (r0, 0) starts at 0 and the
-// inputted null (r0, t0) at D, each with stride 2D, so the counts are those
-// of one source running on from replicate to replicate. A further null would
-// take its own stretch after the run's 2 D R draws: first 2 D R, stride D.
+// (count_simulation.h). The caller says where each null's draws lie (the
+// run's list of hypotheses places them: replicate/hypothesis.h).
 //
 // precise: row i of replicate m of the null numbered j reads the Philox
 // stream with key (seed, PRECISE_KEY_TAG) and counter words
@@ -39,6 +36,7 @@
 #include "simulate/count_simulation.h"
 #include "simulate/generator_kind.h"
 #include "simulate/draw_memo.h"
+#include "simulate/run_seed.h"
 
 namespace raffle {
 
@@ -51,14 +49,9 @@ struct NullStream {
     std::uint64_t classic_stride = 0;      // classic: draws from one replicate's first to the next's
 };
 
-// The two nulls of the replicate loop, as above.
-NullStream zero_null_stream(const DataSet& data);
-NullStream inputted_null_stream(const DataSet& data);
-
 class NullDraws {
 public:
-    NullDraws(const DataSet& data, double r, double t, GeneratorKind generator, std::uint32_t seed,
-              NullStream stream);
+    NullDraws(const DataSet& data, double r, double t, GeneratorKind generator, RunSeed seed, NullStream stream);
 
     // The first counts of replicate m, one per row of the data set.
     void draw(std::uint32_t replicate, std::span<std::int32_t> counts) const;
@@ -70,7 +63,7 @@ public:
 
 private:
     GeneratorKind generator_;
-    std::uint32_t seed_;
+    RunSeed seed_;
     NullStream stream_;
     SimulationRows classic_rows_;
     std::uint64_t classic_trials_ = 0;  // of one draw

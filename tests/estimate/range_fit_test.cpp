@@ -84,7 +84,7 @@ TEST(RangeFitRun, PValuesUnderTheOwnNullAreNotDegenerate) {
     }
     testing::write_bytes(directory.path() / DATA_FILE_NAME, text);
     testing::RecordingConsole console;
-    run_program(12345u, directory.path(), console, SamplingPlan{5000, 500, 0});
+    run_program(RunSeed{12345u}, directory.path(), console, SamplingPlan{5000, 500, 0});
     const std::string results = testing::read_bytes(directory.path() / RESULTS_FILE_NAME);
     std::vector<double> p_values;
     for (std::size_t at = results.find("p="); at != std::string::npos; at = results.find("p=", at + 2))

@@ -38,7 +38,7 @@ TEST_P(Golden, WholeRunMatchesTheCommittedOutput) {
     testing::TemporaryDirectory directory;
     std::filesystem::copy_file(case_directory(name) / DATA_FILE_NAME, directory.path() / DATA_FILE_NAME);
     testing::RecordingConsole console(113);
-    const int status = run_program(case_seed(name), directory.path(), console);
+    const int status = run_program(RunSeed{case_seed(name)}, directory.path(), console);
     EXPECT_EQ(status, 113);
     EXPECT_EQ(console.text(), testing::read_bytes(case_directory(name) / "console.txt"));
     EXPECT_EQ(console.warnings(), "");
@@ -54,7 +54,7 @@ TEST_P(Golden, WholeRunWithAByteOrderMarkMatchesTheCommittedOutput) {
     testing::write_bytes(directory.path() / DATA_FILE_NAME,
                          "\xEF\xBB\xBF" + testing::read_bytes(case_directory(name) / DATA_FILE_NAME));
     testing::RecordingConsole console(113);
-    EXPECT_EQ(run_program(case_seed(name), directory.path(), console), 113);
+    EXPECT_EQ(run_program(RunSeed{case_seed(name)}, directory.path(), console), 113);
     EXPECT_EQ(console.text(), testing::read_bytes(case_directory(name) / "console.txt"));
     EXPECT_EQ(testing::read_bytes(directory.path() / "results.txt"),
               testing::platform_text(testing::read_bytes(case_directory(name) / "results.txt")));

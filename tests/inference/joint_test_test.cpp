@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "inference/tested_hypotheses.h"
 #include "support/data_sets.h"
 #include "support/newton_fit.h"
 #include "support/profile_reference.h"
@@ -30,9 +31,13 @@ TEST(JointTest, TheStatisticAgreesWithAnIndependentComputation) {
             2.0 * (testing::reference_log_likelihood(data, -std::log(reference.r), reference.t) -
                    testing::reference_log_likelihood(data, -std::log(static_cast<double>(data.r0)), data.t0));
 
-        ReferenceSamples samples;
-        samples.joint_statistic_samples = {0.5, 1.0, 2.0, expected, 1e3};
-        const JointTest joint = joint_test(observed, samples);
+        // Its replicates' statistics are those the inputted null's hypothesis keeps.
+        const std::vector<Hypothesis> hypotheses = tested_hypotheses(data, {});
+        const std::size_t inputted = *hypothesis_index(hypotheses, INPUTTED_HYPOTHESIS);
+        const AnalysisJob job{{}, {}, data, hypotheses};
+        ReferenceSamples samples = samples_kept_by(hypotheses);
+        samples.of(inputted, Statistic::likelihood_ratio) = {0.5, 1.0, 2.0, expected, 1e3};
+        const JointTest joint = joint_test(job, observed, samples);
         EXPECT_NEAR(joint.statistic, expected, 1e-8 * expected) << trial;
         EXPECT_NEAR(joint.chi_square_p, std::exp(-0.5 * joint.statistic), 1e-14);
         EXPECT_EQ(joint.replicates, 5);

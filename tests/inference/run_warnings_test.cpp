@@ -16,7 +16,9 @@ std::vector<WarningKind> kinds_for(const DataSet& data) {
     const LikelihoodModel model(data);
     const ObservedFit observed = fit_observed(model);
     std::vector<WarningKind> kinds;
-    for (const RunWarning& warning : collect_warnings(observed, observed_statistics(observed), {200000, 0}, 100000))
+    // 200000 fits of 100000 replicates under two hypotheses.
+    const ReplicateSummary replicates{200000, 0, GeneratorKind::classic, 2};
+    for (const RunWarning& warning : collect_warnings(observed, observed_statistics(observed), replicates, 100000))
         kinds.push_back(warning.kind);
     return kinds;
 }
@@ -76,10 +78,28 @@ TEST(RunWarnings, DrawsBeyondSixtyFourBitsAreCountedAsTheMost) {
         "3 1 1073741824 1073741823\n");
     const LikelihoodModel model(data);
     const ObservedFit observed = fit_observed(model);
-    const std::vector<RunWarning> warnings = collect_warnings(observed, observed_statistics(observed), {}, 2147483647);
+    const std::vector<RunWarning> warnings =
+        collect_warnings(observed, observed_statistics(observed), {0, 0, GeneratorKind::classic, 2}, 2147483647);
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.back().kind, WarningKind::random_stream_wraps);
     EXPECT_EQ(warnings.back().count, std::numeric_limits<std::uint64_t>::max());
+}
+
+// The draws are one simulation a replicate under each hypothesis: 2^20
+// trials and 1500 replicates wrap the classic period under three
+// hypotheses, not under two.
+TEST(RunWarnings, TheStreamWrapsByTheDrawsOfEveryHypothesis) {
+    const DataSet data = testing::data_set("1 1 1\n1 2 524288 524288\n");
+    const LikelihoodModel model(data);
+    const ObservedFit observed = fit_observed(model);
+    const auto wraps = [&](int hypotheses) {
+        for (const RunWarning& warning : collect_warnings(observed, observed_statistics(observed),
+                                                          {0, 0, GeneratorKind::classic, hypotheses}, 1500))
+            if (warning.kind == WarningKind::random_stream_wraps) return warning.count;
+        return std::uint64_t{0};
+    };
+    EXPECT_EQ(wraps(2), 0u);
+    EXPECT_EQ(wraps(3), std::uint64_t{3} * 1048576 * 1500);
 }
 
 }  // namespace

@@ -48,5 +48,17 @@ TEST(TailCount, ProbabilityIsTheShareOfTheReplicates) {
     EXPECT_EQ(tail_probability(1, 3), 1.0 / 3.0);
 }
 
+// (count + 1) / (replicates + 1), never 0, and exact where the quotient is
+// a double: 1 / 2 at no replicates, 1 at every one in the tail.
+TEST(TailCount, PPlusOneCountsTheDataAmongTheReplicates) {
+    EXPECT_EQ(p_plus_one(0, 0), 1.0);
+    EXPECT_EQ(p_plus_one(0, 1), 0.5);
+    EXPECT_EQ(p_plus_one(1, 3), 0.5);
+    EXPECT_EQ(p_plus_one(100000, 100000), 1.0);
+    EXPECT_EQ(p_plus_one(0, 99999), 1e-5);
+    EXPECT_EQ(p_plus_one(48739, 100000), 48740.0 / 100001.0);
+    EXPECT_GT(p_plus_one(0, 2147483647), 0.0);
+}
+
 }  // namespace
 }  // namespace raffle

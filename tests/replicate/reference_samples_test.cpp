@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -24,36 +23,103 @@
 namespace raffle {
 namespace {
 
+// The program's three hypotheses, written out here as the engine takes them:
+// (r0, 0) and (r0, t0) sharing the first stretch, (r~, 0) in a stretch of
+// its own when asked for.
+std::vector<Hypothesis> hypotheses_of(const DataSet& data, bool free_r = false) {
+    std::vector<Hypothesis> hypotheses = {
+        {"zero_t", given_null(data.r0, 0.0), {0, 0}, {Statistic::t}},
+        {"inputted", given_null(data.r0, data.t0), {1, 0}, {Statistic::r, Statistic::t, Statistic::likelihood_ratio}},
+    };
+    if (free_r) hypotheses.push_back({"free_r_zero_t", best_r_at_zero_t(), {2, 1}, {Statistic::t}});
+    return hypotheses;
+}
+
+AnalysisJob job_of(const DataSet& data, int replicates, int block_size, int threads, std::uint32_t seed,
+                   bool free_r = false, GeneratorKind generator = GeneratorKind::classic) {
+    AnalysisJob job{RunSeed{seed}, SamplingPlan{replicates, block_size, threads}, data, hypotheses_of(data, free_r)};
+    job.plan.source.kind = generator;
+    return job;
+}
+
+// The samples of the program's hypotheses as plain vectors.
+struct PlainSamples {
+    std::vector<double> zero_t;
+    std::vector<double> inputted_r;
+    std::vector<double> inputted_t;
+    std::vector<double> likelihood_ratio;
+    std::vector<double> free_r_t = {};
+};
+
+PlainSamples plain(const ReferenceSamples& samples) {
+    PlainSamples found{samples.of(0, Statistic::t), samples.of(1, Statistic::r), samples.of(1, Statistic::t),
+                       samples.of(1, Statistic::likelihood_ratio)};
+    for (const ReferenceSample& sample : samples.kept)
+        if (sample.hypothesis == 2) found.free_r_t = sample.values;
+    return found;
+}
+
+void expect_same(const PlainSamples& found, const PlainSamples& expected, const std::string& context) {
+    EXPECT_EQ(found.zero_t, expected.zero_t) << context;
+    EXPECT_EQ(found.inputted_r, expected.inputted_r) << context;
+    EXPECT_EQ(found.inputted_t, expected.inputted_t) << context;
+    EXPECT_EQ(found.likelihood_ratio, expected.likelihood_ratio) << context;
+    EXPECT_EQ(found.free_r_t, expected.free_r_t) << context;
+}
+
+void sort_all(PlainSamples& samples) {
+    for (std::vector<double>* sample : {&samples.zero_t, &samples.inputted_r, &samples.inputted_t,
+                                        &samples.likelihood_ratio, &samples.free_r_t})
+        std::sort(sample->begin(), sample->end());
+}
+
+double likelihood_ratio_at_null(const LikelihoodModel& model, const Estimates& estimates, const Counts& counts) {
+    const DataSet& data = model.data();
+    LogLikelihoodTerms terms;
+    prepare_log_likelihood(model, counts, terms);
+    return 2.0 * (estimates.log_likelihood_ratio - log_likelihood_ratio(terms, data.r0, data.t0));
+}
+
 // The replicate phase as one plain loop: replicate after replicate, each
 // drawing under the zero null and then the inputted null from one random
 // source, each fitted, then the samples sorted; the fits the evaluation limit
-// stopped are counted into `stopped_by_limit` where it is given.
-ReferenceSamples sequential_samples(const LikelihoodModel& model, int replicates, RandomSource& random,
-                                    std::int64_t* stopped_by_limit = nullptr) {
+// stopped are counted into `stopped_by_limit` where it is given. The source
+// is left where the loop ends.
+PlainSamples sequential_samples(const LikelihoodModel& model, int replicates, RandomSource& random,
+                                std::int64_t* stopped_by_limit = nullptr) {
     const DataSet& data = model.data();
-    ReferenceSamples samples;
+    PlainSamples samples;
     Fitter fitter(model);
     Counts counts(data.rows.size());
     for (int m = 0; m < replicates; ++m) {
         testing::literal_simulate_counts(data, data.r0, 0.0f, random, counts);
         const Estimates zero = fitter.fit(counts);
-        samples.zero_t_samples.push_back(zero.t);
+        samples.zero_t.push_back(zero.t);
         testing::literal_simulate_counts(data, data.r0, data.t0, random, counts);
         const Estimates inputted = fitter.fit(counts);
         if (stopped_by_limit != nullptr)
             *stopped_by_limit += (zero.stopped_by_limit ? 1 : 0) + (inputted.stopped_by_limit ? 1 : 0);
-        samples.inputted_r_samples.push_back(inputted.r);
-        samples.inputted_t_samples.push_back(inputted.t);
-        LogLikelihoodTerms terms;
-        prepare_log_likelihood(model, counts, terms);
-        samples.joint_statistic_samples.push_back(
-            2.0 * (inputted.log_likelihood_ratio - log_likelihood_ratio(terms, data.r0, data.t0)));
+        samples.inputted_r.push_back(inputted.r);
+        samples.inputted_t.push_back(inputted.t);
+        samples.likelihood_ratio.push_back(likelihood_ratio_at_null(model, inputted, counts));
     }
-    std::sort(samples.inputted_r_samples.begin(), samples.inputted_r_samples.end());
-    std::sort(samples.inputted_t_samples.begin(), samples.inputted_t_samples.end());
-    std::sort(samples.zero_t_samples.begin(), samples.zero_t_samples.end());
-    std::sort(samples.joint_statistic_samples.begin(), samples.joint_statistic_samples.end());
+    sort_all(samples);
     return samples;
+}
+
+// The t estimates of `replicates` more simulations under (r, t) as the plain
+// loop goes on drawing, sorted.
+std::vector<double> sequential_t(const LikelihoodModel& model, int replicates, float r, float t,
+                                 RandomSource& random) {
+    std::vector<double> sample;
+    Fitter fitter(model);
+    Counts counts(model.data().rows.size());
+    for (int m = 0; m < replicates; ++m) {
+        testing::literal_simulate_counts(model.data(), r, t, random, counts);
+        sample.push_back(fitter.fit(counts).t);
+    }
+    std::sort(sample.begin(), sample.end());
+    return sample;
 }
 
 // Blocks side by side on several threads give what the plain loop gives:
@@ -63,28 +129,24 @@ ReferenceSamples sequential_samples(const LikelihoodModel& model, int replicates
 // (Block size 0: sized from the work, 21 replicates a block here.)
 TEST(BuildReferenceSamples, BlocksOnThreadsGiveThePlainLoopsSamples) {
     const DataSet data = testing::data_set("1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4\n");
-    const LikelihoodModel model(data);
     RandomSource expected_random;
     seed_random(expected_random, 2024u);
-    const ReferenceSamples expected = sequential_samples(model, 2050, expected_random);
+    const PlainSamples expected = sequential_samples(LikelihoodModel(data), 2050, expected_random);
 
     struct Plan {
         int block_size;
         int threads;
     };
     for (const Plan plan : {Plan{100, 1}, Plan{100, 3}, Plan{7, 2}, Plan{5000, 2}, Plan{0, 2}}) {
-        RandomSource random;
-        seed_random(random, 2024u);
+        const AnalysisJob job = job_of(data, 2050, plan.block_size, plan.threads, 2024u);
+        const LikelihoodModel model(job.data);
         ReferenceSamples samples;
         std::vector<int> reports;
-        const ReplicateSummary summary = build_reference_samples(
-            model, {2050, plan.block_size, plan.threads}, random, samples,
-            [&](int done) { reports.push_back(done); });
-        EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples) << plan.block_size << " " << plan.threads;
-        EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
-        EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
-        EXPECT_EQ(samples.joint_statistic_samples, expected.joint_statistic_samples);
+        const ReplicateSummary summary =
+            build_reference_samples(job, model, samples, [&](int done) { reports.push_back(done); });
+        expect_same(plain(samples), expected, std::to_string(plan.block_size) + " " + std::to_string(plan.threads));
         EXPECT_EQ(summary.fits, 4100);
+        EXPECT_EQ(summary.hypotheses, 2);
         const int block_size = plan.block_size > 0 ? plan.block_size : 21;
         EXPECT_EQ(summary.block_size, block_size);
         EXPECT_EQ(summary.blocks, (2050 + block_size - 1) / block_size);
@@ -104,23 +166,19 @@ TEST(BuildReferenceSamples, BlocksOnThreadsGiveThePlainLoopsSamples) {
 // three.
 TEST(BuildReferenceSamples, RecurringCountSetsGiveThePlainLoopsSamplesAndLimits) {
     const DataSet data = testing::data_set("1 1 2\n10 20 5 5\n10 20.01 5 5\n");
-    const LikelihoodModel model(data);
     constexpr int REPLICATES = 600;
     RandomSource expected_random;
     seed_random(expected_random, 5u);
     std::int64_t stopped = 0;
-    const ReferenceSamples expected = sequential_samples(model, REPLICATES, expected_random, &stopped);
+    const PlainSamples expected = sequential_samples(LikelihoodModel(data), REPLICATES, expected_random, &stopped);
     ASSERT_GT(stopped, REPLICATES / 10);
 
     for (const int threads : {1, 3}) {
-        RandomSource random;
-        seed_random(random, 5u);
+        const AnalysisJob job = job_of(data, REPLICATES, 50, threads, 5u);
+        const LikelihoodModel model(job.data);
         ReferenceSamples samples;
-        const ReplicateSummary summary = build_reference_samples(model, {REPLICATES, 50, threads}, random, samples, {});
-        EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples) << threads;
-        EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
-        EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
-        EXPECT_EQ(samples.joint_statistic_samples, expected.joint_statistic_samples);
+        const ReplicateSummary summary = build_reference_samples(job, model, samples, {});
+        expect_same(plain(samples), expected, std::to_string(threads));
         EXPECT_EQ(summary.fits_stopped_by_limit, stopped);
     }
 }
@@ -141,11 +199,10 @@ TEST(BuildReferenceSamples, BlockSizeFromTheWorkAndTheThreads) {
     for (const Case c : cases)
         EXPECT_EQ(block_size_for(c.replicates, c.threads), c.block_size) << c.replicates << " on " << c.threads;
 
-    const DataSet data = testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n");
-    const LikelihoodModel model(data);
-    RandomSource random;
+    const AnalysisJob job = job_of(testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n"), 1000, 0, 3, 1u);
+    const LikelihoodModel model(job.data);
     ReferenceSamples samples;
-    const ReplicateSummary summary = build_reference_samples(model, {1000, 0, 3}, random, samples, {});
+    const ReplicateSummary summary = build_reference_samples(job, model, samples, {});
     EXPECT_EQ(summary.block_size, 10);
     EXPECT_EQ(summary.blocks, 100);
     EXPECT_EQ(summary.threads, 3);
@@ -171,12 +228,15 @@ TEST(BuildReferenceSamples, BlockSizeBoundedByTheReplicatesTime) {
     std::string thirty_rows = "1 1 30\n";
     for (int i = 0; i < 30; ++i) thirty_rows += std::to_string(1 + i % 5) + " 2 " + std::to_string(10 + i) + " 30\n";
     const DataSet ordinary = testing::data_set(thirty_rows);
-    EXPECT_EQ(block_size_for(100000, 2, replicate_seconds(ordinary, GeneratorKind::classic)), 1000);
+    EXPECT_EQ(block_size_for(100000, 2, replicate_seconds(ordinary, GeneratorKind::classic, 2)), 1000);
     // Four rows of 2^29 trials: one replicate draws 2^32 trials, about 0.3 s.
     const DataSet heavy = testing::data_set("1 1 4\n1 2 268435456 268435456\n2 1 268435456 268435456\n"
                                             "3 3 268435456 268435456\n4 5 268435456 268435456\n");
-    EXPECT_EQ(block_size_for(100000, 2, replicate_seconds(heavy, GeneratorKind::classic)), 1);
-    EXPECT_EQ(block_size_for(100000, 2, replicate_seconds(heavy, GeneratorKind::precise)), 1000);
+    EXPECT_EQ(block_size_for(100000, 2, replicate_seconds(heavy, GeneratorKind::classic, 2)), 1);
+    EXPECT_EQ(block_size_for(100000, 2, replicate_seconds(heavy, GeneratorKind::precise, 2)), 1000);
+    // A replicate's time grows with the hypotheses a phase draws under.
+    EXPECT_DOUBLE_EQ(replicate_seconds(ordinary, GeneratorKind::classic, 3),
+                     1.5 * replicate_seconds(ordinary, GeneratorKind::classic, 2));
 }
 
 // A stop ends the build with ReplicatesStopped: one requested before it
@@ -184,22 +244,20 @@ TEST(BuildReferenceSamples, BlockSizeBoundedByTheReplicatesTime) {
 // blocks of 500 replicates, each replicate drawing 2^32 classic trials (about 0.3 s,
 // minutes a block): the workers do not finish their blocks.
 TEST(BuildReferenceSamples, AStopEndsTheBuild) {
-    const DataSet light = testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n");
-    const LikelihoodModel light_model(light);
+    const AnalysisJob light = job_of(testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n"), 1000, 0, 2, 1u);
+    const LikelihoodModel light_model(light.data);
     std::stop_source stopped_first;
     stopped_first.request_stop();
-    RandomSource random;
     ReferenceSamples samples;
-    EXPECT_THROW(build_reference_samples(light_model, {1000, 0, 2}, random, samples, {}, nullptr, {},
-                                         stopped_first.get_token()),
+    EXPECT_THROW(build_reference_samples(light, light_model, samples, {}, nullptr, {}, stopped_first.get_token()),
                  ReplicatesStopped);
 
-    const DataSet heavy = testing::data_set("1 1 1\n1 2 1073741823 1073741824\n");
-    const LikelihoodModel heavy_model(heavy);
+    const AnalysisJob heavy = job_of(testing::data_set("1 1 1\n1 2 1073741823 1073741824\n"), 1000, 500, 2, 1u);
+    const LikelihoodModel heavy_model(heavy.data);
     std::stop_source stop;
     std::jthread stopper;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_THROW(build_reference_samples(heavy_model, {1000, 500, 2, GeneratorKind::classic}, random, samples,
+    EXPECT_THROW(build_reference_samples(heavy, heavy_model, samples,
                                          [&](int done) {
                                              if (done == 0)
                                                  stopper = std::jthread([&] {
@@ -216,85 +274,173 @@ TEST(BuildReferenceSamples, AStopEndsTheBuild) {
 // The work given to run beside the sort runs once, whatever the threads, and
 // the samples are sorted all the same.
 TEST(BuildReferenceSamples, WorkBesideTheSortRunsOnce) {
-    const DataSet data = testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n");
-    const LikelihoodModel model(data);
     for (const int threads : {1, 2, 8}) {
-        RandomSource random;
+        const AnalysisJob job = job_of(testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n"), 200, 0, threads, 1u);
+        const LikelihoodModel model(job.data);
         ReferenceSamples samples;
         std::atomic<int> runs{0};
-        build_reference_samples(model, {200, 0, threads}, random, samples, {}, nullptr, [&] { ++runs; });
+        build_reference_samples(job, model, samples, {}, nullptr, [&] { ++runs; });
         EXPECT_EQ(runs.load(), 1) << threads;
-        EXPECT_TRUE(std::is_sorted(samples.zero_t_samples.begin(), samples.zero_t_samples.end())) << threads;
+        for (const ReferenceSample& sample : samples.kept)
+            EXPECT_TRUE(std::is_sorted(sample.values.begin(), sample.values.end())) << threads;
     }
 }
 
 // With the precise source too, each replicate draws its own counts, whatever
-// the blocks and threads.
+// the blocks and threads: each hypothesis's own stream, its number from the
+// list.
 TEST(BuildReferenceSamples, PreciseSamplesDoNotDependOnBlocksOrThreads) {
     const DataSet data = testing::data_set("1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4000\n");
-    const LikelihoodModel model(data);
-    const NullDraws zero(data, data.r0, 0.0, GeneratorKind::precise, 2024u, zero_null_stream(data));
-    const NullDraws inputted(data, data.r0, data.t0, GeneratorKind::precise, 2024u, inputted_null_stream(data));
-    ReferenceSamples expected;
-    Fitter fitter(model);
+    const LikelihoodModel reference_model(data);
+    const NullDraws zero(data, data.r0, 0.0, GeneratorKind::precise, RunSeed{2024u}, NullStream{0, 0, 0});
+    const NullDraws inputted(data, data.r0, data.t0, GeneratorKind::precise, RunSeed{2024u}, NullStream{1, 0, 0});
+    PlainSamples expected;
+    Fitter fitter(reference_model);
     Counts counts(data.rows.size());
     for (std::uint32_t m = 0; m < 1030; ++m) {
         zero.draw(m, counts);
-        expected.zero_t_samples.push_back(fitter.fit(counts).t);
+        expected.zero_t.push_back(fitter.fit(counts).t);
         inputted.draw(m, counts);
         const Estimates estimates = fitter.fit(counts);
-        expected.inputted_r_samples.push_back(estimates.r);
-        expected.inputted_t_samples.push_back(estimates.t);
+        expected.inputted_r.push_back(estimates.r);
+        expected.inputted_t.push_back(estimates.t);
+        expected.likelihood_ratio.push_back(likelihood_ratio_at_null(reference_model, estimates, counts));
     }
-    std::sort(expected.inputted_r_samples.begin(), expected.inputted_r_samples.end());
-    std::sort(expected.inputted_t_samples.begin(), expected.inputted_t_samples.end());
-    std::sort(expected.zero_t_samples.begin(), expected.zero_t_samples.end());
+    sort_all(expected);
 
     for (const auto& [block_size, threads] : {std::pair{100, 1}, std::pair{7, 3}, std::pair{5000, 2}}) {
-        RandomSource random;
-        seed_random(random, 2024u);
+        const AnalysisJob job = job_of(data, 1030, block_size, threads, 2024u, false, GeneratorKind::precise);
+        const LikelihoodModel model(job.data);
         ReferenceSamples samples;
-        build_reference_samples(model, {1030, block_size, threads, GeneratorKind::precise}, random, samples, {});
-        EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples) << block_size << " " << threads;
-        EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
-        EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
+        build_reference_samples(job, model, samples, {});
+        expect_same(plain(samples), expected, std::to_string(block_size) + " " + std::to_string(threads));
     }
 }
 
-// The third set, under (r~, 0): the first two sets and the joint statistics
-// stay as they are without it, and its own samples are those of a plain loop
-// that goes on drawing where the first two sets' draws end, on any threads.
-TEST(BuildReferenceSamples, TheFreeRSetLeavesTheFirstTwoAsTheyAre) {
+// The third hypothesis, under (r~, 0) in a stretch of its own: the first two
+// and the joint statistics stay as they are without it, and its own samples
+// are those of a plain loop that goes on drawing where the first two's
+// draws end, on any threads.
+TEST(BuildReferenceSamples, TheFreeRHypothesisLeavesTheFirstTwoAsTheyAre) {
     const DataSet data = testing::data_set("1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4\n");
-    const LikelihoodModel model(data);
+    const LikelihoodModel reference_model(data);
     RandomSource expected_random;
     seed_random(expected_random, 77u);
-    const ReferenceSamples expected = sequential_samples(model, 300, expected_random);
+    PlainSamples expected = sequential_samples(reference_model, 300, expected_random);
     EXPECT_EQ(free_r_at_zero(data), 13.0f / 15.0f);  // sum b / sum a
-    std::vector<double> expected_free;
-    Fitter fitter(model);
-    Counts counts(data.rows.size());
-    for (int m = 0; m < 300; ++m) {
-        testing::literal_simulate_counts(data, free_r_at_zero(data), 0.0f, expected_random, counts);
-        expected_free.push_back(fitter.fit(counts).t);
-    }
-    std::sort(expected_free.begin(), expected_free.end());
+    expected.free_r_t = sequential_t(reference_model, 300, free_r_at_zero(data), 0.0f, expected_random);
 
     for (const int threads : {1, 3}) {
-        RandomSource random;
-        seed_random(random, 77u);
+        const AnalysisJob job = job_of(data, 300, 40, threads, 77u, true);
+        const LikelihoodModel model(job.data);
         ReferenceSamples samples;
-        SamplingPlan plan{300, 40, threads};
-        plan.free_r_test = true;
-        const ReplicateSummary summary = build_reference_samples(model, plan, random, samples, nullptr);
-        EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples);
-        EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
-        EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
-        EXPECT_EQ(samples.joint_statistic_samples, expected.joint_statistic_samples);
-        EXPECT_EQ(samples.free_r_zero_t_samples, expected_free) << threads;
+        const ReplicateSummary summary = build_reference_samples(job, model, samples, nullptr);
+        expect_same(plain(samples), expected, std::to_string(threads));
         EXPECT_EQ(summary.fits, 900);
-        EXPECT_EQ(summary.free_r_draws, 300u * 28u);
+        EXPECT_EQ(summary.hypotheses, 3);
     }
+}
+
+// Adding a hypothesis is adding an entry: here a fourth, (r, t) = (1.25,
+// 0.5) in a stretch of its own after the third, keeping every statistic
+// (the likelihood ratio against the data's (r0, t0), as a test of power at
+// that alternative would); and a list whose first stretch holds three
+// hypotheses, which take turns replicate by replicate. Each is the plain
+// loop's, drawing one stretch after another, and the others are as they
+// were without it.
+TEST(BuildReferenceSamples, AFurtherHypothesisIsOneMoreEntry) {
+    const DataSet data = testing::data_set("1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4\n");
+    const LikelihoodModel reference_model(data);
+    const float alternative_r = 1.25f;
+    const float alternative_t = 0.5f;
+    const Hypothesis alternative{"alternative", given_null(alternative_r, alternative_t), {3, 2},
+                                 {Statistic::r, Statistic::t, Statistic::likelihood_ratio}};
+    constexpr int REPLICATES = 211;
+
+    RandomSource expected_random;
+    seed_random(expected_random, 31u);
+    PlainSamples expected = sequential_samples(reference_model, REPLICATES, expected_random);
+    expected.free_r_t = sequential_t(reference_model, REPLICATES, free_r_at_zero(data), 0.0f, expected_random);
+    PlainSamples expected_alternative;
+    {
+        Fitter fitter(reference_model);
+        Counts counts(data.rows.size());
+        for (int m = 0; m < REPLICATES; ++m) {
+            testing::literal_simulate_counts(data, alternative_r, alternative_t, expected_random, counts);
+            const Estimates estimates = fitter.fit(counts);
+            expected_alternative.inputted_r.push_back(estimates.r);
+            expected_alternative.inputted_t.push_back(estimates.t);
+            expected_alternative.likelihood_ratio.push_back(
+                likelihood_ratio_at_null(reference_model, estimates, counts));
+        }
+        sort_all(expected_alternative);
+    }
+
+    AnalysisJob job = job_of(data, REPLICATES, 13, 3, 31u, true);
+    job.hypotheses.push_back(alternative);
+    const LikelihoodModel model(job.data);
+    ReferenceSamples samples;
+    const ReplicateSummary summary = build_reference_samples(job, model, samples, nullptr);
+    expect_same(plain(samples), expected, "four hypotheses");
+    EXPECT_EQ(samples.of(3, Statistic::r), expected_alternative.inputted_r);
+    EXPECT_EQ(samples.of(3, Statistic::t), expected_alternative.inputted_t);
+    EXPECT_EQ(samples.of(3, Statistic::likelihood_ratio), expected_alternative.likelihood_ratio);
+    EXPECT_EQ(summary.fits, 4 * REPLICATES);
+    EXPECT_EQ(samples.kept.size(), 8u);
+
+    // Three in one stretch: zero, inputted and the alternative, each
+    // replicate drawing under each in turn.
+    RandomSource turns;
+    seed_random(turns, 31u);
+    std::vector<double> zero_t, inputted_t, alternative_t_sample;
+    {
+        Fitter fitter(reference_model);
+        Counts counts(data.rows.size());
+        for (int m = 0; m < REPLICATES; ++m) {
+            testing::literal_simulate_counts(data, data.r0, 0.0f, turns, counts);
+            zero_t.push_back(fitter.fit(counts).t);
+            testing::literal_simulate_counts(data, data.r0, data.t0, turns, counts);
+            inputted_t.push_back(fitter.fit(counts).t);
+            testing::literal_simulate_counts(data, alternative_r, alternative_t, turns, counts);
+            alternative_t_sample.push_back(fitter.fit(counts).t);
+        }
+        for (std::vector<double>* sample : {&zero_t, &inputted_t, &alternative_t_sample})
+            std::sort(sample->begin(), sample->end());
+    }
+    AnalysisJob shared = job_of(data, REPLICATES, 13, 3, 31u);
+    shared.hypotheses.push_back({"alternative", given_null(alternative_r, alternative_t), {3, 0}, {Statistic::t}});
+    const LikelihoodModel shared_model(shared.data);
+    ReferenceSamples shared_samples;
+    const ReplicateSummary shared_summary = build_reference_samples(shared, shared_model, shared_samples, nullptr);
+    EXPECT_EQ(shared_samples.of(0, Statistic::t), zero_t);
+    EXPECT_EQ(shared_samples.of(1, Statistic::t), inputted_t);
+    EXPECT_EQ(shared_samples.of(2, Statistic::t), alternative_t_sample);
+    EXPECT_EQ(shared_summary.blocks, (REPLICATES + 12) / 13);
+}
+
+// A list the engine could not draw, or a model over other data, is refused
+// before anything is drawn.
+TEST(BuildReferenceSamples, AFaultyListIsRefused) {
+    const DataSet data = testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n");
+    const auto refused = [&](const std::vector<Hypothesis>& hypotheses) {
+        AnalysisJob job = job_of(data, 10, 0, 1, 1u);
+        job.hypotheses = hypotheses;
+        const LikelihoodModel model(job.data);
+        ReferenceSamples samples;
+        EXPECT_THROW(build_reference_samples(job, model, samples, {}), std::invalid_argument);
+        EXPECT_TRUE(hypotheses_fault(hypotheses).has_value());
+    };
+    const Hypothesis zero{"zero_t", given_null(1.0, 0.0), {0, 0}, {Statistic::t}};
+    refused({zero, {"other", given_null(1.0, 1.0), {0, 1}, {Statistic::t}}});  // a stream number twice
+    refused({zero, {"zero_t", given_null(1.0, 1.0), {1, 1}, {Statistic::t}}});  // a name twice
+    refused({{"late", given_null(1.0, 1.0), {1, 1}, {Statistic::t}}, zero});   // stretches out of order
+    refused({zero, {"none", given_null(1.0, 1.0), {1, 1}, {}}});               // keeps nothing
+
+    const AnalysisJob job = job_of(data, 10, 0, 1, 1u);
+    const DataSet copy = job.data;
+    const LikelihoodModel other_model(copy);
+    ReferenceSamples samples;
+    EXPECT_THROW(build_reference_samples(job, other_model, samples, {}), std::invalid_argument);
 }
 
 // The shares of a split cover the replicates in order, without gap or
@@ -320,45 +466,37 @@ TEST(ReplicateShare, SharesCoverTheReplicatesInOrder) {
 
 // Replicates shared among processes, played here in one: each other share
 // drawn on its own, with its own blocks and threads, and gathered behind the
-// first; the samples are the plain loop's, the third set's too.
+// first; the samples are the plain loop's, the third hypothesis's too.
 TEST(BuildReferenceSamples, SharedReplicatesGiveThePlainLoopsSamples) {
     const DataSet data = testing::data_set("1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4\n");
-    const LikelihoodModel model(data);
     constexpr int REPLICATES = 301;
     RandomSource expected_random;
     seed_random(expected_random, 5150u);
-    const ReferenceSamples expected = sequential_samples(model, REPLICATES, expected_random);
-    ReferenceSamples free_r_alone;
-    {
-        RandomSource random;
-        seed_random(random, 5150u);
-        SamplingPlan plan{REPLICATES, 0, 1};
-        plan.free_r_test = true;
-        build_reference_samples(model, plan, random, free_r_alone, nullptr);
-    }
+    const LikelihoodModel reference_model(data);
+    PlainSamples expected = sequential_samples(reference_model, REPLICATES, expected_random);
+    expected.free_r_t = sequential_t(reference_model, REPLICATES, free_r_at_zero(data), 0.0f, expected_random);
 
     for (const int parts : {2, 3}) {
-        RandomSource random;
-        seed_random(random, 5150u);
-        SamplingPlan plan{REPLICATES, 0, 2};
-        plan.free_r_test = true;
+        const AnalysisJob job = job_of(data, REPLICATES, 0, 2, 5150u, true);
+        const LikelihoodModel model(job.data);
         std::int64_t others_stopped = 0;
         const SampleSharing sharing{
             replicate_share(REPLICATES, 0, parts),
             [&](ReferenceSamples& samples, ReplicateSummary& own_summary, const ReplicateProgress& progress) {
                 progress(REPLICATES - 1);  // as the other processes' counts come
                 for (int part = 1; part < parts; ++part) {
+                    AnalysisJob other_job = job;
+                    other_job.plan.block_size = 7;
+                    other_job.plan.threads = part;
+                    const LikelihoodModel other_model(other_job.data);
                     ReferenceSamples other;
-                    const ReplicateSummary summary =
-                        draw_reference_samples(model, SamplingPlan{REPLICATES, 7, part, plan.generator, true}, random,
-                                               replicate_share(REPLICATES, part, parts), other, nullptr);
+                    const ReplicateSummary summary = draw_reference_samples(
+                        other_job, other_model, replicate_share(REPLICATES, part, parts), other, nullptr);
                     others_stopped += summary.fits_stopped_by_limit;
-                    for (auto [into, from] : {std::pair{&samples.inputted_r_samples, &other.inputted_r_samples},
-                                              {&samples.inputted_t_samples, &other.inputted_t_samples},
-                                              {&samples.zero_t_samples, &other.zero_t_samples},
-                                              {&samples.joint_statistic_samples, &other.joint_statistic_samples},
-                                              {&samples.free_r_zero_t_samples, &other.free_r_zero_t_samples}})
-                        into->insert(into->end(), from->begin(), from->end());
+                    ASSERT_EQ(other.kept.size(), samples.kept.size());
+                    for (std::size_t i = 0; i < samples.kept.size(); ++i)
+                        samples.kept[i].values.insert(samples.kept[i].values.end(), other.kept[i].values.begin(),
+                                                      other.kept[i].values.end());
                 }
                 own_summary.fits_stopped_by_limit += others_stopped;
             },
@@ -367,19 +505,14 @@ TEST(BuildReferenceSamples, SharedReplicatesGiveThePlainLoopsSamples) {
         ReferenceSamples samples;
         std::vector<int> reports;
         const ReplicateSummary summary =
-            build_reference_samples(model, plan, random, samples, [&](int done) { reports.push_back(done); }, &sharing);
-        EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples) << parts;
-        EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples) << parts;
-        EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples) << parts;
-        EXPECT_EQ(samples.joint_statistic_samples, expected.joint_statistic_samples) << parts;
-        EXPECT_EQ(samples.free_r_zero_t_samples, free_r_alone.free_r_zero_t_samples) << parts;
+            build_reference_samples(job, model, samples, [&](int done) { reports.push_back(done); }, &sharing);
+        expect_same(plain(samples), expected, std::to_string(parts));
         EXPECT_EQ(summary.fits, 3 * REPLICATES);
-        EXPECT_EQ(summary.free_r_draws, static_cast<std::uint64_t>(REPLICATES) * 28u);
         // Told through all_done, then the gathering, then the end.
         ASSERT_GE(reports.size(), 3u);
         EXPECT_EQ(reports.back(), REPLICATES);
         EXPECT_EQ(reports[reports.size() - 2], REPLICATES - 1);
-        EXPECT_GT(reports[reports.size() - 3], sharing.own.count) << parts;
+        EXPECT_GT(reports[reports.size() - 3], 0) << parts;
         EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
     }
 }
@@ -388,18 +521,21 @@ TEST(BuildReferenceSamples, SharedReplicatesGiveThePlainLoopsSamples) {
 // the samples and the summary that the gathering gives.
 TEST(BuildReferenceSamples, AnEmptyOwnRangeTakesTheGatheredSamplesAndSummary) {
     const DataSet data = testing::data_set("1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4\n");
-    const LikelihoodModel model(data);
     constexpr int REPLICATES = 301;
     RandomSource expected_random;
     seed_random(expected_random, 5150u);
-    const ReferenceSamples expected = sequential_samples(model, REPLICATES, expected_random);
-    RandomSource random;
-    seed_random(random, 5150u);
+    const PlainSamples expected = sequential_samples(LikelihoodModel(data), REPLICATES, expected_random);
+    const AnalysisJob job = job_of(data, REPLICATES, 0, 1, 5150u);
+    const LikelihoodModel model(job.data);
     const SampleSharing sharing{
         ReplicateRange{0, 0}, [&](ReferenceSamples& samples, ReplicateSummary& summary, const ReplicateProgress&) {
-            EXPECT_TRUE(samples.inputted_r_samples.empty());
-            const ReplicateSummary other = draw_reference_samples(model, SamplingPlan{REPLICATES, 7, 2}, random,
-                                                                  {0, REPLICATES}, samples, nullptr);
+            EXPECT_TRUE(samples.of(1, Statistic::r).empty());
+            AnalysisJob other_job = job;
+            other_job.plan.block_size = 7;
+            other_job.plan.threads = 2;
+            const LikelihoodModel other_model(other_job.data);
+            const ReplicateSummary other =
+                draw_reference_samples(other_job, other_model, {0, REPLICATES}, samples, nullptr);
             summary.fits_stopped_by_limit += other.fits_stopped_by_limit;
             summary.threads = other.threads;
             summary.blocks = other.blocks;
@@ -407,12 +543,9 @@ TEST(BuildReferenceSamples, AnEmptyOwnRangeTakesTheGatheredSamplesAndSummary) {
         }};
     ReferenceSamples samples;
     std::vector<int> reports;
-    const ReplicateSummary summary = build_reference_samples(
-        model, {REPLICATES, 0, 1}, random, samples, [&](int done) { reports.push_back(done); }, &sharing);
-    EXPECT_EQ(samples.inputted_r_samples, expected.inputted_r_samples);
-    EXPECT_EQ(samples.inputted_t_samples, expected.inputted_t_samples);
-    EXPECT_EQ(samples.zero_t_samples, expected.zero_t_samples);
-    EXPECT_EQ(samples.joint_statistic_samples, expected.joint_statistic_samples);
+    const ReplicateSummary summary =
+        build_reference_samples(job, model, samples, [&](int done) { reports.push_back(done); }, &sharing);
+    expect_same(plain(samples), expected, "gathered");
     EXPECT_EQ(summary.fits, 2 * REPLICATES);
     EXPECT_EQ(summary.blocks, 43);  // 301 in blocks of 7
     EXPECT_EQ(summary.block_size, 7);
@@ -420,14 +553,13 @@ TEST(BuildReferenceSamples, AnEmptyOwnRangeTakesTheGatheredSamplesAndSummary) {
 }
 
 TEST(BuildReferenceSamples, EntriesAreNeverNegative) {
-    const DataSet data = testing::data_set("1 2 2\n1 3 0 9\n2 1 5 0\n");
-    const LikelihoodModel model(data);
-    RandomSource random;
+    const AnalysisJob job = job_of(testing::data_set("1 2 2\n1 3 0 9\n2 1 5 0\n"), 500, 50, 2, 1u);
+    const LikelihoodModel model(job.data);
     ReferenceSamples samples;
-    build_reference_samples(model, {500, 50, 2}, random, samples, {});
-    EXPECT_GE(samples.inputted_r_samples.front(), 0.0);
-    EXPECT_GE(samples.inputted_t_samples.front(), 0.0);
-    EXPECT_GE(samples.zero_t_samples.front(), 0.0);
+    build_reference_samples(job, model, samples, {});
+    EXPECT_GE(samples.of(1, Statistic::r).front(), 0.0);
+    EXPECT_GE(samples.of(1, Statistic::t).front(), 0.0);
+    EXPECT_GE(samples.of(0, Statistic::t).front(), 0.0);
 }
 
 // Up to the largest replicate count the command line takes, where
@@ -452,15 +584,14 @@ TEST(BuildReferenceSamples, BlockCountsUpToTheLargestReplicateCount) {
 // caller. Which thread first reports progress is up to the scheduler, so the
 // build is repeated until a worker other than the caller's thread has thrown.
 TEST(BuildReferenceSamples, AnExceptionOnAWorkerThreadReachesTheCaller) {
-    const DataSet data = testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n");
-    const LikelihoodModel model(data);
+    const AnalysisJob job = job_of(testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n"), 40, 1, 4, 1u);
+    const LikelihoodModel model(job.data);
     const std::thread::id caller = std::this_thread::get_id();
     int thrown_by_workers = 0;
     for (int attempt = 0; attempt < 50 && thrown_by_workers < 3; ++attempt) {
-        RandomSource random;
         ReferenceSamples samples;
         bool thrown_by_worker = false;
-        EXPECT_THROW(build_reference_samples(model, {40, 1, 4}, random, samples,
+        EXPECT_THROW(build_reference_samples(job, model, samples,
                                              [&](int done) {
                                                  if (done == 0) return;
                                                  thrown_by_worker = std::this_thread::get_id() != caller;
@@ -472,28 +603,25 @@ TEST(BuildReferenceSamples, AnExceptionOnAWorkerThreadReachesTheCaller) {
     EXPECT_GT(thrown_by_workers, 0);
 }
 
-// The third set of a free-r test is told as the first sets' end, never going
-// back, and a progress call that throws during it stops it too.
-TEST(BuildReferenceSamples, TheFreeRSetTellsProgressAndCanBeStopped) {
-    const DataSet data = testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n");
-    const LikelihoodModel model(data);
-    // One thread, for the count of calls: on two, blocks that finish out of
-    // order extend the finished run together, with one call.
-    SamplingPlan plan{60, 5, 1};
-    plan.free_r_test = true;
-    RandomSource random;
+// With a phase after the first, the progress counts each phase's replicates
+// by its share of the hypotheses: on one thread, 12 blocks of 5 of 60
+// replicates under two hypotheses, then 12 under one, tell 10, 20, .., 40
+// (two thirds of 60), then 41, 43, .., 60, never going back; and a progress
+// call that throws during the later phase stops it too.
+TEST(BuildReferenceSamples, ProgressCountsEveryPhase) {
+    const AnalysisJob job = job_of(testing::data_set("1 1 2\n1 2 3 4\n2 1 4 3\n"), 60, 5, 1, 1u, true);
+    const LikelihoodModel model(job.data);
     ReferenceSamples samples;
     std::vector<int> reports;
-    build_reference_samples(model, plan, random, samples, [&](int done) { reports.push_back(done); });
-    ASSERT_GT(reports.size(), 12u + 12u) << "too few calls for two phases of 12 blocks";
-    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
-    EXPECT_EQ(std::count(reports.begin(), reports.end(), 60), 1 + 12);
+    build_reference_samples(job, model, samples, [&](int done) { reports.push_back(done); });
+    std::vector<int> expected = {0};
+    for (int block = 1; block <= 12; ++block) expected.push_back(2 * 5 * block / 3);
+    for (int block = 1; block <= 12; ++block) expected.push_back((2 * 60 + 5 * block) / 3);
+    EXPECT_EQ(reports, expected);
 
-    int calls_at_the_end = 0;
-    EXPECT_THROW(build_reference_samples(model, plan, random, samples,
+    EXPECT_THROW(build_reference_samples(job, model, samples,
                                          [&](int done) {
-                                             if (done == 60 && ++calls_at_the_end == 3)
-                                                 throw std::runtime_error("stopped");
+                                             if (done > 50) throw std::runtime_error("stopped");
                                          }),
                  std::runtime_error);
 }

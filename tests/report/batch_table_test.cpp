@@ -7,11 +7,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace raffle {
 namespace {
+
+// The tail tests every run makes.
+const std::vector<std::string_view> TESTS = {"r", "t", "t_zero"};
 
 // The fields of one CSV line (RFC 4180: a quoted field's quotes doubled),
 // read without the table's own code.
@@ -57,8 +61,8 @@ TEST(BatchTable, TextThatWouldStartAFormulaIsMarkedAsText) {
         BatchTableEntry entry;
         entry.file = c.text;
         entry.error = c.text;
-        const std::vector<std::string> fields = csv_fields(batch_table_row(entry, false));
-        ASSERT_EQ(fields.size(), csv_fields(batch_table_header(false)).size()) << c.text;
+        const std::vector<std::string> fields = csv_fields(batch_table_row(entry, TESTS));
+        ASSERT_EQ(fields.size(), csv_fields(batch_table_header(TESTS)).size()) << c.text;
         EXPECT_EQ(fields.front(), c.read);
         EXPECT_EQ(fields.back(), c.read);
     }
@@ -69,7 +73,10 @@ TEST(BatchTable, NegativeNumbersStayNumbers) {
     data.r0 = -0.5f;
     TailTests tests;
     tests.observed.t = -0.25;
-    tests.t_test.p = 0.5;
+    MonteCarloTest t_test;
+    t_test.name = "t";
+    t_test.test.p = 0.5;
+    tests.tests.push_back(t_test);
     const ObservedStatistics statistics;
     const JointTest joint;
     const std::vector<RunWarning> warnings;
@@ -81,8 +88,8 @@ TEST(BatchTable, NegativeNumbersStayNumbers) {
     entry.joint = &joint;
     entry.warnings = &warnings;
 
-    const std::vector<std::string> columns = csv_fields(batch_table_header(false));
-    const std::vector<std::string> fields = csv_fields(batch_table_row(entry, false));
+    const std::vector<std::string> columns = csv_fields(batch_table_header(TESTS));
+    const std::vector<std::string> fields = csv_fields(batch_table_row(entry, TESTS));
     ASSERT_EQ(fields.size(), columns.size());
     const auto field = [&](const std::string& column) {
         for (std::size_t i = 0; i < columns.size(); ++i)
@@ -98,7 +105,7 @@ TEST(BatchTable, NegativeNumbersStayNumbers) {
 // freedom below 1 mean nothing and are left empty, as the p-values they
 // would give.
 TEST(BatchTable, TheGroupBesideTheFileAndDegreesOfFreedomOnlyWhereTheyMeanSomething) {
-    const std::vector<std::string> columns = csv_fields(batch_table_header(false));
+    const std::vector<std::string> columns = csv_fields(batch_table_header(TESTS));
     ASSERT_GE(columns.size(), 2u);
     EXPECT_EQ(columns[0], "file");
     EXPECT_EQ(columns[1], "group");
@@ -120,7 +127,7 @@ TEST(BatchTable, TheGroupBesideTheFileAndDegreesOfFreedomOnlyWhereTheyMeanSometh
             entry.statistics = &statistics;
             entry.joint = &joint;
             entry.warnings = &warnings;
-            const std::vector<std::string> fields = csv_fields(batch_table_row(entry, false));
+            const std::vector<std::string> fields = csv_fields(batch_table_row(entry, TESTS));
             ASSERT_EQ(fields.size(), columns.size());
             EXPECT_EQ(fields[0], "long.csv");
             EXPECT_EQ(fields[1], group ? "'=s1" : "");
@@ -136,7 +143,7 @@ TEST(BatchTable, TheGroupBesideTheFileAndDegreesOfFreedomOnlyWhereTheyMeanSometh
     refused.file = "long.csv";
     refused.group = "s2";
     refused.error = "long.csv[g=s2]: nothing to test";
-    const std::vector<std::string> fields = csv_fields(batch_table_row(refused, false));
+    const std::vector<std::string> fields = csv_fields(batch_table_row(refused, TESTS));
     EXPECT_EQ(fields[1], "s2");
     EXPECT_EQ(fields.back(), "long.csv[g=s2]: nothing to test");
 }

@@ -21,7 +21,9 @@
 
 #include "inference/data_set_analysis.h"
 #include "inference/tail_tests.h"
+#include "inference/tested_hypotheses.h"
 #include "support/data_sets.h"
+#include "support/program_samples.h"
 
 namespace raffle {
 namespace {
@@ -280,28 +282,36 @@ std::vector<double> spread_sample(double centre, double half, int count = 400) {
     return values;
 }
 
+using Drawn = testing::ProgramSamples;
+
+Drawn drawn(const DataSet& data, const std::vector<double>& r, const std::vector<double>& t,
+            const std::vector<double>& zero_t, const std::optional<std::vector<double>>& free_r_t = std::nullopt) {
+    return testing::program_samples(data, r, t, zero_t, free_r_t);
+}
+
 // (With a fourth sample, of the test of t = 0 with r free, a fourth panel.)
 TEST(ReferencePlot, ThreePanelsWithTheirLinesShadedTailsAndPValues) {
     const DataSet data = testing::data_set("1 1.5 1\n1 1 3 4\n");
-    ReferenceSamples samples{spread_sample(1.2, 1.0), spread_sample(1.6, 1.0), spread_sample(0.4, 0.4)};
-    samples.free_r_zero_t_samples = spread_sample(1.5, 1.0);
+    const Drawn run = drawn(data, spread_sample(1.2, 1.0), spread_sample(1.6, 1.0), spread_sample(0.4, 0.4),
+                            spread_sample(1.5, 1.0));
     // r above its sample's middle (upper tail), t below (lower tail), and t
     // beyond every value of the zero null's sample (an empty tail); one
     // estimate falls exactly on a sample value, which the tail takes in.
-    const Estimates observed{1.5, samples.inputted_t_samples[90], 0, false};
-    const TailTests tests = tail_tests(data, observed, samples);
-    ASSERT_EQ(tests.t_test.tail, Tail::lower);
-    ASSERT_EQ(tests.t_test.count, 91);
-    ASSERT_EQ(tests.zero_t_test.count, 0);
+    const Estimates observed{1.5, spread_sample(1.6, 1.0)[90], 0, false};
+    const TailTests tests = tail_tests(run.job, observed, run.samples);
+    ASSERT_EQ(tests.named(T_TEST).test.tail, Tail::lower);
+    ASSERT_EQ(tests.named(T_TEST).test.count, 91);
+    ASSERT_EQ(tests.named(ZERO_T_TEST).test.count, 0);
 
-    const Picture picture = parse_svg(reference_plot_svg(data, tests, samples));
+    const Picture picture = parse_svg(reference_plot_svg(tests, run.samples));
     ASSERT_TRUE(picture.well_formed);
     EXPECT_EQ(picture.root, "svg");
     ASSERT_EQ(picture.panel_ids, (std::vector<std::string>{"r-under-null", "t-under-null", "t-under-zero-null",
                                                            "t-under-free-r-zero-null"}));
-    ASSERT_GT(tests.free_r_zero_t_test.count, 0);
+    ASSERT_GT(tests.named(FREE_R_ZERO_T_TEST).test.count, 0);
 
-    const TailTest* panel_tests[] = {&tests.r_test, &tests.t_test, &tests.zero_t_test, &tests.free_r_zero_t_test};
+    const TailTest* panel_tests[] = {&tests.named(R_TEST).test, &tests.named(T_TEST).test,
+                                     &tests.named(ZERO_T_TEST).test, &tests.named(FREE_R_ZERO_T_TEST).test};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(picture.panel_ids[static_cast<std::size_t>(i)]);
         const PanelSeen& panel = picture.panels.at(picture.panel_ids[static_cast<std::size_t>(i)]);
@@ -329,10 +339,10 @@ TEST(ReferencePlot, ThreePanelsWithTheirLinesShadedTailsAndPValues) {
 
 TEST(ReferencePlot, EqualSamplesAndANonFiniteEstimateStillMakeAPicture) {
     const DataSet data = testing::data_set("1 1 0\n");
-    const ReferenceSamples samples{std::vector<double>(50, 100.0), std::vector<double>(50, 0.01),
-                                   std::vector<double>(50, 0.01)};
+    const Drawn run =
+        drawn(data, std::vector<double>(50, 100.0), std::vector<double>(50, 0.01), std::vector<double>(50, 0.01));
     const Estimates observed{100.0, std::nan(""), 0, false};
-    const Picture picture = parse_svg(reference_plot_svg(data, tail_tests(data, observed, samples), samples));
+    const Picture picture = parse_svg(reference_plot_svg(tail_tests(run.job, observed, run.samples), run.samples));
     ASSERT_TRUE(picture.well_formed);
     ASSERT_EQ(picture.panel_ids.size(), 3u);
     EXPECT_EQ(picture.panels.at("r-under-null").of("observed").size(), 1u);
@@ -352,7 +362,7 @@ TEST(ReferencePlot, ReplicatesOfTAtZeroMakeABarOfTheirOwn) {
     t_sample.insert(t_sample.end(), 20, 5e-5);   // within the search's noise of 0
     t_sample.insert(t_sample.end(), 10, 2e-4);   // beyond it: in the histogram
     for (int i = 0; i < 100; ++i) t_sample.push_back(0.1 + 0.009 * i);
-    const ReferenceSamples samples{spread_sample(1.0, 0.5, 430), t_sample, t_sample};
+    const Drawn run = drawn(data, spread_sample(1.0, 0.5, 430), t_sample, t_sample);
     struct Case {
         double t;
         const char* panel;
@@ -365,11 +375,12 @@ TEST(ReferencePlot, ReplicatesOfTAtZeroMakeABarOfTheirOwn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.panel) + " at t = " + std::to_string(c.t));
-        const TailTests tests = tail_tests(data, Estimates{1.0, c.t, 0, false}, samples);
-        const Picture picture = parse_svg(reference_plot_svg(data, tests, samples));
+        const TailTests tests = tail_tests(run.job, Estimates{1.0, c.t, 0, false}, run.samples);
+        const Picture picture = parse_svg(reference_plot_svg(tests, run.samples));
         ASSERT_TRUE(picture.well_formed);
         const PanelSeen& panel = picture.panels.at(c.panel);
-        const TailTest& test = std::string(c.panel) == "t-under-null" ? tests.t_test : tests.zero_t_test;
+        const TailTest& test =
+            tests.named(std::string(c.panel) == "t-under-null" ? T_TEST : ZERO_T_TEST).test;
 
         std::vector<Bar> at_zero;
         double histogram_left = 1e300;
@@ -411,9 +422,9 @@ TEST(ReferencePlot, ReplicatesOfTAtZeroMakeABarOfTheirOwn) {
         EXPECT_EQ(collisions(picture), std::vector<std::string>{});
     }
     // No bar of its own for r, nor where no t is at 0.
-    const ReferenceSamples none_at_zero{spread_sample(1.0, 0.5), spread_sample(1.0, 0.5), spread_sample(1.0, 0.5)};
-    const Picture picture = parse_svg(
-        reference_plot_svg(data, tail_tests(data, Estimates{1.0, 1.0, 0, false}, none_at_zero), none_at_zero));
+    const Drawn none_at_zero = drawn(data, spread_sample(1.0, 0.5), spread_sample(1.0, 0.5), spread_sample(1.0, 0.5));
+    const Picture picture = parse_svg(reference_plot_svg(
+        tail_tests(none_at_zero.job, Estimates{1.0, 1.0, 0, false}, none_at_zero.samples), none_at_zero.samples));
     for (const auto& [id, panel] : picture.panels) {
         for (const Bar& bar : panel.bars) EXPECT_FALSE(bar.at_zero) << id;
         EXPECT_TRUE(panel.texts_of("at-zero-label").empty()) << id;
@@ -431,23 +442,19 @@ std::string file_text(const std::string& relative) {
 }
 
 struct RealRun {
-    DataSet data;
     TailTests tests;
     ReferenceSamples samples;
 };
 
 RealRun real_run(const std::string& data_text, int replicates, bool free_r_test = false) {
-    RealRun run{testing::data_set(data_text), {}, {}};
-    const LikelihoodModel model(run.data);
     SamplingPlan plan;
     plan.replicates = replicates;
     plan.threads = 2;
-    plan.free_r_test = free_r_test;
-    const GeneratorChoice generator = choose_analysis_generator(run.data, plan, std::nullopt);
-    std::optional<DataSetAnalysis> found = analyse_data_set(7, plan, model, generator, [](int) {});
-    run.tests = found->tests;
-    run.samples = std::move(found->samples);
-    return run;
+    const AnalysisJob job =
+        analysis_job(RunSeed{7}, plan, std::nullopt, TestOptions{free_r_test}, testing::data_set(data_text));
+    const LikelihoodModel model(job.data);
+    std::optional<DataSetAnalysis> found = analyse_data_set(job, model, [](int) {});
+    return {found->tests, std::move(found->samples)};
 }
 
 TEST(ReferencePlot, NoTextMeetsAnotherABarOrALineOnRealRuns) {
@@ -471,7 +478,7 @@ TEST(ReferencePlot, NoTextMeetsAnotherABarOrALineOnRealRuns) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.data.empty());
         const RealRun run = real_run(c.data, c.replicates, c.free_r_test);
-        const Picture picture = parse_svg(reference_plot_svg(run.data, run.tests, run.samples));
+        const Picture picture = parse_svg(reference_plot_svg(run.tests, run.samples));
         ASSERT_TRUE(picture.well_formed);
         EXPECT_EQ(collisions(picture), std::vector<std::string>{});
         // Every panel shows its estimate and its null, with their labels.
@@ -495,10 +502,15 @@ TEST(ReferencePlot, NoTextMeetsAnotherABarOrALineInCrowdedLayouts) {
     std::vector<double> mostly_zero(200, 0.0);
     const std::vector<double> spread = spread_sample(0.6, 0.5);
     mostly_zero.insert(mostly_zero.end(), spread.begin(), spread.end());
+    struct Samples {
+        std::vector<double> r;
+        std::vector<double> t;
+        std::vector<double> zero_t;
+    };
     struct Case {
         const char* name;
         const char* header;
-        ReferenceSamples samples;
+        Samples samples;
         Estimates observed;
     };
     const Case cases[] = {
@@ -522,9 +534,9 @@ TEST(ReferencePlot, NoTextMeetsAnotherABarOrALineInCrowdedLayouts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const DataSet data = testing::data_set(c.header);
-        const TailTests tests = tail_tests(data, c.observed, c.samples);
-        const Picture picture = parse_svg(reference_plot_svg(data, tests, c.samples));
+        const Drawn run = drawn(testing::data_set(c.header), c.samples.r, c.samples.t, c.samples.zero_t);
+        const TailTests tests = tail_tests(run.job, c.observed, run.samples);
+        const Picture picture = parse_svg(reference_plot_svg(tests, run.samples));
         ASSERT_TRUE(picture.well_formed);
         EXPECT_EQ(collisions(picture), std::vector<std::string>{});
         for (const auto& [id, panel] : picture.panels) EXPECT_EQ(panel.of("null").size(), 1u) << id;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "inference/tested_hypotheses.h"
+
 namespace raffle {
 namespace {
 
@@ -37,9 +39,9 @@ struct Figures {
         tests.observed.r = 1.0039;
         tests.observed.t = 1.1232;
         tests.replicates = 100000;
-        tests.r_test = {Tail::upper, 48739, 0.48739};
-        tests.t_test = {Tail::lower, 17331, 0.17331};
-        tests.zero_t_test = {Tail::upper, 5, 0.00005};
+        add(R_TEST, INPUTTED_HYPOTHESIS, {Tail::upper, 48739, 0.48739});
+        add(T_TEST, INPUTTED_HYPOTHESIS, {Tail::lower, 17331, 0.17331});
+        add(ZERO_T_TEST, ZERO_T_HYPOTHESIS, {Tail::upper, 5, 0.00005});
         ProfileIntervals& intervals = statistics.intervals;
         intervals.r = {{true, 0.82081}, {true, 1.2279}};
         intervals.t = {{true, 0.87812}, {true, 1.38}};
@@ -47,9 +49,26 @@ struct Figures {
         fit = {true, "", 1.0039, 1.1232, 12, 10, 1.1984, 0.99963, 1.2041, 0.99962, 0.12041};
         joint = {0.94981, {Tail::upper, 62402, 0.62402}, 100000, 0.62196};
     }
-    std::string text() const {
-        return run_summary_text({data, tests, statistics, joint, warnings, 42u, "classic", name});
+    // A test of the hypothesis; its null is set from the data (or, for the
+    // free-r test, from free_r) as the summary is made.
+    void add(std::string_view test_name, std::string_view hypothesis, TailTest test) {
+        MonteCarloTest made;
+        made.name = test_name;
+        made.hypothesis_name = hypothesis;
+        made.test = test;
+        tests.tests.push_back(made);
     }
+    TailTest& test(std::string_view test_name) { return const_cast<MonteCarloTest&>(tests.named(test_name)).test; }
+    std::string text() const {
+        TailTests shown = tests;
+        for (MonteCarloTest& made : shown.tests) {
+            if (made.hypothesis_name == INPUTTED_HYPOTHESIS) made.null = {data.r0, data.t0};
+            if (made.hypothesis_name == ZERO_T_HYPOTHESIS) made.null = {data.r0, 0.0};
+            if (made.hypothesis_name == FREE_R_ZERO_T_HYPOTHESIS) made.null = {free_r, 0.0};
+        }
+        return run_summary_text({data, shown, statistics, joint, warnings, 42u, "classic", name});
+    }
+    double free_r = 0.0;
 };
 
 RunWarning warning_of(WarningKind kind) {
@@ -118,7 +137,7 @@ struct FormCase {
 
 const FormCase FORM_CASES[] = {
     {"count of 0: below 1/(B + 1), no standard error, Wilson's upper end",
-     [](Figures& f) { f.tests.zero_t_test = {Tail::upper, 0, 0.0}; },
+     [](Figures& f) { f.test(ZERO_T_TEST) = {Tail::upper, 0, 0.0}; },
      {"t = 0       (r0, 0)   upper      0  < 1e-05        -    1.000e-05",
       "For a count of 0, p = 0 is shown as below 1/(B + 1); its standard error is 0",
       "there and says nothing (\"-\"), and p's 95% interval (Wilson) is 0 to 3.841e-05."}},
@@ -131,9 +150,9 @@ const FormCase FORM_CASES[] = {
     {"another B: its own bound, and the joint test's B said",
      [](Figures& f) {
          f.tests.replicates = 20000;
-         f.tests.r_test = {Tail::upper, 9747, 0.48735};
-         f.tests.t_test = {Tail::lower, 3466, 0.1733};
-         f.tests.zero_t_test = {Tail::upper, 0, 0.0};
+         f.test(R_TEST) = {Tail::upper, 9747, 0.48735};
+         f.test(T_TEST) = {Tail::lower, 3466, 0.1733};
+         f.test(ZERO_T_TEST) = {Tail::upper, 0, 0.0};
          f.joint = {0.5, {Tail::upper, 0, 0.0}, 999, 0.7788};
      },
      {"Monte Carlo tests, B = 20000 replicates under each null:",
@@ -177,9 +196,8 @@ const FormCase FORM_CASES[] = {
      {"Goodness of fit: no degrees of freedom (2 rows with trials)."}, {"Deviance"}},
     {"the free-r test: a row and its null's value",
      [](Figures& f) {
-         f.tests.has_free_r_test = true;
-         f.tests.free_r = 0.97878;
-         f.tests.free_r_zero_t_test = {Tail::upper, 12, 0.00012};
+         f.free_r = 0.97878;
+         f.add(FREE_R_ZERO_T_TEST, FREE_R_ZERO_T_HYPOTHESIS, {Tail::upper, 12, 0.00012});
      },
      {"t = 0, r free  (r~, 0)   upper     12  0.0001200  3.5e-05    0.0001300",
       "Null hypotheses: (r0, t0) = (1, 1), (r0, 0) = (1, 0), (r~, 0) = (0.9788, 0), r~",
@@ -311,12 +329,11 @@ TEST(RunSummary, NoLinePassesEightyColumns) {
             f.tests.observed = {value, -value};
             f.tests.replicates = replicates;
             const int counts[] = {0, 1, replicates / 2, replicates - 1, replicates};
-            f.tests.r_test = {Tail::lower, counts[checked % 5], 1e-9};
-            f.tests.t_test = {Tail::upper, counts[(checked + 1) % 5], 0.123456};
-            f.tests.zero_t_test = {Tail::upper, counts[(checked + 2) % 5], 1.0};
-            f.tests.has_free_r_test = true;
-            f.tests.free_r = value;
-            f.tests.free_r_zero_t_test = {Tail::upper, counts[(checked + 3) % 5], 0.5};
+            f.test(R_TEST) = {Tail::lower, counts[checked % 5], 1e-9};
+            f.test(T_TEST) = {Tail::upper, counts[(checked + 1) % 5], 0.123456};
+            f.test(ZERO_T_TEST) = {Tail::upper, counts[(checked + 2) % 5], 1.0};
+            f.free_r = value;
+            f.add(FREE_R_ZERO_T_TEST, FREE_R_ZERO_T_HYPOTHESIS, {Tail::upper, counts[(checked + 3) % 5], 0.5});
             f.joint = {value, {Tail::upper, counts[(checked + 4) % 5], 0.5}, replicates - (checked % 2), 0.0};
             f.statistics.intervals.r = {{false, value}, {false, -value}};
             f.statistics.intervals.t = {{true, value}, {false, value}};

@@ -14,7 +14,7 @@ namespace raffle {
 namespace {
 
 std::vector<RunWarning> warnings_for(const DataSet& data, const Estimates& observed,
-                                     const ReplicateSummary& replicates = {200000, 0}) {
+                                     const ReplicateSummary& replicates = {200000, 0, GeneratorKind::classic, 2}) {
     const LikelihoodModel model(data);
     ObservedFit fit = fit_observed(model);
     fit.estimates = observed;

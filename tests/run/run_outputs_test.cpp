@@ -34,13 +34,13 @@ struct InProcessRun {
                  bool summary = false, bool free_r_test = false) {
         testing::write_bytes(directory.path() / DATA_FILE_NAME, data);
         RunRequest request;
-        request.seed = 20240607u;
+        request.seed = RunSeed{20240607u};
         request.directory = directory.path();
         request.plan = {replicates, 50, 2};
         request.wait_for_key = false;
         request.json_to_standard_output = json_on_standard_output;
         request.summary = summary;
-        request.plan.free_r_test = free_r_test;
+        request.tests.free_r_test = free_r_test;
         if (!json_on_standard_output) {
             request.json = "report.json";
             request.samples = "samples.csv";
@@ -322,7 +322,7 @@ TEST(RunOutputs, ARequestedFileThatCannotBeWrittenEndsWithStatusOne) {
     testing::TemporaryDirectory directory;
     testing::write_bytes(directory.path() / DATA_FILE_NAME, "1 1 0\n");
     RunRequest request;
-    request.seed = 5u;
+    request.seed = RunSeed{5u};
     request.directory = directory.path();
     request.plan = {10, 5, 1};
     request.json = "gone/report.json";

@@ -27,7 +27,7 @@ TEST(RunProgram, ACompletedRunPrintsItsPiecesInOrderAndEndsWithTheKey) {
     testing::TemporaryDirectory directory;
     testing::write_bytes(directory.path() / DATA_FILE_NAME, "1 1 0\n");
     testing::RecordingConsole console(113);
-    EXPECT_EQ(run_program(7u, directory.path(), console), 113);
+    EXPECT_EQ(run_program(RunSeed{7u}, directory.path(), console), 113);
     EXPECT_EQ(console.key_reads(), 1);
     std::string countdown;
     for (int value = 100; value >= 1; --value) {
@@ -70,7 +70,7 @@ TEST(RunProgram, DataProblemsEndTheRunAtOnce) {
         }
         testing::write_bytes(directory.path() / RESULTS_FILE_NAME, "earlier results");
         testing::RecordingConsole console(113);
-        EXPECT_EQ(run_program(7u, directory.path(), console), 1) << c.name;
+        EXPECT_EQ(run_program(RunSeed{7u}, directory.path(), console), 1) << c.name;
         EXPECT_EQ(console.key_reads(), 0) << c.name;
         // Why the run ended goes apart from the results, to standard error.
         EXPECT_NE(console.warnings().find(c.message_part), std::string::npos) << c.name << ": " << console.warnings();
@@ -93,7 +93,7 @@ TEST(RunProgram, AResultsFileThatCannotBeWrittenEndsTheRunBeforeTheReplicates) {
     fs::create_directory(directory.path() / RESULTS_FILE_NAME);
     testing::write_bytes(directory.path() / RESULTS_FILE_NAME / "keep", "x");
     testing::RecordingConsole console(113);
-    EXPECT_EQ(run_program(7u, directory.path(), console), 1);
+    EXPECT_EQ(run_program(RunSeed{7u}, directory.path(), console), 1);
     EXPECT_EQ(console.key_reads(), 0);
     EXPECT_EQ(console.text(), "Cannot write results.txt: " + std::generic_category().message(EISDIR) + "\n");
     EXPECT_EQ(testing::read_bytes(directory.path() / RESULTS_FILE_NAME / "keep"), "x");
@@ -109,7 +109,7 @@ QuietRun quiet_run(const std::string& data, std::uint32_t seed, int replicates,
     testing::TemporaryDirectory directory;
     testing::write_bytes(directory.path() / DATA_FILE_NAME, data);
     RunRequest request;
-    request.seed = seed;
+    request.seed = RunSeed{seed};
     request.directory = directory.path();
     request.plan.replicates = replicates;
     request.generator = generator;

@@ -18,7 +18,7 @@ TEST(PrepareRun, DefaultsTakeTheClocksSeedEveryProcessorAndTheWorkingDirectory) 
     testing::TemporaryDirectory directory;
     const RunSetup setup = prepare_run({}, directory.path(), 1234u, 6);
     ASSERT_TRUE(setup.request) << setup.message;
-    EXPECT_EQ(setup.request->seed, 1234u);
+    EXPECT_EQ(setup.request->seed, RunSeed{1234u});
     EXPECT_TRUE(setup.request->seed_from_clock);
     EXPECT_EQ(setup.request->directory, directory.path());
     EXPECT_EQ(setup.request->plan.replicates, 100000);
@@ -42,7 +42,7 @@ TEST(PrepareRun, SettingsAndFileNamesCarryOver) {
     settings.plot = (directory.path() / "plot.svg").string();
     const RunSetup setup = prepare_run(settings, directory.path(), 1234u, 6);
     ASSERT_TRUE(setup.request) << setup.message;
-    EXPECT_EQ(setup.request->seed, 0u);
+    EXPECT_EQ(setup.request->seed, RunSeed{0u});
     EXPECT_FALSE(setup.request->seed_from_clock);
     EXPECT_EQ(setup.request->plan.replicates, 7);
     EXPECT_EQ(setup.request->plan.threads, 3);

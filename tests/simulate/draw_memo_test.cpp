@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "estimate/deterministic_math.h"
+#include "simulate/binomial_draw.h"
 
 namespace raffle {
 namespace {

@@ -14,12 +14,19 @@
 namespace raffle {
 namespace {
 
-// The classic draws of any replicate, in any order, are those of one source
-// running on through the replicates, zero null before inputted null.
+// The second of two nulls that take turns replicate by replicate.
+NullStream second_of_two(const DataSet& data) {
+    const std::uint64_t draws = draws_per_simulation(data);
+    return {1, draws, 2 * draws};
+}
+
+// Two nulls that take turns, D = 28 draws each (first 0 and D, stride 2D):
+// the classic draws of any replicate, in any order, are those of one source
+// running on through the replicates, the first null before the second.
 TEST(NullDraws, ClassicReplicatesContinueOneSequence) {
     const DataSet data = testing::data_set("1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4\n");
-    const NullDraws zero(data, data.r0, 0.0, GeneratorKind::classic, 77u, zero_null_stream(data));
-    const NullDraws inputted(data, data.r0, data.t0, GeneratorKind::classic, 77u, inputted_null_stream(data));
+    const NullDraws zero(data, data.r0, 0.0, GeneratorKind::classic, RunSeed{77u}, NullStream{0, 0, 56});
+    const NullDraws inputted(data, data.r0, data.t0, GeneratorKind::classic, RunSeed{77u}, NullStream{1, 28, 56});
     RandomSource random;
     seed_random(random, 77u);
     Counts expected(3), counts(3);
@@ -43,7 +50,7 @@ TEST(NullDraws, ClassicReplicatesContinueOneSequence) {
 TEST(NullDraws, ClassicDrawsInPiecesAreTheWholeDraws) {
     const DataSet data = testing::data_set("1 1 2\n1 2 3 4\n2 1 2097160 2097160\n");
     ASSERT_GT(draws_per_simulation(data), static_cast<std::uint64_t>(STOP_CHECK_TRIALS));
-    const NullDraws inputted(data, data.r0, data.t0, GeneratorKind::classic, 5u, inputted_null_stream(data));
+    const NullDraws inputted(data, data.r0, data.t0, GeneratorKind::classic, RunSeed{5u}, second_of_two(data));
     Counts whole(2), in_pieces(2);
     for (const std::uint32_t m : {0u, 3u}) {
         inputted.draw(m, whole);
@@ -59,7 +66,7 @@ TEST(NullDraws, ClassicDrawsInPiecesAreTheWholeDraws) {
 // AVX-512, more on narrower kernels) ends it unfinished, within a row.
 TEST(NullDraws, AStopEndsAClassicDrawWithinARow) {
     const DataSet data = testing::data_set("1 1 1\n1 2 1073741823 1073741824\n");
-    const NullDraws null(data, data.r0, data.t0, GeneratorKind::classic, 5u, inputted_null_stream(data));
+    const NullDraws null(data, data.r0, data.t0, GeneratorKind::classic, RunSeed{5u}, second_of_two(data));
     std::stop_source stop;
     const std::jthread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -81,8 +88,8 @@ TEST(PreciseCounts, SameOnEveryPlatform) {
         "0 2 1 0\n"
         "2 1 1073741823 1073741824\n"
         "1 4 0 0\n");
-    const NullDraws zero(data, data.r0, 0.0, GeneratorKind::precise, 20240601u, zero_null_stream(data));
-    const NullDraws inputted(data, data.r0, data.t0, GeneratorKind::precise, 20240601u, inputted_null_stream(data));
+    const NullDraws zero(data, data.r0, 0.0, GeneratorKind::precise, RunSeed{20240601u}, NullStream{0, 0, 0});
+    const NullDraws inputted(data, data.r0, data.t0, GeneratorKind::precise, RunSeed{20240601u}, NullStream{1, 0, 0});
     Counts counts(data.rows.size());
     inputted.draw(0, counts);
     EXPECT_EQ(counts, (Counts{505, 0, 3, 11, 838, 5, 0, 1431660811, 0}));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "estimate/lane_kernels.h"
-#include "simulate/count_simulation.h"
+#include "simulate/count_simulation_kernels.h"
 
 namespace raffle::testing {
 

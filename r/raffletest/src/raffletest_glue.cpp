@@ -39,7 +39,10 @@
 #include "inference/data_set_analysis.h"
 #include "inference/monte_carlo_error.h"
 #include "inference/sample_quantiles.h"
+#include "inference/tail_count.h"
+#include "inference/tested_hypotheses.h"
 #include "platform/memory.h"
+#include "replicate/analysis_job.h"
 #include "replicate/memory_plan.h"
 #include "report/batch_table.h"
 #include "report/memory_text.h"
@@ -117,11 +120,6 @@ DataSet data_set_from_columns(const Rcpp::NumericVector& x, const Rcpp::NumericV
 
 const char* tail_name(Tail tail) { return tail == Tail::upper ? "upper" : "lower"; }
 
-// The p that counts the observed data among the replicates, never 0.
-double p_plus_one(long long count, long long replicates) {
-    return static_cast<double>(count + 1) / static_cast<double>(replicates + 1);
-}
-
 Rcpp::List proportion_list(const TailTest& test, int replicates) {
     const ProportionError error = monte_carlo_error(test.count, replicates);
     return Rcpp::List::create(Rcpp::Named("tail") = tail_name(test.tail), Rcpp::Named("count") = test.count,
@@ -131,17 +129,18 @@ Rcpp::List proportion_list(const TailTest& test, int replicates) {
                               Rcpp::Named("upper") = error.upper);
 }
 
-Rcpp::List test_list(const char* name, const char* parameter, double null_r, double null_t, double estimate,
-                     const TailTest& test, int replicates, const std::vector<double>& sample) {
+Rcpp::List test_list(const MonteCarloTest& made, int replicates, const std::vector<double>& sample) {
     Rcpp::NumericVector quantiles(REPORTED_QUANTILES.size());
     Rcpp::NumericVector probabilities(REPORTED_QUANTILES.size());
     for (std::size_t i = 0; i < REPORTED_QUANTILES.size(); ++i) {
         probabilities[static_cast<R_xlen_t>(i)] = REPORTED_QUANTILES[i];
         quantiles[static_cast<R_xlen_t>(i)] = sample_quantile(sample, REPORTED_QUANTILES[i]);
     }
-    return Rcpp::List::create(Rcpp::Named("name") = name, Rcpp::Named("parameter") = parameter,
-                              Rcpp::Named("null_r") = null_r, Rcpp::Named("null_t") = null_t,
-                              Rcpp::Named("estimate") = estimate, Rcpp::Named("proportion") = proportion_list(test, replicates),
+    return Rcpp::List::create(Rcpp::Named("name") = std::string(made.name),
+                              Rcpp::Named("parameter") = statistic_name(made.statistic),
+                              Rcpp::Named("null_r") = made.null.r, Rcpp::Named("null_t") = made.null.t,
+                              Rcpp::Named("estimate") = made.estimate,
+                              Rcpp::Named("proportion") = proportion_list(made.test, replicates),
                               Rcpp::Named("quantile_probabilities") = probabilities,
                               Rcpp::Named("quantiles") = quantiles);
 }
@@ -183,9 +182,7 @@ constexpr std::chrono::milliseconds INTERRUPT_CHECK_INTERVAL{50};
 
 // The test on a thread of its own while R's thread looks for an interrupt
 // (above). An exception of the test is thrown again here.
-std::optional<DataSetAnalysis> analyse_watching_interrupts(std::uint32_t seed, const SamplingPlan& plan,
-                                                           const LikelihoodModel& model,
-                                                           const GeneratorChoice& generator) {
+std::optional<DataSetAnalysis> analyse_watching_interrupts(const AnalysisJob& job, const LikelihoodModel& model) {
     std::mutex mutex;
     std::condition_variable finished_signal;
     bool finished = false;  // guarded by mutex; found and failure are set before it
@@ -196,7 +193,7 @@ std::optional<DataSetAnalysis> analyse_watching_interrupts(std::uint32_t seed, c
         // destructor requests the stop and waits for the thread.
         std::jthread runner([&](std::stop_token stop) {
             try {
-                found = analyse_data_set(seed, plan, model, generator, {}, nullptr, stop);
+                found = analyse_data_set(job, model, {}, nullptr, stop);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -305,24 +302,28 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
                     bool fields_after_rows_is_lower_bound, double seed, int replicates, int threads,
                     const std::string& generator_name_asked, bool free_r_test, const std::string& table_name,
                     const std::string& table_group) {
-    const DataSet data =
-        data_set_from_columns(x, y, a, b, names, r0, t0, fields_after_rows, fields_after_rows_is_lower_bound);
     SamplingPlan plan;
     plan.replicates = replicates;
     plan.threads = threads;
-    plan.free_r_test = free_r_test;
+    const TestOptions options{free_r_test};
+    DataSet read =
+        data_set_from_columns(x, y, a, b, names, r0, t0, fields_after_rows, fields_after_rows_is_lower_bound);
     // Refused before anything is allocated when it would not fit, counting
-    // the R vectors the samples are copied into.
+    // the R vectors the samples are copied into: those of the tail tests.
     const MemoryLimit limit = memory_limit();
     plan.memory_limit = limit.available();
     plan.memory_per_thread = limit.per_thread;
-    plan.copied_bytes_per_replicate = (free_r_test ? 4 : 3) * sizeof(double);
-    const GeneratorChoice generator = choose_analysis_generator(data, plan, generator_asked_for(generator_name_asked));
+    plan.copied_bytes_per_replicate =
+        tail_tests_of(tested_hypotheses(read, options)).size() * sizeof(double);
+    const AnalysisJob job = analysis_job(RunSeed{static_cast<std::uint32_t>(seed)}, plan,
+                                         generator_asked_for(generator_name_asked), options, std::move(read));
+    const DataSet& data = job.data;
+    const GeneratorChoice& generator = job.plan.source;
     const LikelihoodModel model(data);
 
     std::optional<DataSetAnalysis> found;
     try {
-        found = analyse_watching_interrupts(static_cast<std::uint32_t>(seed), plan, model, generator);
+        found = analyse_watching_interrupts(job, model);
     } catch (const MemoryShortfall& shortfall) {
         refuse(memory_shortfall_text(shortfall, {memory_limit_name(limit.kind), limit.bytes, limit.held}));
     }
@@ -331,17 +332,13 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
     const TailTests& tests = found->tests;
     const double null_r = data.r0;
     const double null_t = data.t0;
-    Rcpp::List test_lists = Rcpp::List::create(
-        test_list("r", "r", null_r, null_t, tests.observed.r, tests.r_test, tests.replicates,
-                  found->samples.inputted_r_samples),
-        test_list("t", "t", null_r, null_t, tests.observed.t, tests.t_test, tests.replicates,
-                  found->samples.inputted_t_samples),
-        test_list("t_zero", "t", null_r, 0.0, tests.observed.t, tests.zero_t_test, tests.replicates,
-                  found->samples.zero_t_samples));
-    if (tests.has_free_r_test)
-        test_lists.push_back(test_list("t_zero_free_r", "t", tests.free_r, 0.0, tests.observed.t,
-                                       tests.free_r_zero_t_test, tests.replicates,
-                                       found->samples.free_r_zero_t_samples));
+    Rcpp::List test_lists;
+    Rcpp::List samples;
+    for (const MonteCarloTest& test : tests.tests) {
+        const std::vector<double>& sample = found->samples.of(test.hypothesis, test.statistic);
+        test_lists.push_back(test_list(test, tests.replicates, sample));
+        samples[std::string(test.name)] = Rcpp::wrap(sample);
+    }
 
     const JointTest& joint = found->joint;
     const Rcpp::List joint_list = Rcpp::List::create(
@@ -356,12 +353,12 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
     }
 
     const std::string summary = run_summary_text({data, tests, found->statistics, joint, found->warnings,
-                                                  static_cast<std::uint32_t>(seed), generator_name(generator.kind)});
+                                                  job.seed.value, generator_name(generator.kind)});
     BatchTableEntry entry;
     entry.file = table_name;
     // Under by =, the group's value in the table's group column, as the program's --by gives it.
     if (!table_group.empty()) entry.group = table_group;
-    entry.seed = static_cast<std::uint32_t>(seed);
+    entry.seed = job.seed.value;
     entry.replicates = replicates;
     entry.data = &data;
     entry.tests = &tests;
@@ -369,11 +366,6 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
     entry.joint = &joint;
     entry.warnings = &found->warnings;
     entry.generator = generator;
-
-    Rcpp::List samples = Rcpp::List::create(Rcpp::Named("r") = Rcpp::wrap(found->samples.inputted_r_samples),
-                                            Rcpp::Named("t") = Rcpp::wrap(found->samples.inputted_t_samples),
-                                            Rcpp::Named("t_zero") = Rcpp::wrap(found->samples.zero_t_samples));
-    if (tests.has_free_r_test) samples["t_zero_free_r"] = Rcpp::wrap(found->samples.free_r_zero_t_samples);
 
     Rcpp::List result = Rcpp::List::create(
         Rcpp::Named("version") = PROGRAM_VERSION, Rcpp::Named("seed") = seed,
@@ -398,9 +390,10 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
     // (Rcpp::List::create takes at most 20 elements.)
     result["null"] = Rcpp::NumericVector::create(null_r, null_t);
     result["summary"] = summary.substr(2);  // without the two line ends that set it apart from the results
-    result["picture"] = reference_plot_svg(data, tests, found->samples);
-    result["table_header"] = batch_table_header(free_r_test);
-    result["table_row"] = batch_table_row(entry, free_r_test);
+    result["picture"] = reference_plot_svg(tests, found->samples);
+    const std::vector<std::string_view> test_names = tail_test_names(options);
+    result["table_header"] = batch_table_header(test_names);
+    result["table_row"] = batch_table_row(entry, test_names);
     result["p_bounds"] = Rcpp::CharacterVector::create(reciprocal_bound_text(static_cast<long long>(replicates) + 1));
     return result;
 }
