@@ -38,6 +38,7 @@
 #include "inference/run_warnings.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/processors.h"
 #include "replicate/memory_plan.h"
 #include "replicate/reference_samples.h"
 #include "report/batch_table.h"
@@ -48,6 +49,7 @@
 #include "run/clock_seed.h"
 #include "run/data_files.h"
 #include "run/run_sequence.h"
+#include "run/thread_count.h"
 #include "run/version.h"
 #include "simulate/generator_choice.h"
 #include "simulate/generator_kind.h"
@@ -259,7 +261,9 @@ py::tuple analyse(const std::string& text, const std::string& name, int replicat
 
     SamplingPlan plan;
     plan.replicates = replicates;
-    plan.threads = threads;
+    // threads 0: one for each processor the process may use.
+    const ThreadCount asked_threads = thread_count(threads, available_processors());
+    plan.threads = asked_threads.threads;
     plan.free_r_test = free_r_test;
     // Refused before anything is allocated when it would not fit, counting
     // the NumPy arrays the samples are copied into.
@@ -283,8 +287,9 @@ py::tuple analyse(const std::string& text, const std::string& name, int replicat
     const std::optional<DataSetAnalysis>& found = work->found;
 
     const double wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const std::string document =
-        json_report_text(analysis_report(PROGRAM_VERSION, seed, replicates, wall_seconds, data, *found));
+    RunReport report = analysis_report(PROGRAM_VERSION, seed, replicates, wall_seconds, data, *found);
+    report.threads_reason = threads_reason(asked_threads, found->replicates.threads);
+    const std::string document = json_report_text(report);
     // Named as the tests that read them are in the document.
     py::dict samples;
     samples["r"] = double_array(found->samples.inputted_r_samples);

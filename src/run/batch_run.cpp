@@ -26,6 +26,7 @@
 #include "report/warning_text.h"
 #include "run/data_files.h"
 #include "run/shared_replicates.h"
+#include "run/thread_count.h"
 #include "run/version.h"
 #include "simulate/generator_choice.h"
 
@@ -174,6 +175,7 @@ void share_files(const RunRequest& request, BatchDataSets& files) {
         costs.push_back(static_cast<std::int64_t>(file->data.rows.size()) * request.plan.replicates);
         SamplingPlan plan = request.plan;
         plan.generator = choose_run_generator(request, file->data).kind;
+        plan.threads = threads_for_other_ranks({request.plan.threads, request.threads_limit});
         whole.push_back({0, plan, &file->data});
     }
     const std::vector<int> ranks = assign_to_processes(costs, rank_count());
@@ -258,11 +260,11 @@ bool run_one(const RunRequest& request, BatchDataSet&& data_set, Console& consol
     if (documents.json_lines.wanted()) {
         const double wall_seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        documents.json_lines.add(
-            json_report_line(
-                analysis_report(PROGRAM_VERSION, request.seed, request.plan.replicates, wall_seconds, data, *found),
-                data_set.file, data_set.group),
-            console);
+        RunReport report =
+            analysis_report(PROGRAM_VERSION, request.seed, request.plan.replicates, wall_seconds, data, *found);
+        report.threads_reason = threads_reason({request.plan.threads, request.threads_limit},
+                                               found->replicates.threads, data_set.drawing_rank.value_or(0) != 0);
+        documents.json_lines.add(json_report_line(report, data_set.file, data_set.group), console);
     }
     if (outputs)
         written &= write_output(*request.output_directory / outputs->results, report_text(data, found->tests).results);

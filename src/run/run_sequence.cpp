@@ -5,7 +5,6 @@
 #include <new>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "data/data_parser.h"
@@ -19,6 +18,7 @@
 #include "inference/tail_tests.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/processors.h"
 #include "platform/ranks.h"
 #include "replicate/memory_plan.h"
 #include "replicate/reference_samples.h"
@@ -31,6 +31,7 @@
 #include "report/warning_text.h"
 #include "run/data_files.h"
 #include "run/shared_replicates.h"
+#include "run/thread_count.h"
 #include "run/version.h"
 #include "simulate/generator_choice.h"
 #include "simulate/random_source.h"
@@ -80,8 +81,11 @@ bool write_data_set_files(const RunRequest& request, const DataSetFiles& files, 
                           Console& console, const OutputFailure& failed) {
     const auto json_text = [&] {
         const double wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        return json_report_text(
-            analysis_report(PROGRAM_VERSION, request.seed, request.plan.replicates, wall_seconds, data, analysis));
+        RunReport report =
+            analysis_report(PROGRAM_VERSION, request.seed, request.plan.replicates, wall_seconds, data, analysis);
+        report.threads_reason =
+            threads_reason({request.plan.threads, request.threads_limit}, analysis.replicates.threads);
+        return json_report_text(report);
     };
     bool written = true;
     if (files.samples)
@@ -122,8 +126,7 @@ SamplingPlan run_plan(const RunRequest& request, const GeneratorChoice& generato
 std::optional<std::string> memory_refusal(const RunRequest& request, const DataSet& data,
                                           const GeneratorChoice& generator) {
     try {
-        check_memory(run_plan(request, generator), data.rows.size(),
-                     static_cast<int>(std::thread::hardware_concurrency()));
+        check_memory(run_plan(request, generator), data.rows.size(), available_processors().count);
     } catch (const MemoryShortfall& shortfall) {
         const MemoryLimit limit = memory_limit();
         return memory_shortfall_text(shortfall, {memory_limit_name(limit.kind), limit.bytes, limit.held});
@@ -136,8 +139,11 @@ std::optional<DataSetAnalysis> analyse_data_set(const RunRequest& request, const
                                                 std::optional<int> drawing_rank) {
     const SamplingPlan plan = run_plan(request, generator);
     std::optional<SampleSharing> sharing;
-    if (!drawing_rank)
-        sharing = share_replicates(request.seed, plan, model.data());
+    if (!drawing_rank) {
+        SamplingPlan shared = plan;
+        shared.threads = threads_for_other_ranks({plan.threads, request.threads_limit});
+        sharing = share_replicates(request.seed, shared, model.data());
+    }
     else if (*drawing_rank != 0)
         sharing = samples_from_rank(*drawing_rank, plan);
     std::optional<DataSetAnalysis> found =

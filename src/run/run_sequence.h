@@ -28,6 +28,7 @@
 
 #include "data/delimited_reader.h"
 #include "inference/data_set_analysis.h"
+#include "platform/processors.h"
 #include "replicate/reference_samples.h"
 #include "run/console.h"
 #include "simulate/generator_choice.h"
@@ -47,6 +48,9 @@ struct RunRequest {
     bool seed_from_clock = false;  // then the run tells its seed, so that it can be repeated
     std::filesystem::path directory;
     SamplingPlan plan;
+    // Why plan.threads is what it is: none where it was given, else the
+    // processors' limit (run/thread_count.h).
+    std::optional<ProcessorLimit> threads_limit;
     std::optional<GeneratorKind> generator;  // none: the default rule (simulate/generator_choice.h)
     bool wait_for_key = true;
     std::optional<std::filesystem::path> json;

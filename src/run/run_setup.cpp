@@ -11,6 +11,7 @@
 #include "data/echo.h"
 #include "platform/files.h"
 #include "report/data_set_name.h"
+#include "run/thread_count.h"
 #include "text/quoted_text.h"
 
 namespace raffle {
@@ -282,12 +283,14 @@ std::optional<std::string> check_batch_outputs(const RunSettings& settings, RunR
 }  // namespace
 
 RunSetup prepare_run(const RunSettings& settings, const fs::path& working_directory, std::uint32_t clock_seed,
-                     int processors) {
+                     ProcessorCount processors) {
     RunRequest request;
     request.seed = settings.seed.value_or(clock_seed);
     request.seed_from_clock = !settings.seed.has_value();
     request.plan.replicates = settings.replicates;
-    request.plan.threads = settings.threads > 0 ? settings.threads : std::max(1, processors);
+    const ThreadCount threads = thread_count(settings.threads, processors);
+    request.plan.threads = threads.threads;
+    request.threads_limit = threads.limit;
     request.generator = settings.generator;
     request.wait_for_key = settings.wait_for_key && settings.data_files.empty();
     request.directory = working_directory;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "estimate/log_likelihood.h"
+#include "platform/processors.h"
 #include "platform/ranks.h"
 #include "simulate/random_source.h"
 
@@ -92,6 +93,8 @@ Job get_job(Reader& in) {
     job.plan.replicates = in.get<int>();
     job.plan.block_size = in.get<int>();
     job.plan.threads = in.get<int>();
+    // None given: this rank's own processors (run/thread_count.h).
+    if (job.plan.threads <= 0) job.plan.threads = available_processors().count;
     job.plan.generator = in.get<GeneratorKind>();
     job.plan.free_r_test = in.get<bool>();
     job.data.r0 = in.get<float>();

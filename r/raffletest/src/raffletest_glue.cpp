@@ -40,6 +40,7 @@
 #include "inference/monte_carlo_error.h"
 #include "inference/sample_quantiles.h"
 #include "platform/memory.h"
+#include "platform/processors.h"
 #include "replicate/memory_plan.h"
 #include "report/batch_table.h"
 #include "report/memory_text.h"
@@ -309,7 +310,8 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
         data_set_from_columns(x, y, a, b, names, r0, t0, fields_after_rows, fields_after_rows_is_lower_bound);
     SamplingPlan plan;
     plan.replicates = replicates;
-    plan.threads = threads;
+    // threads 0: one for each processor the process may use.
+    plan.threads = threads > 0 ? threads : available_processors().count;
     plan.free_r_test = free_r_test;
     // Refused before anything is allocated when it would not fit, counting
     // the R vectors the samples are copied into.
