@@ -219,8 +219,8 @@ std::vector<NamedDataSet> named_data_sets(const RunRequest& request, const Batch
 // when the batch comes to it, keeps one rule for every collision: the
 // command line is refused before anything runs or is written, so that a
 // batch of hours never stops halfway with half its files written. It costs
-// holding every file's data sets at once (each at most 1000 rows; a file's
-// text is let go once read), as rank 0 under mpirun holds them anyway, and
+// holding every file's data sets at once (20 bytes a row; a file's text is
+// let go once read), as rank 0 under mpirun holds them anyway, and
 // each file is read once: the batch tests what was read here.
 std::optional<std::string> check_batch_outputs(const RunSettings& settings, RunRequest& request, TakenFiles& taken,
                                                BatchDataSets& read) {
