@@ -143,9 +143,9 @@ std::optional<DataSetAnalysis> analyse_data_set(const RunRequest& request, const
         SamplingPlan shared = plan;
         shared.threads = threads_for_other_ranks({plan.threads, request.threads_limit});
         sharing = share_replicates(request.seed, shared, model.data());
-    }
-    else if (*drawing_rank != 0)
+    } else if (*drawing_rank != 0) {
         sharing = samples_from_rank(*drawing_rank, plan);
+    }
     std::optional<DataSetAnalysis> found =
         analyse_data_set(request.seed, plan, model, generator, progress, sharing ? &*sharing : nullptr);
     // The other ranks wait for this one's gathering (or to be done with their

@@ -27,8 +27,8 @@
 #include <optional>
 #include <string>
 
-#include "run/batch_run.h"
 #include "platform/processors.h"
+#include "run/batch_run.h"
 #include "run/command_line.h"
 #include "run/run_sequence.h"
 
