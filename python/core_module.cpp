@@ -39,6 +39,7 @@
 #include "inference/tested_hypotheses.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/processors.h"
 #include "replicate/analysis_job.h"
 #include "replicate/hypothesis.h"
 #include "replicate/memory_plan.h"
@@ -51,6 +52,7 @@
 #include "run/clock_seed.h"
 #include "run/data_files.h"
 #include "run/run_sequence.h"
+#include "run/thread_count.h"
 #include "run/version.h"
 #include "simulate/generator_choice.h"
 #include "simulate/generator_kind.h"
@@ -256,7 +258,9 @@ py::tuple analyse(const std::string& text, const std::string& name, int replicat
 
     SamplingPlan plan;
     plan.replicates = replicates;
-    plan.threads = threads;
+    // threads 0: one for each processor the process may use.
+    const ThreadCount asked_threads = thread_count(threads, available_processors());
+    plan.threads = asked_threads.threads;
     const TestOptions options{free_r_test};
     // Refused before anything is allocated when it would not fit, counting
     // the NumPy arrays the samples are copied into: every sample kept.
@@ -282,7 +286,9 @@ py::tuple analyse(const std::string& text, const std::string& name, int replicat
     const std::optional<DataSetAnalysis>& found = work->found;
 
     const double wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const std::string document = json_report_text(analysis_report(PROGRAM_VERSION, job, *found, wall_seconds));
+    RunReport report = analysis_report(PROGRAM_VERSION, job, *found, wall_seconds);
+    report.threads_reason = threads_reason(asked_threads, found->replicates.threads);
+    const std::string document = json_report_text(report);
     // Named as the tests that read them are in the document, and "joint".
     py::dict samples;
     for (const MonteCarloTest& test : found->tests.tests)

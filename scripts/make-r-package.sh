@@ -40,9 +40,10 @@ done
 for part in warning_text memory_text run_summary reference_plot axis_ticks batch_table hypothesis_words; do
     cp "src/report/$part.h" "src/report/$part.cpp" "$core/report/"
 done
-# The memory limit of the machine and process, as the program finds it (the
-# package builds on POSIX systems alone).
+# The memory limit and the processors of the machine and process, as the
+# program finds them (the package builds on POSIX systems alone).
 cp src/platform/memory.h src/platform/memory.cpp src/platform/memory_posix.cpp "$core/platform/"
+cp src/platform/processors.h src/platform/processors.cpp src/platform/processors_posix.cpp "$core/platform/"
 cp src/run/version.h "$core/run/"
 echo "$version" > "$core/VERSION"
 cp examples/raffledata.txt "$copy/inst/extdata/"

@@ -130,8 +130,9 @@ def test(x: Union[Column, Data], y: Optional[Column] = None, a: Optional[Column]
     r0, t0     the null hypothesis; by default the data's own, else (1, 1)
     replicates data sets simulated under each null, 1 to 2147483647
     seed       0 to 4294967295; by default the clock's, as the program's
-    threads    threads for the replicates, 1 to 4096; by default one per
-               processor (the numbers do not depend on it)
+    threads    threads for the replicates, 1 to 4096; by default one for
+               each processor the process may use, its affinity mask and
+               CPU quota counted (the numbers do not depend on it)
     generator  "classic" or "precise"; by default the program's rule
     free_r_test  also test t = 0 with r left free (a third set of replicates)
     columns    the mapping's own names of x, y, a and b: a dict from some

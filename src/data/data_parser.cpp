@@ -294,8 +294,7 @@ bool read_header(FieldReader& reader, DataSet& data) {
     if (!reader.read({0, "t0"}, read_null_value_field, data.t0)) return false;
     if (!reader.read({0, "N"}, read_integer_field, data.declared_rows)) return false;
     reader.expect_rows(data.declared_rows);
-    return data.declared_rows <= MAX_ROWS ||
-           reader.refuse({0, "N"}, "a row count of at most " + std::to_string(MAX_ROWS));
+    return true;
 }
 
 bool read_row(FieldReader& reader, int row_number, DataRow& row) {

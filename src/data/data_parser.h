@@ -10,8 +10,9 @@
 //    infinity or a hexadecimal form; a value beyond the float range is
 //    refused, one that underflows is kept as rounded);
 //  - N, a, b: an optionally signed whole decimal integer of 32 bits.
-// N may not exceed MAX_ROWS; r0, t0, counts and quantities may not be
-// negative (a negative zero is zero and kept as read); a + b must stay within 32 bits. A
+// N may be any such integer, as many rows as it declares being read; r0, t0,
+// counts and quantities may not be negative (a negative zero is zero and
+// kept as read); a + b must stay within 32 bits. A
 // field longer than MAX_FIELD_LENGTH characters is refused without being read
 // to its end. The first field that breaks a rule gives the refusal, which
 // names the file, the row, the field and the text found.

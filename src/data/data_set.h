@@ -5,7 +5,8 @@
 // model computation widens them exactly to double where they are used.
 // Counts are held exactly as signed 32-bit integers. The row count N is kept
 // as declared (zero or negative means no rows); `rows` holds the rows that
-// exist, so every loop over them simply runs over the vector.
+// exist, so every loop over them simply runs over the vector, and a data set
+// takes memory in proportion to its rows, of any number.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,11 @@
 
 namespace raffle {
 
-inline constexpr int MAX_ROWS = 1000;
+// The most rows a data set holds: its row count is a signed 32-bit integer,
+// as the header's N is. The method has no limit of its own; a run's memory,
+// planned before it starts (replicate/memory_plan.h), is what bounds a data
+// set in practice.
+inline constexpr int MAX_ROWS = 2147483647;
 
 // One row: x is the side credited with the first count a, y the side
 // credited with the second count b, and n = a + b the row's total.

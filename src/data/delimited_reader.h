@@ -19,8 +19,8 @@
 //
 // With a group column, the rows are split by its values (text, compared
 // exactly) into one data set per value, in the order the values first
-// appear, each as a table of only its rows would give it; the row limit
-// MAX_ROWS holds for each group.
+// appear, each as a table of only its rows would give it, of any number of
+// rows (up to MAX_ROWS, the row count's bound, for each group).
 //
 // Refusals are one line naming the file, the line (the first line is 1), the
 // column by its header's name and the text found, and what was expected:

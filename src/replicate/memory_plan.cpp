@@ -5,7 +5,7 @@
 #include "replicate/filed_fit.h"
 #include "replicate/fit_memo.h"
 #include "replicate/shared_fit_memo.h"
-#include "simulate/draw_memo.h"
+#include "simulate/null_draws.h"
 
 namespace raffle {
 
@@ -51,7 +51,7 @@ MemoryNeed memory_needed(const SamplingPlan& plan, std::span<const Hypothesis> h
     need.sorting = std::min(threads, samples) * SAMPLE_BYTES_PER_REPLICATE * replicates;
     need.memos = fit_memo_bytes(rows, threads, static_cast<std::uint64_t>(largest_stretch(hypotheses)) * replicates);
     if (plan.source.kind == GeneratorKind::precise)
-        need.memos += static_cast<std::uint64_t>(hypotheses.size()) * rows * DrawMemo::MAX_BYTES;
+        need.memos += static_cast<std::uint64_t>(hypotheses.size()) * precise_null_bytes(rows);
     need.fitters = threads * (FITTER_BYTES + FITTER_BYTES_PER_ROW * rows);
     need.copies = copied_per_replicate * replicates;
     need.threads = (threads + 1) * plan.memory_per_thread;

@@ -32,6 +32,7 @@ struct RunReport {
     std::uint32_t seed = 0;
     int replicates = 0;
     int threads = 0;  // the threads the replicates ran on
+    std::string_view threads_reason = "processors";  // and why so many (run/thread_count.h)
     int blocks = 0;   // and the blocks they ran in
     std::uint64_t memory_bytes = 0;  // the most the run was planned to hold
     double wall_seconds = 0.0;

@@ -27,6 +27,7 @@
 #include "report/warning_text.h"
 #include "run/data_files.h"
 #include "run/shared_replicates.h"
+#include "run/thread_count.h"
 #include "run/version.h"
 #include "simulate/generator_choice.h"
 
@@ -163,7 +164,7 @@ std::vector<BatchDataSet> read_data_file(const RunRequest& request, const std::s
 // samples are those of the program alone. Sets each data set's drawing rank
 // (none for a refused one, or for every one when the ranks share each one's
 // replicates).
-void share_files(BatchDataSets& files) {
+void share_files(BatchDataSets& files, int threads_elsewhere) {
     std::vector<BatchDataSet*> loaded;
     for (std::vector<BatchDataSet>& groups : files)
         for (BatchDataSet& file : groups)
@@ -173,7 +174,7 @@ void share_files(BatchDataSets& files) {
     std::vector<WholeDataSet> whole;
     for (const BatchDataSet* file : loaded) {
         costs.push_back(static_cast<std::int64_t>(file->job->data.rows.size()) * file->job->plan.replicates);
-        whole.push_back({0, &*file->job});
+        whole.push_back({0, &*file->job, threads_elsewhere});
     }
     const std::vector<int> ranks = assign_to_processes(costs, rank_count());
     for (std::size_t i = 0; i < loaded.size(); ++i) {
@@ -230,7 +231,8 @@ bool run_one(const RunRequest& request, BatchDataSet&& data_set, Console& consol
     }
 
     const LikelihoodModel model(data);
-    const std::optional<DataSetAnalysis> found = analyse_among_ranks(job, model, progress, data_set.drawing_rank);
+    const std::optional<DataSetAnalysis> found = analyse_among_ranks(
+        job, threads_for_other_ranks({request.plan.threads, request.threads_limit}), model, progress, data_set.drawing_rank);
     if (!found) {
         const std::string error = shown + ": " + samples_failure_text(request.plan.replicates);
         console.write_warning(error + "\n");
@@ -258,10 +260,10 @@ bool run_one(const RunRequest& request, BatchDataSet&& data_set, Console& consol
     if (documents.json_lines.wanted()) {
         const double wall_seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        documents.json_lines.add(
-            json_report_line(analysis_report(PROGRAM_VERSION, job, *found, wall_seconds), data_set.file,
-                             data_set.group),
-            console);
+        RunReport report = analysis_report(PROGRAM_VERSION, job, *found, wall_seconds);
+        report.threads_reason = threads_reason({request.plan.threads, request.threads_limit},
+                                               found->replicates.threads, data_set.drawing_rank.value_or(0) != 0);
+        documents.json_lines.add(json_report_line(report, data_set.file, data_set.group), console);
     }
     if (outputs)
         written &= write_output(*request.output_directory / outputs->results, report_text(data, found->tests).results);
@@ -325,7 +327,7 @@ int run_batch(const RunRequest& request, Console& console, BatchDataSets read_at
     // reading found when the batch comes to it; alone, each file is read in
     // its turn, unless the set-up read them all already.
     if (read_ahead.empty() && rank_count() > 1) read_ahead = read_data_files(request);
-    if (rank_count() > 1) share_files(read_ahead);
+    if (rank_count() > 1) share_files(read_ahead, threads_for_other_ranks({request.plan.threads, request.threads_limit}));
     ProgressLine progress_line(console, files);
     for (int done = 0; done < files; ++done) {
         const auto index = static_cast<std::size_t>(done);

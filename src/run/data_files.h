@@ -4,9 +4,11 @@
 // A missing or unreadable data file, a file the parser refuses, or an echo
 // that cannot be written each end the load with one line for standard
 // output; a refused file leaves every output file as it was. At most
-// DATA_TEXT_LIMIT bytes of the data file are read: more than a thousand rows
-// of the longest fields need, and a bound on the memory that a file which
-// never ends (a link to /dev/zero) can take.
+// DATA_TEXT_LIMIT bytes of the data file are read, and its rows must end
+// within them: a bound on the memory that a wrong file (a disk image, a link
+// to /dev/zero) can take, not on the data sets the program tests. 100000 rows
+// of six-digit quantities take 2.4 MB, so it holds about 1.4 million such
+// rows (doc/memory.md).
 #pragma once
 
 #include <cstddef>

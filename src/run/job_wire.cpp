@@ -73,6 +73,9 @@ struct Reading {
     void list(std::vector<Entry>& entries, std::uint64_t most, const Each& each) {
         const auto count = in.get<std::uint64_t>();
         if (count > most) throw std::runtime_error("a job from rank 0 holds more entries than a job may");
+        // Each entry takes at least a byte: a count beyond the bytes left is
+        // refused before room is made for it.
+        if (count > in.bytes_left()) throw std::runtime_error("a job from rank 0 is cut short");
         entries.resize(static_cast<std::size_t>(count));
         for (Entry& entry : entries) each(entry);
     }

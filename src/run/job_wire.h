@@ -69,6 +69,7 @@ public:
         return text;
     }
     bool at_end() const { return place_ == bytes_.size(); }
+    std::size_t bytes_left() const { return bytes_.size() - place_; }
 
 private:
     const std::vector<unsigned char>& bytes_;

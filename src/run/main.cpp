@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/processors.h"
 #include "platform/ranks.h"
 #include "run/batch_run.h"
 #include "run/clock_seed.h"
@@ -80,8 +80,8 @@ int run(int argc, char** argv) {
     std::error_code error;
     std::filesystem::path directory = std::filesystem::current_path(error);
     if (error) directory = ".";
-    raffle::RunSetup setup = raffle::prepare_run(command.settings, directory, started_at,
-                                                       static_cast<int>(std::thread::hardware_concurrency()));
+    raffle::RunSetup setup =
+        raffle::prepare_run(command.settings, directory, started_at, raffle::available_processors());
     if (!setup.request) {
         print(stderr, setup.message);
         return REFUSED_STATUS;

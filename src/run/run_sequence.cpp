@@ -5,7 +5,6 @@
 #include <new>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "data/data_parser.h"
@@ -19,6 +18,7 @@
 #include "inference/tail_tests.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/processors.h"
 #include "platform/ranks.h"
 #include "replicate/memory_plan.h"
 #include "replicate/reference_samples.h"
@@ -31,6 +31,7 @@
 #include "report/warning_text.h"
 #include "run/data_files.h"
 #include "run/shared_replicates.h"
+#include "run/thread_count.h"
 #include "run/version.h"
 #include "simulate/generator_choice.h"
 #include "simulate/random_source.h"
@@ -80,7 +81,10 @@ bool write_data_set_files(const RunRequest& request, const DataSetFiles& files, 
                           Console& console, const OutputFailure& failed) {
     const auto json_text = [&] {
         const double wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        return json_report_text(analysis_report(PROGRAM_VERSION, job, analysis, wall_seconds));
+        RunReport report = analysis_report(PROGRAM_VERSION, job, analysis, wall_seconds);
+        report.threads_reason =
+            threads_reason({request.plan.threads, request.threads_limit}, analysis.replicates.threads);
+        return json_report_text(report);
     };
     bool written = true;
     if (files.samples)
@@ -115,7 +119,7 @@ AnalysisJob run_job(const RunRequest& request, DataSet data) {
 
 std::optional<std::string> memory_refusal(const AnalysisJob& job) {
     try {
-        check_memory(job, static_cast<int>(std::thread::hardware_concurrency()));
+        check_memory(job, available_processors().count);
     } catch (const MemoryShortfall& shortfall) {
         const MemoryLimit limit = memory_limit();
         return memory_shortfall_text(shortfall, {memory_limit_name(limit.kind), limit.bytes, limit.held});
@@ -123,12 +127,12 @@ std::optional<std::string> memory_refusal(const AnalysisJob& job) {
     return std::nullopt;
 }
 
-std::optional<DataSetAnalysis> analyse_among_ranks(const AnalysisJob& job, const LikelihoodModel& model,
-                                                   const ReplicateProgress& progress,
+std::optional<DataSetAnalysis> analyse_among_ranks(const AnalysisJob& job, int threads_elsewhere,
+                                                   const LikelihoodModel& model, const ReplicateProgress& progress,
                                                    std::optional<int> drawing_rank) {
     std::optional<SampleSharing> sharing;
     if (!drawing_rank)
-        sharing = share_replicates(job);
+        sharing = share_replicates(job, threads_elsewhere);
     else if (*drawing_rank != 0)
         sharing = samples_from_rank(*drawing_rank, job);
     std::optional<DataSetAnalysis> found = analyse_data_set(job, model, progress, sharing ? &*sharing : nullptr);
@@ -174,7 +178,8 @@ int run_program(const RunRequest& request, Console& console) {
 
     const LikelihoodModel model(job.data);
     Countdown countdown(console, job.plan.replicates);
-    const std::optional<DataSetAnalysis> found = analyse_among_ranks(job, model, countdown);
+    const std::optional<DataSetAnalysis> found = analyse_among_ranks(
+        job, threads_for_other_ranks({request.plan.threads, request.threads_limit}), model, countdown);
     if (!found) {
         console.write(std::string("\n").append(samples_failure_text(job.plan.replicates)).append("\n"));
         return 1;

@@ -31,6 +31,7 @@
 #include "data/delimited_reader.h"
 #include "inference/data_set_analysis.h"
 #include "inference/tested_hypotheses.h"
+#include "platform/processors.h"
 #include "replicate/analysis_job.h"
 #include "replicate/reference_samples.h"
 #include "run/console.h"
@@ -52,6 +53,9 @@ struct RunRequest {
     bool seed_from_clock = false;  // then the run tells its seed, so that it can be repeated
     std::filesystem::path directory;
     SamplingPlan plan;  // its random source is chosen for each data set's job (run_job)
+    // Why plan.threads is what it is: none where it was given, else the
+    // processors' limit (run/thread_count.h).
+    std::optional<ProcessorLimit> threads_limit;
     std::optional<GeneratorKind> generator;  // none: the default rule (simulate/generator_choice.h)
     TestOptions tests;                       // --free-r-test
     bool wait_for_key = true;
@@ -87,8 +91,10 @@ AnalysisJob run_job(const RunRequest& request, DataSet data);
 // cannot be held. Its replicates are shared among the run's ranks
 // (run/shared_replicates.h); with `drawing_rank`, that rank draws them all,
 // one handed the data set by share_data_sets (0: this one).
-std::optional<DataSetAnalysis> analyse_among_ranks(const AnalysisJob& job, const LikelihoodModel& model,
-                                                   const ReplicateProgress& progress,
+// The other ranks sharing the replicates are told `threads_elsewhere`
+// threads (run/thread_count.h threads_for_other_ranks).
+std::optional<DataSetAnalysis> analyse_among_ranks(const AnalysisJob& job, int threads_elsewhere,
+                                                   const LikelihoodModel& model, const ReplicateProgress& progress,
                                                    std::optional<int> drawing_rank = std::nullopt);
 
 // Why the samples could not be held, without a line end.

@@ -11,6 +11,7 @@
 #include "data/echo.h"
 #include "platform/files.h"
 #include "report/data_set_name.h"
+#include "run/thread_count.h"
 #include "text/quoted_text.h"
 
 namespace raffle {
@@ -218,8 +219,8 @@ std::vector<NamedDataSet> named_data_sets(const RunRequest& request, const Batch
 // when the batch comes to it, keeps one rule for every collision: the
 // command line is refused before anything runs or is written, so that a
 // batch of hours never stops halfway with half its files written. It costs
-// holding every file's data sets at once (each at most 1000 rows; a file's
-// text is let go once read), as rank 0 under mpirun holds them anyway, and
+// holding every file's data sets at once (20 bytes a row; a file's text is
+// let go once read), as rank 0 under mpirun holds them anyway, and
 // each file is read once: the batch tests what was read here.
 std::optional<std::string> check_batch_outputs(const RunSettings& settings, RunRequest& request, TakenFiles& taken,
                                                BatchDataSets& read) {
@@ -282,12 +283,14 @@ std::optional<std::string> check_batch_outputs(const RunSettings& settings, RunR
 }  // namespace
 
 RunSetup prepare_run(const RunSettings& settings, const fs::path& working_directory, std::uint32_t clock_seed,
-                     int processors) {
+                     ProcessorCount processors) {
     RunRequest request;
     request.seed = RunSeed{settings.seed.value_or(clock_seed)};
     request.seed_from_clock = !settings.seed.has_value();
     request.plan.replicates = settings.replicates;
-    request.plan.threads = settings.threads > 0 ? settings.threads : std::max(1, processors);
+    const ThreadCount threads = thread_count(settings.threads, processors);
+    request.plan.threads = threads.threads;
+    request.threads_limit = threads.limit;
     request.generator = settings.generator;
     request.wait_for_key = settings.wait_for_key && settings.data_files.empty();
     request.directory = working_directory;

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/processors.h"
 #include "run/batch_run.h"
 #include "run/command_line.h"
 #include "run/run_sequence.h"
@@ -42,9 +43,9 @@ struct RunSetup {
 };
 
 // working_directory is where the program was started; clock_seed is used when
-// the settings give no seed; processors is the thread count when they give
-// none.
+// the settings give no seed; processors give the thread count when they give
+// none (run/thread_count.h).
 RunSetup prepare_run(const RunSettings& settings, const std::filesystem::path& working_directory,
-                     std::uint32_t clock_seed, int processors);
+                     std::uint32_t clock_seed, ProcessorCount processors);
 
 }  // namespace raffle

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "estimate/log_likelihood.h"
+#include "platform/processors.h"
 #include "platform/ranks.h"
 #include "run/job_wire.h"
 
@@ -21,6 +22,22 @@ namespace {
 // and the job (run/job_wire.h); for data sets drawn whole, their count and
 // each one's rank and job.
 enum class Message : unsigned char { stop = 0, job = 1, data_sets = 2 };
+
+// A job read on this rank: where rank 0 was given no thread count, this
+// rank's own processors (run/thread_count.h).
+AnalysisJob job_for_this_rank(WireReader& in) {
+    AnalysisJob job = read_job(in);
+    if (job.plan.threads <= 0) job.plan.threads = available_processors().count;
+    return job;
+}
+
+// The job as the other ranks are told it: on `threads` threads (0: each
+// rank its own processors).
+AnalysisJob job_told(const AnalysisJob& job, int threads) {
+    AnalysisJob told = job;
+    told.plan.threads = threads;
+    return told;
+}
 
 std::vector<unsigned char> job_bytes(const AnalysisJob& job, bool tell_progress) {
     WireWriter out(sizeof(Message) + sizeof tell_progress + job_wire_size(job));
@@ -39,7 +56,7 @@ std::vector<unsigned char> data_sets_bytes(const std::vector<WholeDataSet>& data
     out.put(static_cast<std::uint64_t>(data_sets.size()));
     for (const WholeDataSet& data_set : data_sets) {
         out.put(data_set.rank);
-        write_job(out, *data_set.job);
+        write_job(out, job_told(*data_set.job, data_set.threads));
     }
     return out.bytes;
 }
@@ -153,7 +170,7 @@ void serve_data_sets(const std::vector<unsigned char>& bytes) {
     const auto count = in.get<std::uint64_t>();
     for (std::uint64_t index = 0; index < count; ++index) {
         const int rank = in.get<int>();
-        const AnalysisJob job = read_job(in);
+        const AnalysisJob job = job_for_this_rank(in);
         if (rank != rank_index()) continue;
         const LikelihoodModel model(job.data);
         ReferenceSamples samples;
@@ -180,10 +197,10 @@ SampleSharing samples_from_rank(int rank, const AnalysisJob& job) {
             }};
 }
 
-std::optional<SampleSharing> share_replicates(const AnalysisJob& job) {
+std::optional<SampleSharing> share_replicates(const AnalysisJob& job, int threads_elsewhere) {
     if (rank_count() == 1) return std::nullopt;
     const bool tell_progress = ranks_take_calls_from_any_thread();
-    std::vector<unsigned char> bytes = job_bytes(job, tell_progress);
+    std::vector<unsigned char> bytes = job_bytes(job_told(job, threads_elsewhere), tell_progress);
     broadcast_bytes(bytes);
     const int replicates = job.plan.replicates;
     SampleSharing sharing{replicate_share(replicates, 0, rank_count()),
@@ -219,7 +236,7 @@ int serve_replicates() {
                 WireReader in(bytes);
                 in.get<Message>();
                 const bool tell_progress = in.get<bool>();
-                serve(read_job(in), tell_progress);
+                serve(job_for_this_rank(in), tell_progress);
             } else if (bytes[0] == static_cast<unsigned char>(Message::data_sets)) {
                 serve_data_sets(bytes);
             } else {

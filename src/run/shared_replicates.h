@@ -23,14 +23,16 @@
 
 namespace raffle {
 
-// On rank 0: hands the job to the other ranks (run/job_wire.h) and returns
+// On rank 0: hands the job to the other ranks (run/job_wire.h), to run on
+// `threads_elsewhere` threads each (0: each its own processors), and returns
 // how to gather their shares; none when the run has one rank.
-std::optional<SampleSharing> share_replicates(const AnalysisJob& job);
+std::optional<SampleSharing> share_replicates(const AnalysisJob& job, int threads_elsewhere);
 
 // A data set that one rank draws whole.
 struct WholeDataSet {
     int rank = 0;
     const AnalysisJob* job = nullptr;
+    int threads = 0;  // the threads that rank is told (0: its own processors)
 };
 
 // On rank 0: hands the data sets to the other ranks, each of which then

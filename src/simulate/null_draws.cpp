@@ -7,12 +7,11 @@
 
 namespace raffle {
 
-namespace {
-
-// The memory all of a null's draw memos may take.
-constexpr std::size_t MEMO_BUDGET = std::size_t{16} << 20;
-
-}  // namespace
+std::uint64_t precise_null_bytes(std::size_t rows) {
+    const std::uint64_t entries = std::min<std::uint64_t>(static_cast<std::uint64_t>(rows) * DrawMemo::MAX_BYTES,
+                                                          DRAW_MEMO_BUDGET);
+    return entries + static_cast<std::uint64_t>(rows) * (sizeof(BinomialDraw) + sizeof(DrawMemo));
+}
 
 NullDraws::NullDraws(const DataSet& data, double r, double t, GeneratorKind generator, RunSeed seed,
                      NullStream stream)
@@ -30,7 +29,7 @@ NullDraws::NullDraws(const DataSet& data, double r, double t, GeneratorKind gene
     std::size_t kept = 0;
     for (const DataRow& row : data.rows) {
         precise_rows_.push_back(prepare_binomial_draw(row.n, success_log_odds(row.x, row.y, r, t)));
-        if (kept + DrawMemo::MAX_BYTES > MEMO_BUDGET) {
+        if (kept + DrawMemo::MAX_BYTES > DRAW_MEMO_BUDGET) {
             precise_memos_.emplace_back();
             continue;
         }

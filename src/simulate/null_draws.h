@@ -26,6 +26,7 @@
 // is drawn whole (doc/blocks.md gives both times).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <stop_token>
@@ -39,6 +40,13 @@
 #include "simulate/run_seed.h"
 
 namespace raffle {
+
+// The memory all of a null's draw memos may take.
+inline constexpr std::size_t DRAW_MEMO_BUDGET = std::size_t{16} << 20;
+
+// The most a null's precise draws hold for a data set of `rows` rows: each
+// row's prepared draw and memo, and the memos' entries within the budget.
+std::uint64_t precise_null_bytes(std::size_t rows);
 
 inline constexpr std::uint32_t PRECISE_KEY_TAG = 0x52414646u;
 

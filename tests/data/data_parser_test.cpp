@@ -152,21 +152,38 @@ TEST(ParseDataSet, CountsTheFieldsAfterTheDeclaredRows) {
     }
 }
 
-TEST(ParseDataSet, ReadsAndEchoesTheMostRowsAllowed) {
-    std::string data_file = "1 1 1000\n";
-    for (int i = 0; i < MAX_ROWS; ++i) {
-        data_file += std::to_string(i) + ".5 " + std::to_string(2 * i) + ".25 " + std::to_string(i) + " " +
-                     std::to_string(MAX_ROWS - i) + "\n";
+// The rows of a data set are as many as its header declares, past the
+// thousand that once bounded them; the echo has a line for each. The rows'
+// values vary with their place, so that a row read out of its place shows.
+TEST(ParseDataSet, ReadsAndEchoesDataSetsOfAnySize) {
+    for (const int rows : {1001, 5000, 100000}) {
+        std::string data_file = "1 1 " + std::to_string(rows) + "\n";
+        for (int i = 0; i < rows; ++i) {
+            data_file += std::to_string(i) + ".5 " + std::to_string(2 * i) + ".25 " + std::to_string(i) + " " +
+                         std::to_string(rows - i) + "\n";
+        }
+        const ParseOutcome parsed = parse_data_set(data_file);
+        ASSERT_TRUE(parsed.data) << parsed.refusal;
+        ASSERT_EQ(parsed.data->row_count(), rows);
+        const DataRow& last = parsed.data->rows.back();
+        EXPECT_EQ(last.x, static_cast<float>(rows - 1) + 0.5f) << rows;
+        EXPECT_EQ(last.y, static_cast<float>(2 * (rows - 1)) + 0.25f) << rows;
+        EXPECT_EQ(last.a, rows - 1);
+        EXPECT_EQ(last.n, rows);
+        EXPECT_EQ(parsed.data->rows[static_cast<std::size_t>(rows / 2)].b, rows - rows / 2);
+        if (rows == 5000) expect_same_as_streaming_reader(data_file);
+        const std::string echo = echo_text(*parsed.data);
+        EXPECT_EQ(std::count(echo.begin(), echo.end(), '\n'), rows + 1);
+        if (rows == 1001) {
+            const std::string last_line = "      1000.5000      2000.2500      1000         1\n";
+            EXPECT_EQ(echo.substr(echo.size() - last_line.size()), last_line);
+        }
     }
-    const ParseOutcome parsed = parse_data_set(data_file);
-    ASSERT_TRUE(parsed.data);
-    EXPECT_EQ(parsed.data->row_count(), MAX_ROWS);
-    EXPECT_EQ(parsed.data->rows[999].y, 1998.25f);
-    EXPECT_EQ(parsed.data->rows[999].n, 1000);
-    const std::string echo = echo_text(*parsed.data);
-    EXPECT_EQ(std::count(echo.begin(), echo.end(), '\n'), 1001);
-    const std::string last_line = "       999.5000      1998.2500       999         1\n";
-    EXPECT_EQ(echo.substr(echo.size() - last_line.size()), last_line);
+    // A refusal deep in a long file names its row.
+    std::string long_file = "1 1 100000\n";
+    for (int i = 0; i < 99999; ++i) long_file += "1 2 3 4\n";
+    EXPECT_EQ(parse_data_set(long_file + "1 2 3 x\n").refusal,
+              "raffledata.txt, row 100000, field b: expected a whole decimal integer, found \"x\"\n");
 }
 
 struct RefusalCase {
@@ -217,7 +234,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"CountBelowInt32", "1 2 -2147483649", "header", "N", INTEGER_IN_RANGE, "\"-2147483649\""},
         RefusalCase{"HugeCount", "1 2 +99999999999999999999", "header", "N", INTEGER_IN_RANGE,
                     "\"+99999999999999999999\""},
-        RefusalCase{"TooManyRows", "1 2 1001", "header", "N", "a row count of at most 1000", "\"1001\""},
         RefusalCase{"TextGluedToTheLastField", "1 2 1\n1 2 3 4x", "row 1", "b", INTEGER, "\"4x\""},
         RefusalCase{"PointAlone", "1 2 1\n. 2 3 4", "row 1", "x", DECIMAL, "\".\""},
         RefusalCase{"ExponentWithoutDigits", "1 2 1\n1 1e 3 4", "row 1", "y", DECIMAL, "\"1e\""},
@@ -251,6 +267,8 @@ TEST(ParseDataSet, RefusalsSayHowToMendTheFile) {
          "raffledata.txt: the header declares 3 rows; the file ends after 1 row (row 2 stops before field b)\n"},
         {"rows missing", "1 2 5\n1 2 3 4\n5 6 7 8\n",
          "raffledata.txt: the header declares 5 rows; the file ends after 2 rows\n"},
+        {"the most rows a header declares", "1 2 2147483647\n1 2 3 4\n",
+         "raffledata.txt: the header declares 2147483647 rows; the file ends after 1 row\n"},
         {"decimal comma in a quantity", "1 1 1\n0,5 2 3 4\n",
          "raffledata.txt, row 1, field x: expected a decimal number, found \"0,5\" (use a dot as the decimal mark)\n"},
         {"decimal comma in the header", "1 2,5e-1 0\n",

@@ -120,22 +120,30 @@ TEST(ReadTable, SplitsTheRowsByTheValuesOfTheGroupColumn) {
     expect_rows(read.groups[3].data, {{6, 6, 6, 6}}, "S01");
 }
 
-// The most rows a data set holds, for each group: two groups of 1000 rows
-// are read, a 1001st row of either is refused.
-TEST(ReadTable, TheRowLimitHoldsForEachGroup) {
+// Tables of any size, past the thousand rows that once bounded a data set,
+// whole and split into groups.
+TEST(ReadTable, TablesOfAnySizeWholeAndInGroups) {
+    constexpr int ROWS = 100000;
     std::string text = "g,x,y,a,b\n";
-    for (int i = 0; i < 2 * MAX_ROWS; ++i) text += (i % 2 == 0 ? "p," : "q,") + std::to_string(i) + ",1,1,1\n";
+    for (int i = 0; i < ROWS; ++i)
+        text += (i % 2 == 0 ? "p," : "q,") + std::to_string(i) + ",1," + std::to_string(i % 7) + ",1\n";
+    const TableOutcome whole = read_as_file(text, "d.csv");
+    ASSERT_EQ(whole.groups.size(), 1u) << whole.refusal;
+    EXPECT_EQ(whole.groups[0].data.row_count(), ROWS);
+    EXPECT_EQ(whole.groups[0].data.declared_rows, ROWS);
+    EXPECT_EQ(whole.groups[0].data.rows.back().x, static_cast<float>(ROWS - 1));
+    EXPECT_EQ(whole.groups[0].data.rows[4999].a, 4999 % 7);
+
     DataReading reading;
     reading.by = "g";
     const TableOutcome two_groups = read_as_file(text, "d.csv", reading);
     ASSERT_EQ(two_groups.groups.size(), 2u) << two_groups.refusal;
-    EXPECT_EQ(two_groups.groups[1].data.row_count(), MAX_ROWS);
-    EXPECT_EQ(two_groups.groups[1].data.rows.back().x, 1999.0f);
-
-    EXPECT_EQ(read_as_file(text + "q,1,1,1,1\n", "d.csv", reading).refusal,
-              "d.csv, line 2002: more than 1000 rows in the group g=q; a data set holds at most 1000\n");
-    EXPECT_EQ(read_as_file(text, "d.csv").refusal,
-              "d.csv, line 1002: more than 1000 rows; a data set holds at most 1000\n");
+    for (const DataGroup& group : two_groups.groups) {
+        EXPECT_EQ(group.data.row_count(), ROWS / 2) << group.value;
+        EXPECT_EQ(group.data.declared_rows, ROWS / 2) << group.value;
+    }
+    EXPECT_EQ(two_groups.groups[1].data.rows.back().x, static_cast<float>(ROWS - 1));
+    EXPECT_EQ(two_groups.groups[0].data.rows.back().x, static_cast<float>(ROWS - 2));
 }
 
 TEST(ReadTable, RefusalsNameTheFileTheLineTheColumnAndTheTextFound) {

@@ -76,7 +76,6 @@ void check_outcome_shape(const ParseOutcome& outcome) {
 
 void check_data_set_rules(const DataSet& data) {
     require(is_quantity(data.r0) && is_quantity(data.t0), "r0 or t0 negative or not finite");
-    require(data.declared_rows <= raffle::MAX_ROWS, "more rows declared than allowed");
     const std::size_t expected_rows = data.declared_rows > 0 ? static_cast<std::size_t>(data.declared_rows) : 0;
     require(data.rows.size() == expected_rows, "row count differs from the declared count");
     for (const DataRow& row : data.rows) {
@@ -98,7 +97,8 @@ void check_table_shape(const raffle::TableOutcome& outcome) {
     }
     for (const raffle::DataGroup& group : outcome.groups) {
         check_data_set_rules(group.data);
-        require(group.data.row_count() > 0 && group.data.row_count() <= raffle::MAX_ROWS, "a table's rows out of bounds");
+        require(group.data.row_count() > 0 && group.data.declared_rows == group.data.row_count(),
+                "a table's rows out of bounds");
         require(group.data.r0 == 1.0f && group.data.t0 == 1.0f, "a table's null is not the fair raffle");
         require(group.data.fields_after_rows == 0, "a table has fields after its rows");
     }

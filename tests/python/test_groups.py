@@ -109,10 +109,12 @@ def test_refusals_name_the_row_or_the_group(change, message):
         raffletest.test_groups(frame, by="subject", columns=OWN_NAMES, **RUN)
 
 
-def test_a_group_of_more_rows_than_a_data_set_holds_is_refused():
-    many = pandas.DataFrame(dict(g=["big"] * 1001 + ["small"], x=1, y=1, a=1, b=1))
-    with pytest.raises(ValueError, match=r"^data\[g=big\], header, field N: expected a row count of at most 1000, found \"1001\"$"):
-        raffletest.test_groups(many, by="g", replicates=10, seed=1)
+@pytest.mark.filterwarnings("ignore::raffletest.RaffleWarning")
+def test_groups_of_many_rows_are_tested_whole():
+    many = pandas.DataFrame(dict(g=["big"] * 5000 + ["small"] * 3, x=[1 + i % 5 for i in range(5003)], y=2,
+                                 a=[3 + i % 3 for i in range(5003)], b=4))
+    table = raffletest.test_groups(many, by="g", replicates=10, seed=1)
+    assert list(table["rows"]) == [5000, 3]
 
 
 def test_a_missing_group_column_is_refused():

@@ -91,7 +91,6 @@ REFUSED = {
     "row total beyond 32 bits": ([(1, 1, 2**31 - 10, 11)], 1, 1),
     "quantity beyond the float range": (replaced(1, "x", 1e39), 1, 1),
     "negative null": (GOOD_ROWS, 1, -0.5),
-    "more rows than a data file holds": ([(1, 1, 1, 1)] * 1001, 1, 1),
 }
 
 

@@ -1,6 +1,7 @@
 # The result object: warnings as a list and as Python warnings, the threads
-# asked for, the clock's seed, the asked-for source and the test with r free,
+# asked for and by default, the clock's seed, the asked-for source and the test with r free,
 # and a document that the caller may change without changing the result.
+import os
 import time
 import warnings
 
@@ -47,6 +48,20 @@ def test_the_threads_asked_for_run_and_do_not_change_the_numbers():
     assert first == second
     for name in one.samples:
         np.testing.assert_array_equal(one.samples[name], two.samples[name])
+
+
+@pytest.mark.skipif(not hasattr(os, "sched_setaffinity"), reason="no affinity masks on this system")
+def test_by_default_one_thread_for_each_processor_the_process_may_use():
+    allowed = os.sched_getaffinity(0)
+    os.sched_setaffinity(0, {min(allowed)})
+    try:
+        pinned = raffletest.test(EXAMPLE_ROWS, seed=9, replicates=400)
+    finally:
+        os.sched_setaffinity(0, allowed)
+    assert pinned.threads == 1
+    assert pinned.to_dict()["plan"]["threads_reason"] == ("affinity" if os.cpu_count() > 1 else "processors")
+    assert raffletest.test(EXAMPLE_ROWS, seed=9, replicates=400, threads=3).to_dict()["plan"]["threads_reason"] == \
+        "asked_for"
 
 
 def test_without_a_seed_the_clock_gives_it():

@@ -2,8 +2,10 @@
 # options give the program's JSON document to the last bit (all but the wall
 # time), its reference samples, its --summary; the printed result shows the
 # document's numbers. The data reach the module as Python values, as
-# read_data's columns and as a data file's text in the program.
+# read_data's columns and as a data file's text in the program, of a few
+# rows or of 100000.
 import csv
+import random
 
 import numpy as np
 import pytest
@@ -41,11 +43,33 @@ EXAMPLE_COLUMNS = dict(x=[20, 35, 10, 50, 12, 40, 60, 15, 25, 70, 30, 45],
                        a=[14, 25, 6, 31, 7, 18, 34, 10, 13, 37, 19, 22],
                        b=[16, 9, 22, 14, 33, 21, 8, 27, 29, 15, 6, 31])
 
+
+
+def many_rows(count, seed):
+    """A data file's text of `count` rows of 20 to 60 trials, and the same
+    rows as columns."""
+    generator = random.Random(seed)
+    columns = dict(x=[], y=[], a=[], b=[])
+    lines = [f"1 1 {count}"]
+    for _ in range(count):
+        x, y = round(generator.uniform(0.5, 6), 3), round(generator.uniform(0.5, 6), 3)
+        n = generator.randint(20, 60)
+        a = round(n * x / (x + y) + generator.uniform(-3, 3))
+        a = min(max(a, 0), n)
+        for name, value in zip("xyab", (x, y, a, n - a)):
+            columns[name].append(value)
+        lines.append(f"{x!r} {y!r} {a} {n - a}")
+    return "\n".join(lines) + "\n", columns
+
+
+MANY_TEXT, MANY = many_rows(100000, 39)
+
 CASES = [
     pytest.param(EXAMPLE.read_text(), EXAMPLE_COLUMNS, dict(seed=42, replicates=3000), [], id="example"),
     pytest.param(DECIMALS_TEXT, DECIMALS, dict(seed=7, replicates=2000), [], id="decimals"),
     pytest.param(WARNED_TEXT, WARNED, dict(seed=3, replicates=2000, generator="precise", free_r_test=True),
                  ["--generator", "precise", "--free-r-test"], id="warned-precise-free-r"),
+    pytest.param(MANY_TEXT, MANY, dict(seed=5, replicates=2), [], id="100000-rows"),
 ]
 
 

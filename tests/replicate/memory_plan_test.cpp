@@ -8,6 +8,7 @@
 #include "replicate/filed_fit.h"
 #include "replicate/fit_memo.h"
 #include "replicate/shared_fit_memo.h"
+#include "simulate/binomial_draw.h"
 #include "simulate/draw_memo.h"
 
 namespace raffle {
@@ -99,11 +100,16 @@ TEST(MemoryPlan, MemosAreBoundedByTheirLimitsAndByTheFits) {
     three_together.push_back({"third", given_null(1.0, 0.5), {2, 0}, {Statistic::t}});
     EXPECT_EQ(few_fits(THREE), few_fits(TWO));
     EXPECT_EQ(few_fits(three_together) - few_fits(TWO), 4 * 10 * per_fit);  // thread's memo 3, shared 1 a fit
-    // The precise source keeps a draw memo for each row under each hypothesis.
+    // The precise source keeps, under each hypothesis, each row's prepared
+    // draw and memo, the memos' entries at most 16 MiB a hypothesis.
     SamplingPlan precise = plan_of(10'000'000, 2);
     precise.source.kind = GeneratorKind::precise;
-    EXPECT_EQ(memory_needed(precise, THREE, 100, 1).memos - memory_needed(plan_of(10'000'000, 2), THREE, 100, 1).memos,
-              3u * 100 * DrawMemo::MAX_BYTES);
+    const auto draws_bytes = [&](std::size_t rows) {
+        return memory_needed(precise, THREE, rows, 1).memos - memory_needed(plan_of(10'000'000, 2), THREE, rows, 1).memos;
+    };
+    const std::uint64_t per_row = sizeof(BinomialDraw) + sizeof(DrawMemo);
+    EXPECT_EQ(draws_bytes(100), 3u * 100 * (DrawMemo::MAX_BYTES + per_row));
+    EXPECT_EQ(draws_bytes(100'000), 3u * ((std::uint64_t{16} << 20) + 100'000 * per_row));
 }
 
 TEST(MemoryPlan, MostReplicatesWithinIsTheLargestCountThatFits) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -80,11 +82,19 @@ TEST(JobWire, CutOrOversizedBytesAreRefused) {
         WireReader in(cut);
         EXPECT_THROW(read_job(in), std::runtime_error) << length;
     }
-    AnalysisJob too_many = a_job();
-    too_many.data.rows.resize(static_cast<std::size_t>(MAX_ROWS) + 1);
-    const std::vector<unsigned char> oversized = bytes_of(too_many);
-    WireReader in(oversized);
-    EXPECT_THROW(read_job(in), std::runtime_error);
+    // A row count beyond what a job may hold, or beyond the bytes that
+    // follow (room for 2^31 rows is not made on the message's word).
+    AnalysisJob no_rows = a_job();
+    no_rows.data.rows.clear();
+    no_rows.hypotheses.clear();
+    for (const std::uint64_t rows : {static_cast<std::uint64_t>(MAX_ROWS) + 1, static_cast<std::uint64_t>(MAX_ROWS),
+                                     std::uint64_t{1000}}) {
+        std::vector<unsigned char> claimed = bytes_of(no_rows);
+        // The rows' count, then the hypotheses' count, end the bytes.
+        std::memcpy(claimed.data() + claimed.size() - 2 * sizeof rows, &rows, sizeof rows);
+        WireReader in(claimed);
+        EXPECT_THROW(read_job(in), std::runtime_error) << rows;
+    }
 }
 
 }  // namespace

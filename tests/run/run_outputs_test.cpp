@@ -115,6 +115,7 @@ TEST(RunOutputs, TheJsonReportHoldsThePrintedResults) {
     EXPECT_EQ(report["seed"], 20240607u);
     EXPECT_EQ(report["plan"]["replicates"], 400);
     EXPECT_EQ(report["plan"]["threads"], 2);
+    EXPECT_EQ(report["plan"]["threads_reason"], "asked_for");
     EXPECT_EQ(report["plan"]["blocks"], 8);
     EXPECT_EQ(report["generator"]["name"], "classic");
     EXPECT_EQ(report["generator"]["reason"], "classic_sound");
@@ -161,6 +162,7 @@ TEST(RunOutputs, TheJsonReportsTheThreadsThatRan) {
     const json report = run.report();
     EXPECT_EQ(report["plan"]["blocks"], 1);
     EXPECT_EQ(report["plan"]["threads"], 1);
+    EXPECT_EQ(report["plan"]["threads_reason"], "blocks");
 }
 
 TEST(RunOutputs, TheJsonListsTheWarningsOfStandardError) {

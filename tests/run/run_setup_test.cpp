@@ -16,13 +16,14 @@ namespace fs = std::filesystem;
 
 TEST(PrepareRun, DefaultsTakeTheClocksSeedEveryProcessorAndTheWorkingDirectory) {
     testing::TemporaryDirectory directory;
-    const RunSetup setup = prepare_run({}, directory.path(), 1234u, 6);
+    const RunSetup setup = prepare_run({}, directory.path(), 1234u, {6, ProcessorLimit::affinity});
     ASSERT_TRUE(setup.request) << setup.message;
     EXPECT_EQ(setup.request->seed, RunSeed{1234u});
     EXPECT_TRUE(setup.request->seed_from_clock);
     EXPECT_EQ(setup.request->directory, directory.path());
     EXPECT_EQ(setup.request->plan.replicates, 100000);
     EXPECT_EQ(setup.request->plan.threads, 6);
+    EXPECT_EQ(setup.request->threads_limit, ProcessorLimit::affinity);
     EXPECT_TRUE(setup.request->wait_for_key);
     EXPECT_FALSE(setup.request->json || setup.request->json_to_standard_output || setup.request->samples ||
                  setup.request->plot);
@@ -40,12 +41,13 @@ TEST(PrepareRun, SettingsAndFileNamesCarryOver) {
     settings.json = "-";
     settings.samples = "out/samples.csv";
     settings.plot = (directory.path() / "plot.svg").string();
-    const RunSetup setup = prepare_run(settings, directory.path(), 1234u, 6);
+    const RunSetup setup = prepare_run(settings, directory.path(), 1234u, {6, ProcessorLimit::machine});
     ASSERT_TRUE(setup.request) << setup.message;
     EXPECT_EQ(setup.request->seed, RunSeed{0u});
     EXPECT_FALSE(setup.request->seed_from_clock);
     EXPECT_EQ(setup.request->plan.replicates, 7);
     EXPECT_EQ(setup.request->plan.threads, 3);
+    EXPECT_FALSE(setup.request->threads_limit);
     EXPECT_FALSE(setup.request->wait_for_key);
     EXPECT_EQ(setup.request->directory, directory.path() / "run");
     EXPECT_TRUE(setup.request->json_to_standard_output);
@@ -86,7 +88,7 @@ TEST(PrepareRun, RefusesWhatCannotWorkBeforeTheRunStarts) {
         testing::write_bytes(directory.path() / "file", "x");
         RunSettings settings;
         c.set(settings);
-        const RunSetup setup = prepare_run(settings, directory.path(), 1u, 1);
+        const RunSetup setup = prepare_run(settings, directory.path(), 1u, {1, ProcessorLimit::machine});
         EXPECT_FALSE(setup.request) << c.name;
         EXPECT_EQ(setup.message, std::string("raffletest: ") + c.message + "\n") << c.name;
         EXPECT_EQ(directory.entries(), (std::set<std::string>{"sub", "file"})) << c.name;

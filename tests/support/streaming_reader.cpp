@@ -7,7 +7,6 @@
 // what this accepts, give the same values to the bit and the same messages.
 #include "support/streaming_reader.h"
 
-#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace raffle::testing {
 
@@ -38,9 +38,9 @@ struct ScratchDataSet {
     float r0 = 0.0f;
     float t0 = 0.0f;
     std::int32_t N = 0;
-    std::array<ScratchRow, MAX_ROWS> rows{};
-    std::array<std::int32_t, MAX_ROWS> a{};
-    std::array<std::int32_t, MAX_ROWS> b{};
+    std::vector<ScratchRow> rows;  // as many as have been read
+    std::vector<std::int32_t> a;
+    std::vector<std::int32_t> b;
 };
 
 // Where a field stands in the file: row 0 is the header, data rows count
@@ -304,16 +304,15 @@ bool read_null_value(DataReader& reader, FieldPlace place, float& value) {
 bool read_header(DataReader& reader, ScratchDataSet& scratch) {
     if (!read_null_value(reader, {0, "r0"}, scratch.r0)) return false;
     if (!read_null_value(reader, {0, "t0"}, scratch.t0)) return false;
-    if (!read_integer(reader, {0, "N"}, scratch.N)) return false;
-    if (scratch.N <= MAX_ROWS) return true;
-    reader.message = refusal({0, "N"}, "a row count of at most " + std::to_string(MAX_ROWS),
-                             quoted_text(reader.field_text));
-    return false;
+    return read_integer(reader, {0, "N"}, scratch.N);
 }
 
 bool read_row(DataReader& reader, int index, ScratchDataSet& scratch) {
     const int row = index + 1;
     const auto i = static_cast<std::size_t>(index);
+    scratch.rows.emplace_back();
+    scratch.a.push_back(0);
+    scratch.b.push_back(0);
     if (!read_quantity(reader, {row, "x"}, scratch.rows[i].x)) return false;
     if (!read_quantity(reader, {row, "y"}, scratch.rows[i].y)) return false;
     if (!read_count(reader, {row, "a"}, scratch.a[i])) return false;

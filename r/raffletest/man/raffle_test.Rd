@@ -18,7 +18,7 @@ raffle_test(data, y = NULL, a = NULL, b = NULL, null = NULL, replicates = 1e5,
             columns = NULL, by = NULL, r0 = NULL, t0 = NULL)
 }
 \arguments{
-  \item{data}{a data frame with a row per data row (at most 1000) and the
+  \item{data}{a data frame with a row per data row (any number) and the
     columns \code{x}, \code{y}, \code{a} and \code{b} (or those named by
     \code{columns}); or the vector \code{x}, with \code{y}, \code{a} and
     \code{b} after it.}
@@ -36,7 +36,10 @@ raffle_test(data, y = NULL, a = NULL, b = NULL, null = NULL, replicates = 1e5,
     generator, so that \code{\link{set.seed}} repeats a run; the seed used is
     kept in the result.}
   \item{threads}{threads for the replicates, from 1 to 4096; \code{NULL}: one
-    per processor. The results do not depend on it.}
+    for each processor the process may run on (its affinity mask, as
+    \code{parallel::mcaffinity} sets it, and its control group's CPU quota
+    count, as the program's \option{--threads}). The results do not depend on
+    it.}
   \item{generator}{the random source, \code{"classic"} or \code{"precise"};
     \code{NULL}: the classic source where it is sound on the data, else the
     precise one, with a message saying why.}

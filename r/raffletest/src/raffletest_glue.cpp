@@ -42,6 +42,7 @@
 #include "inference/tail_count.h"
 #include "inference/tested_hypotheses.h"
 #include "platform/memory.h"
+#include "platform/processors.h"
 #include "replicate/analysis_job.h"
 #include "replicate/memory_plan.h"
 #include "report/batch_table.h"
@@ -304,7 +305,8 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
                     const std::string& table_group) {
     SamplingPlan plan;
     plan.replicates = replicates;
-    plan.threads = threads;
+    // threads 0: one for each processor the process may use.
+    plan.threads = threads > 0 ? threads : available_processors().count;
     const TestOptions options{free_r_test};
     DataSet read =
         data_set_from_columns(x, y, a, b, names, r0, t0, fields_after_rows, fields_after_rows_is_lower_bound);

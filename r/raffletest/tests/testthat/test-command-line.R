@@ -189,3 +189,20 @@ test_that("a data frame, its warnings and a source asked for give the program's 
                          if (length(case$after)) "fields_after_rows" else character())
     }
 })
+
+test_that("a data set of 100000 rows gives the program's numbers, from its file and as columns", {
+    index <- seq_len(100000)
+    x <- 1 + index %% 7
+    y <- 2 + index %% 3
+    n <- 20 + index %% 11
+    a <- pmin(n, pmax(0, round(n * x / (x + y)) + index %% 3 - 1))  # near a fair raffle's counts
+    rows <- data.frame(x = x, y = y, a = a, b = n - a)
+    file <- write_data_file(tempfile(fileext = ".txt"), rows)
+    json <- program_json(file, seed = 3, replicates = 2)
+    expect_identical(json$data$rows, 100000L)
+    from_file <- raffle_test(read_raffle_data(file), seed = 3, replicates = 2)
+    expect_same_as_program(from_file, json)
+    from_columns <- raffle_test(rows, seed = 3, replicates = 2)
+    expect_identical(from_columns$tests, from_file$tests)
+    expect_identical(from_columns$confint, from_file$confint)
+})

@@ -36,7 +36,7 @@ test_that("a data file the program refuses is refused with its message", {
         list(text = c("1 1 1", "1,5 2 3 4"), message = "row 1, field x: .*\"1,5\" \\(use a dot"),
         list(text = c("1 1 3", "1 2 3 4"), message = "declares 3 rows; the file ends after 1 row"),
         list(text = c("1 1 1", "1 2 -3 4"), message = "field a"),
-        list(text = c("1 1 1001"), message = "1000"))
+        list(text = c("1 1 1001", "1 2 3 4"), message = "declares 1001 rows; the file ends after 1 row$"))
     for (case in cases) {
         file <- tempfile(fileext = ".txt")
         writeLines(case$text, file)
@@ -61,8 +61,7 @@ test_that("data and options outside the data file's rules are refused with the r
         list(data = data.frame(x = 1, y = 1, a = 2^30, b = 2^30),
              message = "data, row 1, column b: expected a count whose row total a + b stays within 2147483647, found 1073741824"),
         list(data = with_row("x", "2"), message = "column x must be numeric"),
-        list(data = good[c("x", "y", "a")], message = "data has no column b"),
-        list(data = good[rep(1, 1001), ], message = "at most 1000 rows"))
+        list(data = good[c("x", "y", "a")], message = "data has no column b"))
     for (case in cases)
         expect_error(raffle_test(case$data, seed = 1, replicates = 10),
                      if (startsWith(case$message, "data, row")) paste0("raffle_test: ", case$message) else case$message,

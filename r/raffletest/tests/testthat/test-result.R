@@ -120,6 +120,15 @@ test_that("the seed, not the threads, decides the numbers; R's seed when none is
     expect_identical(raffle_test(data, replicates = 300, seed = first$seed)$tests, first$tests)
 })
 
+test_that("by default one thread for each processor the process may use", {
+    allowed <- parallel::mcaffinity()
+    if (is.null(allowed)) skip("no affinity masks on this system")
+    parallel::mcaffinity(allowed[1])
+    on.exit(parallel::mcaffinity(allowed))
+    pinned <- raffle_test(read_raffle_data(example_file()), seed = 5, replicates = 300)
+    expect_equal(pinned$threads, 1)
+})
+
 test_that("the columns may be given as four vectors", {
     data <- read_raffle_data(example_file())
     from_vectors <- raffle_test(data$x, data$y, data$a, data$b, seed = 8, replicates = 200)
