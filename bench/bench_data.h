@@ -18,9 +18,7 @@
 
 namespace raffle::bench {
 
-inline double uniform_draw(RandomSource& random) {
-    return static_cast<double>(random_draw(random)) / RANDOM_DRAW_MAX;
-}
+inline double uniform_draw(RandomSource& random) { return static_cast<double>(random_draw(random)) / RANDOM_DRAW_MAX; }
 
 // `rows` rows with the null (1, 1) in the header and one set of first counts.
 inline DataSet make_bench_data(int rows, std::uint32_t seed = 12345) {

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "bench_data.h"
-#include "inference/data_set_analysis.h"
-#include "run/data_files.h"
 #include "estimate/side_by_side_fitter.h"
+#include "inference/data_set_analysis.h"
 #include "replicate/reference_samples.h"
 #include "replicate/replicate_cost.h"
+#include "run/data_files.h"
 #include "simulate/null_draws.h"
 
 using namespace raffle;
@@ -36,9 +36,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // `rows` bench rows (bench_data.h) with `trials` trials each, counts drawn
 // under (1, 1).
@@ -127,10 +125,11 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("\n");
-    std::printf("  in the estimate: classic %.3g per trial, %.3g per row; precise %.3g per row; evaluation %.3g + "
-                "%.3g per row\n",
-                CLASSIC_DRAW_TRIAL_SECONDS, CLASSIC_DRAW_ROW_SECONDS, PRECISE_DRAW_ROW_SECONDS, EVALUATION_SECONDS,
-                EVALUATION_ROW_SECONDS);
+    std::printf(
+        "  in the estimate: classic %.3g per trial, %.3g per row; precise %.3g per row; evaluation %.3g + "
+        "%.3g per row\n",
+        CLASSIC_DRAW_TRIAL_SECONDS, CLASSIC_DRAW_ROW_SECONDS, PRECISE_DRAW_ROW_SECONDS, EVALUATION_SECONDS,
+        EVALUATION_ROW_SECONDS);
 
     std::vector<Shape> shapes;
     shapes.push_back({"5 rows of 20-60, classic", bench::make_bench_data(5), GeneratorKind::classic});
@@ -155,8 +154,8 @@ int main(int argc, char** argv) {
         shapes.push_back({argv[i] + std::string(", ") + generator_name(generator), data, generator});
     }
 
-    std::printf("\n%-30s %12s %12s %8s %8s %10s\n", "replicates on one thread", "measured s", "estimated s",
-                "ratio", "block", "block s");
+    std::printf("\n%-30s %12s %12s %8s %8s %10s\n", "replicates on one thread", "measured s", "estimated s", "ratio",
+                "block", "block s");
     for (const Shape& shape : shapes) {
         // A replicate of the run's first phase, the zero and inputted nulls'.
         const double estimated = replicate_seconds(shape.data, shape.generator, 2);

@@ -20,8 +20,8 @@ namespace {
 struct Rows {
     std::vector<double> log_ratio, trials, successes, failures, saturated;
     raffle::DevianceRows view() const {
-        return {log_ratio.data(), trials.data(), successes.data(), failures.data(), saturated.data(),
-                static_cast<int>(log_ratio.size())};
+        return {log_ratio.data(), trials.data(),    successes.data(),
+                failures.data(),  saturated.data(), static_cast<int>(log_ratio.size())};
     }
 };
 
@@ -46,8 +46,8 @@ double c_library_sum(const raffle::DevianceRows& rows, double t, double log_r) {
     for (int i = 0; i < rows.count; ++i) {
         const double z = t * rows.log_ratio[i] - log_r;
         const double log_part = std::log1p(std::exp(-std::fabs(z)));
-        sum += rows.successes[i] * (std::fmax(-z, 0.0) + log_part) +
-               rows.failures[i] * (std::fmax(z, 0.0) + log_part) - rows.saturated[i];
+        sum += rows.successes[i] * (std::fmax(-z, 0.0) + log_part) + rows.failures[i] * (std::fmax(z, 0.0) + log_part) -
+               rows.saturated[i];
     }
     return sum;
 }
@@ -109,7 +109,7 @@ void run_side_by_side(benchmark::State& state, const char* name) {
         }
     }
     const raffle::SideBySideRows view{rows.log_ratio.data(), rows.trials.data(), successes.data(),
-                                      failures.data(), saturated.data(), rows_count};
+                                      failures.data(),       saturated.data(),   rows_count};
     std::vector<double> t(width, 1.25), log_r(width, 0.3), sums(width);
     for (std::size_t lane = 0; lane < width; ++lane) t[lane] += 0.01 * static_cast<double>(lane);
     for (auto _ : state) {

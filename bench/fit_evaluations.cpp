@@ -54,12 +54,14 @@ int main(int argc, char** argv) {
 
     std::sort(evaluations.begin(), evaluations.end());
     auto percentile = [&](double p) {
-        return evaluations[std::min(evaluations.size() - 1, static_cast<std::size_t>(p * static_cast<double>(evaluations.size())))];
+        return evaluations[std::min(evaluations.size() - 1,
+                                    static_cast<std::size_t>(p * static_cast<double>(evaluations.size())))];
     };
     double total = 0.0;
     for (const long count : evaluations) total += static_cast<double>(count);
-    std::printf("fits %zu  mean %.1f  median %ld  p99 %ld  p99.9 %ld  max %ld  stopped by the limit (%ld) %ld  %.2f s\n",
-                evaluations.size(), total / static_cast<double>(evaluations.size()), percentile(0.5),
-                percentile(0.99), percentile(0.999), evaluations.back(), MAX_SEARCH_EVALUATIONS, stopped, seconds);
+    std::printf(
+        "fits %zu  mean %.1f  median %ld  p99 %ld  p99.9 %ld  max %ld  stopped by the limit (%ld) %ld  %.2f s\n",
+        evaluations.size(), total / static_cast<double>(evaluations.size()), percentile(0.5), percentile(0.99),
+        percentile(0.999), evaluations.back(), MAX_SEARCH_EVALUATIONS, stopped, seconds);
     return 0;
 }

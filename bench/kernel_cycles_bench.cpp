@@ -65,8 +65,8 @@ void one_fit(benchmark::State& state, const char* name) {
     }
     const int count = static_cast<int>(state.range(0));
     const ZRows rows = make_z_rows(count, static_cast<double>(state.range(1)));
-    const DevianceRows view{rows.log_ratio.data(), rows.trials.data(), rows.successes.data(),
-                            rows.failures.data(), rows.saturated.data(), count};
+    const DevianceRows view{rows.log_ratio.data(), rows.trials.data(),    rows.successes.data(),
+                            rows.failures.data(),  rows.saturated.data(), count};
     double t = 1.0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(sum(view, t, 0.0));

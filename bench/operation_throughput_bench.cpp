@@ -50,21 +50,24 @@ constexpr std::uint64_t OPERATIONS_PER_ROUND = 56;
 using Kernel = void (*)(std::uint64_t rounds, const double* constants);
 
 #define RAFFLE_ACCUMULATORS "0,1,2,3,4,5,6,7,8,9,10,11,12,13"
-#define RAFFLE_LOAD(REG)                                            \
-    ".irp r," RAFFLE_ACCUMULATORS "\n\t"                            \
-    "vbroadcastsd (%[constants]), %%" REG "\\r\n\t"                 \
-    ".endr\n\t"                                                     \
-    "vbroadcastsd 8(%[constants]), %%" REG "14\n\t"                 \
+#define RAFFLE_LOAD(REG)                   \
+    ".irp r," RAFFLE_ACCUMULATORS          \
+    "\n\t"                                 \
+    "vbroadcastsd (%[constants]), %%" REG  \
+    "\\r\n\t"                              \
+    ".endr\n\t"                            \
+    "vbroadcastsd 8(%[constants]), %%" REG \
+    "14\n\t"                               \
     "vbroadcastsd 16(%[constants]), %%" REG "15\n\t"
-#define RAFFLE_CLOBBERS                                                                                \
-    "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", \
-        "xmm12", "xmm13", "xmm14", "xmm15", "cc"
+#define RAFFLE_CLOBBERS                                                                                        \
+    "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", \
+        "xmm13", "xmm14", "xmm15", "cc"
 // Stores go to a line of their own.
 alignas(64) double store_line[8];
-#define RAFFLE_LOOP(REG, BODY)                                                          \
+#define RAFFLE_LOOP(REG, BODY)                                                           \
     asm volatile(RAFFLE_LOAD(REG) "1:\n\t" BODY "decq %[rounds]\n\tjnz 1b\n\tvzeroupper" \
-                 : [rounds] "+r"(rounds)                                                \
-                 : [constants] "r"(constants), [stored] "r"(store_line)                 \
+                 : [rounds] "+r"(rounds)                                                 \
+                 : [constants] "r"(constants), [stored] "r"(store_line)                  \
                  : RAFFLE_CLOBBERS, "memory")
 
 // Each operation, on accumulator \r.
@@ -94,73 +97,74 @@ alignas(64) double store_line[8];
 #define RAFFLE_SPREAD(OPERATION) ".rept 4\n\t.irp r," RAFFLE_ACCUMULATORS "\n\t" OPERATION ".endr\n\t.endr\n\t"
 // 28 multiplies by register 15 on accumulators 0-6 and 28 additions of
 // register 14 to accumulators 7-13.
-#define RAFFLE_MIX(REG)                                                              \
+#define RAFFLE_MIX(REG) \
     ".rept 4\n\t.irp r,0,1,2,3,4,5,6\n\t" RAFFLE_MUL(REG) ".endr\n\t"                \
     ".irp r,7,8,9,10,11,12,13\n\t" RAFFLE_ADD14(REG) ".endr\n\t.endr\n\t"
 
 // The mix with every operation's second operand from memory, and with only
 // the multiplies' (one load for two operations).
-#define RAFFLE_MEMORY_MIX(REG)                                                       \
+#define RAFFLE_MEMORY_MIX(REG) \
     ".rept 4\n\t.irp r,0,1,2,3,4,5,6\n\t" RAFFLE_MUL_MEMORY(REG) ".endr\n\t"         \
     ".irp r,7,8,9,10,11,12,13\n\t" RAFFLE_ADD_MEMORY(REG) ".endr\n\t.endr\n\t"
-#define RAFFLE_HALF_MEMORY_MIX(REG)                                                  \
+#define RAFFLE_HALF_MEMORY_MIX(REG) \
     ".rept 4\n\t.irp r,0,1,2,3,4,5,6\n\t" RAFFLE_MUL_MEMORY(REG) ".endr\n\t"         \
     ".irp r,7,8,9,10,11,12,13\n\t" RAFFLE_ADD14(REG) ".endr\n\t.endr\n\t"
 
 // 28 multiplies and 28 additions with an operand from memory, as in the
 // memory mix, and 28 stores: 84 operations a round. Two memory operations a
 // cycle in all give 2 operations a cycle; two reads and a store a cycle, 3.
-#define RAFFLE_STORE_MEMORY_MIX(REG)                                                 \
+#define RAFFLE_STORE_MEMORY_MIX(REG) \
     ".rept 4\n\t.irp r,0,1,2,3,4,5,6\n\t" RAFFLE_MUL_MEMORY(REG) ".endr\n\t"         \
     ".irp r,7,8,9,10,11,12,13\n\t" RAFFLE_ADD_MEMORY(REG) ".endr\n\t"                 \
     ".irp r,0,1,2,3,4,5,6\n\t" RAFFLE_STORE(REG) ".endr\n\t.endr\n\t"
 constexpr std::uint64_t STORE_MEMORY_MIX_OPERATIONS = 84;
 
 // 28 of one operation on accumulators 0-6, 28 of another on 7-13.
-#define RAFFLE_PAIR(FIRST, SECOND)                                        \
-    ".rept 4\n\t.irp r,0,1,2,3,4,5,6\n\t" FIRST ".endr\n\t"                \
+#define RAFFLE_PAIR(FIRST, SECOND)              \
+    ".rept 4\n\t.irp r,0,1,2,3,4,5,6\n\t" FIRST \
+    ".endr\n\t"                                 \
     ".irp r,7,8,9,10,11,12,13\n\t" SECOND ".endr\n\t.endr\n\t"
 
-#define RAFFLE_KERNELS(NAME, REG)                                                                       \
-    void NAME##_add_chain(std::uint64_t rounds, const double* constants) {                              \
-        RAFFLE_LOOP(REG, RAFFLE_CHAIN(RAFFLE_ADD(REG)));                                                \
-    }                                                                                                   \
-    void NAME##_mul_chain(std::uint64_t rounds, const double* constants) {                              \
-        RAFFLE_LOOP(REG, RAFFLE_CHAIN(RAFFLE_MUL(REG)));                                                \
-    }                                                                                                   \
-    void NAME##_fma_chain(std::uint64_t rounds, const double* constants) {                              \
-        RAFFLE_LOOP(REG, RAFFLE_CHAIN(RAFFLE_FMA(REG)));                                                \
-    }                                                                                                   \
-    void NAME##_div_chain(std::uint64_t rounds, const double* constants) {                              \
-        RAFFLE_LOOP(REG, RAFFLE_CHAIN(RAFFLE_DIV(REG)));                                                \
-    }                                                                                                   \
-    void NAME##_add_spread(std::uint64_t rounds, const double* constants) {                             \
-        RAFFLE_LOOP(REG, RAFFLE_SPREAD(RAFFLE_ADD(REG)));                                               \
-    }                                                                                                   \
-    void NAME##_mul_spread(std::uint64_t rounds, const double* constants) {                             \
-        RAFFLE_LOOP(REG, RAFFLE_SPREAD(RAFFLE_MUL(REG)));                                               \
-    }                                                                                                   \
-    void NAME##_fma_spread(std::uint64_t rounds, const double* constants) {                             \
-        RAFFLE_LOOP(REG, RAFFLE_SPREAD(RAFFLE_FMA(REG)));                                               \
-    }                                                                                                   \
-    void NAME##_div_spread(std::uint64_t rounds, const double* constants) {                             \
-        RAFFLE_LOOP(REG, RAFFLE_SPREAD(RAFFLE_DIV(REG)));                                               \
-    }                                                                                                   \
+#define RAFFLE_KERNELS(NAME, REG)                                                                                 \
+    void NAME##_add_chain(std::uint64_t rounds, const double* constants) {                                        \
+        RAFFLE_LOOP(REG, RAFFLE_CHAIN(RAFFLE_ADD(REG)));                                                          \
+    }                                                                                                             \
+    void NAME##_mul_chain(std::uint64_t rounds, const double* constants) {                                        \
+        RAFFLE_LOOP(REG, RAFFLE_CHAIN(RAFFLE_MUL(REG)));                                                          \
+    }                                                                                                             \
+    void NAME##_fma_chain(std::uint64_t rounds, const double* constants) {                                        \
+        RAFFLE_LOOP(REG, RAFFLE_CHAIN(RAFFLE_FMA(REG)));                                                          \
+    }                                                                                                             \
+    void NAME##_div_chain(std::uint64_t rounds, const double* constants) {                                        \
+        RAFFLE_LOOP(REG, RAFFLE_CHAIN(RAFFLE_DIV(REG)));                                                          \
+    }                                                                                                             \
+    void NAME##_add_spread(std::uint64_t rounds, const double* constants) {                                       \
+        RAFFLE_LOOP(REG, RAFFLE_SPREAD(RAFFLE_ADD(REG)));                                                         \
+    }                                                                                                             \
+    void NAME##_mul_spread(std::uint64_t rounds, const double* constants) {                                       \
+        RAFFLE_LOOP(REG, RAFFLE_SPREAD(RAFFLE_MUL(REG)));                                                         \
+    }                                                                                                             \
+    void NAME##_fma_spread(std::uint64_t rounds, const double* constants) {                                       \
+        RAFFLE_LOOP(REG, RAFFLE_SPREAD(RAFFLE_FMA(REG)));                                                         \
+    }                                                                                                             \
+    void NAME##_div_spread(std::uint64_t rounds, const double* constants) {                                       \
+        RAFFLE_LOOP(REG, RAFFLE_SPREAD(RAFFLE_DIV(REG)));                                                         \
+    }                                                                                                             \
     void NAME##_mul_add_mix(std::uint64_t rounds, const double* constants) { RAFFLE_LOOP(REG, RAFFLE_MIX(REG)); } \
-    void NAME##_memory_mix(std::uint64_t rounds, const double* constants) {                             \
-        RAFFLE_LOOP(REG, RAFFLE_MEMORY_MIX(REG));                                                       \
-    }                                                                                                   \
-    void NAME##_half_memory_mix(std::uint64_t rounds, const double* constants) {                        \
-        RAFFLE_LOOP(REG, RAFFLE_HALF_MEMORY_MIX(REG));                                                  \
-    }                                                                                                   \
-    void NAME##_max_add_mix(std::uint64_t rounds, const double* constants) {                            \
-        RAFFLE_LOOP(REG, RAFFLE_PAIR(RAFFLE_MAX(REG), RAFFLE_ADD14(REG)));                              \
-    }                                                                                                   \
-    void NAME##_store_mul_mix(std::uint64_t rounds, const double* constants) {                          \
-        RAFFLE_LOOP(REG, RAFFLE_PAIR(RAFFLE_STORE(REG), RAFFLE_MUL(REG)));                              \
-    }                                                                                                   \
-    void NAME##_store_memory_mix(std::uint64_t rounds, const double* constants) {                       \
-        RAFFLE_LOOP(REG, RAFFLE_STORE_MEMORY_MIX(REG));                                                 \
+    void NAME##_memory_mix(std::uint64_t rounds, const double* constants) {                                       \
+        RAFFLE_LOOP(REG, RAFFLE_MEMORY_MIX(REG));                                                                 \
+    }                                                                                                             \
+    void NAME##_half_memory_mix(std::uint64_t rounds, const double* constants) {                                  \
+        RAFFLE_LOOP(REG, RAFFLE_HALF_MEMORY_MIX(REG));                                                            \
+    }                                                                                                             \
+    void NAME##_max_add_mix(std::uint64_t rounds, const double* constants) {                                      \
+        RAFFLE_LOOP(REG, RAFFLE_PAIR(RAFFLE_MAX(REG), RAFFLE_ADD14(REG)));                                        \
+    }                                                                                                             \
+    void NAME##_store_mul_mix(std::uint64_t rounds, const double* constants) {                                    \
+        RAFFLE_LOOP(REG, RAFFLE_PAIR(RAFFLE_STORE(REG), RAFFLE_MUL(REG)));                                        \
+    }                                                                                                             \
+    void NAME##_store_memory_mix(std::uint64_t rounds, const double* constants) {                                 \
+        RAFFLE_LOOP(REG, RAFFLE_STORE_MEMORY_MIX(REG));                                                           \
     }
 
 RAFFLE_KERNELS(zmm, "zmm")
@@ -184,8 +188,8 @@ constexpr double DIVISIONS[3] = {1.0, 0x1p-20, 1.0 + 0x1p-40};
 // for the memory operands.
 constexpr double FACTOR = 1.0 - 0x1p-40;
 alignas(64) constexpr double MEMORY_OPERANDS[24] = {
-    1.0,     0x1p-20, FACTOR,  0.0,     0.0,     0.0,     0.0,     0.0,       //
-    0x1p-20, 0x1p-20, 0x1p-20, 0x1p-20, 0x1p-20, 0x1p-20, 0x1p-20, 0x1p-20,   //
+    1.0,     0x1p-20, FACTOR,  0.0,     0.0,     0.0,     0.0,     0.0,      //
+    0x1p-20, 0x1p-20, 0x1p-20, 0x1p-20, 0x1p-20, 0x1p-20, 0x1p-20, 0x1p-20,  //
     FACTOR,  FACTOR,  FACTOR,  FACTOR,  FACTOR,  FACTOR,  FACTOR,  FACTOR};
 
 enum class Needs { avx2, avx2_fma, avx512 };
@@ -208,28 +212,29 @@ void run(benchmark::State& state, Kernel kernel, const double* constants, Needs 
     }
     const double hz = core_clock_hz();
     for (auto _ : state) kernel(ROUNDS, constants);
-    const double operations = static_cast<double>(state.iterations()) * static_cast<double>(ROUNDS * operations_per_round);
+    const double operations =
+        static_cast<double>(state.iterations()) * static_cast<double>(ROUNDS * operations_per_round);
     // Rates are per second of CPU time; over the core clock, per cycle.
     state.counters["ops_per_cycle"] = benchmark::Counter(operations / hz, benchmark::Counter::kIsRate);
     state.counters["cycles_per_op"] =
         benchmark::Counter(operations / hz, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-#define RAFFLE_REGISTER(NAME, REG, NEEDS, NEEDS_FMA)                                                             \
-    BENCHMARK_CAPTURE(run, NAME##_add_latency, REG##_add_chain, ADDS, NEEDS);                                   \
-    BENCHMARK_CAPTURE(run, NAME##_mul_latency, REG##_mul_chain, MULTIPLIES, NEEDS);                             \
-    BENCHMARK_CAPTURE(run, NAME##_fma_latency, REG##_fma_chain, FUSED, NEEDS_FMA);                              \
-    BENCHMARK_CAPTURE(run, NAME##_div_latency, REG##_div_chain, DIVISIONS, NEEDS);                              \
-    BENCHMARK_CAPTURE(run, NAME##_add_throughput, REG##_add_spread, ADDS, NEEDS);                               \
-    BENCHMARK_CAPTURE(run, NAME##_mul_throughput, REG##_mul_spread, MULTIPLIES, NEEDS);                         \
-    BENCHMARK_CAPTURE(run, NAME##_fma_throughput, REG##_fma_spread, FUSED, NEEDS_FMA);                          \
-    BENCHMARK_CAPTURE(run, NAME##_div_throughput, REG##_div_spread, DIVISIONS, NEEDS);                          \
-    BENCHMARK_CAPTURE(run, NAME##_mul_add_mix_throughput, REG##_mul_add_mix, MULTIPLIES, NEEDS);                \
-    BENCHMARK_CAPTURE(run, NAME##_memory_mix_throughput, REG##_memory_mix, MEMORY_OPERANDS, NEEDS);             \
-    BENCHMARK_CAPTURE(run, NAME##_half_memory_mix_throughput, REG##_half_memory_mix, MEMORY_OPERANDS, NEEDS);   \
-    BENCHMARK_CAPTURE(run, NAME##_max_add_mix_throughput, REG##_max_add_mix, ADDS, NEEDS);                      \
-    BENCHMARK_CAPTURE(run, NAME##_store_mul_mix_throughput, REG##_store_mul_mix, MULTIPLIES, NEEDS);             \
-    BENCHMARK_CAPTURE(run, NAME##_store_memory_mix_throughput, REG##_store_memory_mix, MEMORY_OPERANDS, NEEDS,    \
+#define RAFFLE_REGISTER(NAME, REG, NEEDS, NEEDS_FMA)                                                           \
+    BENCHMARK_CAPTURE(run, NAME##_add_latency, REG##_add_chain, ADDS, NEEDS);                                  \
+    BENCHMARK_CAPTURE(run, NAME##_mul_latency, REG##_mul_chain, MULTIPLIES, NEEDS);                            \
+    BENCHMARK_CAPTURE(run, NAME##_fma_latency, REG##_fma_chain, FUSED, NEEDS_FMA);                             \
+    BENCHMARK_CAPTURE(run, NAME##_div_latency, REG##_div_chain, DIVISIONS, NEEDS);                             \
+    BENCHMARK_CAPTURE(run, NAME##_add_throughput, REG##_add_spread, ADDS, NEEDS);                              \
+    BENCHMARK_CAPTURE(run, NAME##_mul_throughput, REG##_mul_spread, MULTIPLIES, NEEDS);                        \
+    BENCHMARK_CAPTURE(run, NAME##_fma_throughput, REG##_fma_spread, FUSED, NEEDS_FMA);                         \
+    BENCHMARK_CAPTURE(run, NAME##_div_throughput, REG##_div_spread, DIVISIONS, NEEDS);                         \
+    BENCHMARK_CAPTURE(run, NAME##_mul_add_mix_throughput, REG##_mul_add_mix, MULTIPLIES, NEEDS);               \
+    BENCHMARK_CAPTURE(run, NAME##_memory_mix_throughput, REG##_memory_mix, MEMORY_OPERANDS, NEEDS);            \
+    BENCHMARK_CAPTURE(run, NAME##_half_memory_mix_throughput, REG##_half_memory_mix, MEMORY_OPERANDS, NEEDS);  \
+    BENCHMARK_CAPTURE(run, NAME##_max_add_mix_throughput, REG##_max_add_mix, ADDS, NEEDS);                     \
+    BENCHMARK_CAPTURE(run, NAME##_store_mul_mix_throughput, REG##_store_mul_mix, MULTIPLIES, NEEDS);           \
+    BENCHMARK_CAPTURE(run, NAME##_store_memory_mix_throughput, REG##_store_memory_mix, MEMORY_OPERANDS, NEEDS, \
                       STORE_MEMORY_MIX_OPERATIONS)
 
 RAFFLE_REGISTER(zmm, zmm, Needs::avx512, Needs::avx512);

@@ -113,7 +113,6 @@ int main(int argc, char** argv) {
     }
     if (out != nullptr) std::fclose(out);
     std::printf("%ld random rows: thresholds differ %ld, probabilities differ %ld; C library's p %016llx\n", cases,
-                thresholds_differ, probabilities_differ,
-                static_cast<unsigned long long>(library_probabilities.hash));
+                thresholds_differ, probabilities_differ, static_cast<unsigned long long>(library_probabilities.hash));
     return 0;
 }

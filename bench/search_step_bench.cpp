@@ -77,8 +77,8 @@ void search_steps(benchmark::State& state, const char* name, int groups) {
     const double hz = core_clock_hz();
     state.counters["per_lane"] = benchmark::Counter(static_cast<double>(calls) * width,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["cycles_per_call"] = benchmark::Counter(static_cast<double>(calls) / hz,
-                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["cycles_per_call"] =
+        benchmark::Counter(static_cast<double>(calls) / hz, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["evaluations_per_search"] =
         static_cast<double>(calls) * width / static_cast<double>(starts > 0 ? starts : 1);
 }

@@ -55,7 +55,8 @@ void BM_SimulateCounts(benchmark::State& state) {
         simulate_counts(thresholds, random, counts);
         benchmark::DoNotOptimize(counts.data());
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(draws_per_simulation(data)));  // trials per second
+    state.SetItemsProcessed(state.iterations() *
+                            static_cast<std::int64_t>(draws_per_simulation(data)));  // trials per second
 }
 BENCHMARK(BM_SimulateCounts);
 

@@ -50,8 +50,8 @@ namespace {
 double library_pow_probability(double x, double y, double r, double t) {
     const double x_power = std::pow(x, t);
     const double y_term = r * std::pow(y, t);
-    const bool direct_keeps_precision = std::isnormal(x_power) && (std::isnormal(y_term) || r == 0.0) &&
-                                        std::isfinite(x_power + y_term);
+    const bool direct_keeps_precision =
+        std::isnormal(x_power) && (std::isnormal(y_term) || r == 0.0) && std::isfinite(x_power + y_term);
     if (direct_keeps_precision) return x_power / (x_power + y_term);
     return success_probability(x, y, r, t);
 }
@@ -103,7 +103,7 @@ struct Tally {
     const char* name;
     long cases = 0;
     long power_differs = 0, log_form_differs = 0;
-    double power_from_pow = 0, log_form_from_pow = 0;              // ulps
+    double power_from_pow = 0, log_form_from_pow = 0;                    // ulps
     double pow_from_ref = 0, power_from_ref = 0, log_form_from_ref = 0;  // ulps
     double nearest_edge = INFINITY;
     long within_16_ulps = 0;
@@ -122,7 +122,8 @@ struct Tally {
         }
         if (threshold(by_log_form) != pow_threshold) {
             ++log_form_differs;
-            if (log_form_differs <= 3) std::printf("  logform differs: x=%a y=%a r=%a t=%a p=%.17g\n", x, y, r, t, by_pow);
+            if (log_form_differs <= 3)
+                std::printf("  logform differs: x=%a y=%a r=%a t=%a p=%.17g\n", x, y, r, t, by_pow);
         }
         power_from_pow = std::fmax(power_from_pow, ulps_between(by_power, by_pow));
         log_form_from_pow = std::fmax(log_form_from_pow, ulps_between(by_log_form, by_pow));
@@ -140,8 +141,7 @@ struct Tally {
     void print() const {
         std::printf("%-28s %9ld %7ld %7ld %8.1f %8.1f %8.2f %8.1f %8.1f %10.1f %7ld %7ld\n", name, cases, power_differs,
                     log_form_differs, power_from_pow, log_form_from_pow, pow_from_ref, power_from_ref,
-                    log_form_from_ref, nearest_edge, within_16_ulps,
-                    within_16_ulps_of_the_last);
+                    log_form_from_ref, nearest_edge, within_16_ulps, within_16_ulps_of_the_last);
     }
 };
 
@@ -163,8 +163,8 @@ void add_rows(Tally& tally, const DataSet& data, double r, double t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::printf("%-28s %9s %7s %7s %8s %8s %8s %8s %8s %10s %7s %7s\n", "group", "cases", "pow!=", "log!=",
-                "pw-pow", "lf-pow", "pow-ref", "pw-ref", "lf-ref", "edge(ulp)", "<16", "<16,top");
+    std::printf("%-28s %9s %7s %7s %8s %8s %8s %8s %8s %10s %7s %7s\n", "group", "cases", "pow!=", "log!=", "pw-pow",
+                "lf-pow", "pow-ref", "pw-ref", "lf-ref", "edge(ulp)", "<16", "<16,top");
     Tally data_sets{"(a) data sets, nulls, fits"};
     for (int i = 1; i < argc; ++i) {
         DataSet data;

@@ -164,8 +164,8 @@ py::tuple read_data(const py::bytes& path_bytes, const std::string& shown,
     py::list found;
     for (const DataGroup& group : groups) {
         // A value that is not UTF-8 keeps its other bytes as escapes (\\xff), as names do.
-        const py::object value = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
-            group.value.data(), static_cast<py::ssize_t>(group.value.size()), "backslashreplace"));
+        const py::object value = py::reinterpret_steal<py::object>(
+            PyUnicode_DecodeUTF8(group.value.data(), static_cast<py::ssize_t>(group.value.size()), "backslashreplace"));
         if (!value) throw py::error_already_set();
         found.append(py::make_tuple(value, data_columns(group.data)));
     }
@@ -267,8 +267,7 @@ py::tuple analyse(const std::string& text, const std::string& name, int replicat
     const MemoryLimit limit = memory_limit();
     plan.memory_limit = limit.available();
     plan.memory_per_thread = limit.per_thread;
-    plan.copied_bytes_per_replicate =
-        kept_sample_count(tested_hypotheses(*parsed.data, options)) * sizeof(double);
+    plan.copied_bytes_per_replicate = kept_sample_count(tested_hypotheses(*parsed.data, options)) * sizeof(double);
     std::optional<GeneratorKind> asked;
     if (generator_name_asked == "classic") asked = GeneratorKind::classic;
     if (generator_name_asked == "precise") asked = GeneratorKind::precise;
@@ -293,11 +292,10 @@ py::tuple analyse(const std::string& text, const std::string& name, int replicat
     py::dict samples;
     for (const MonteCarloTest& test : found->tests.tests)
         samples[py::str(std::string(test.name))] = double_array(found->samples.of(test.hypothesis, test.statistic));
-    samples["joint"] = double_array(found->samples.of(*hypothesis_index(job.hypotheses, JOINT_TEST_HYPOTHESIS),
-                                                      Statistic::likelihood_ratio));
-    const std::string summary = run_summary_text({data, found->tests, found->statistics, found->joint,
-                                                  found->warnings, job.seed.value,
-                                                  generator_name(job.plan.source.kind)});
+    samples["joint"] = double_array(
+        found->samples.of(*hypothesis_index(job.hypotheses, JOINT_TEST_HYPOTHESIS), Statistic::likelihood_ratio));
+    const std::string summary = run_summary_text({data, found->tests, found->statistics, found->joint, found->warnings,
+                                                  job.seed.value, generator_name(job.plan.source.kind)});
     BatchTableEntry entry;
     entry.file = name;
     entry.seed = job.seed.value;
@@ -321,9 +319,9 @@ PYBIND11_MODULE(_core, module) {
             if (thrown) std::rethrow_exception(thrown);
         } catch (const MemoryShortfall& shortfall) {
             const MemoryLimit limit = memory_limit();
-            PyErr_SetString(PyExc_MemoryError,
-                            memory_shortfall_text(shortfall, {memory_limit_name(limit.kind), limit.bytes, limit.held})
-                                .c_str());
+            PyErr_SetString(
+                PyExc_MemoryError,
+                memory_shortfall_text(shortfall, {memory_limit_name(limit.kind), limit.bytes, limit.held}).c_str());
         }
     });
     module.attr("__version__") = PROGRAM_VERSION;
@@ -339,7 +337,9 @@ PYBIND11_MODULE(_core, module) {
         py::list names;
         for (const InstructionSet set : INSTRUCTION_SETS)
             if (processor_runs(set))
-                names.append(set == InstructionSet::scalar ? "scalar" : set == InstructionSet::avx2 ? "avx2" : "avx512");
+                names.append(set == InstructionSet::scalar ? "scalar"
+                             : set == InstructionSet::avx2 ? "avx2"
+                                                           : "avx512");
         return names;
     });
     // A name quoted for a message as the data file's readers quote one (ASCII).

@@ -336,7 +336,8 @@ bool is_decimal_number(std::string_view field) {
 
 std::optional<std::string> encoding_refusal(std::string_view text, std::string_view file_name) {
     if (const char* encoding = wide_encoding(text))
-        return std::string(file_name) + " is encoded as " + encoding + ": save it as UTF-8 or plain text and run again\n";
+        return std::string(file_name) + " is encoded as " + encoding +
+               ": save it as UTF-8 or plain text and run again\n";
     return std::nullopt;
 }
 
@@ -347,7 +348,8 @@ std::string_view without_byte_order_mark(std::string_view text) {
 }
 
 ParseOutcome parse_data_set(std::string_view text, bool text_is_complete, std::string_view file_name) {
-    if (std::optional<std::string> refused = encoding_refusal(text, file_name)) return {std::nullopt, std::move(*refused)};
+    if (std::optional<std::string> refused = encoding_refusal(text, file_name))
+        return {std::nullopt, std::move(*refused)};
     text = without_byte_order_mark(text);
     FieldReader reader(text, text_is_complete, file_name);
     DataSet data;

@@ -59,9 +59,9 @@ struct FieldRefusal {
     std::string expected;  // what the field should hold, e.g. "a count of zero or more"
     std::string hint;      // said after the text found, with its leading space; or empty
 };
-std::optional<FieldRefusal> read_quantity_field(std::string_view field, float& quantity);  // x, y
+std::optional<FieldRefusal> read_quantity_field(std::string_view field, float& quantity);   // x, y
 std::optional<FieldRefusal> read_count_field(std::string_view field, std::int32_t& count);  // a, b
-std::optional<FieldRefusal> read_null_value_field(std::string_view field, float& value);  // r0, t0
+std::optional<FieldRefusal> read_null_value_field(std::string_view field, float& value);    // r0, t0
 
 // A row's counts must total at most 2^31 - 1; else the field b is refused so.
 bool row_total_fits(std::int32_t a, std::int32_t b);

@@ -33,8 +33,8 @@ struct DataRow {
 struct DataSet {
     float r0 = 0.0f;
     float t0 = 0.0f;
-    std::int32_t declared_rows = 0;  // N as written in the file
-    std::vector<DataRow> rows;       // max(N, 0) rows, in file order
+    std::int32_t declared_rows = 0;   // N as written in the file
+    std::vector<DataRow> rows;        // max(N, 0) rows, in file order
     long long fields_after_rows = 0;  // fields the file holds after the N rows, which are not read
     // Only the beginning of the file was read, so fields_after_rows counts
     // the fields in that beginning: the file holds at least as many.

@@ -170,9 +170,7 @@ bool has_control_character(std::string_view text) {
 
 // A name that a message shows quoted, escaped and cut short, so that it
 // keeps one readable line.
-bool needs_quoting(std::string_view name) {
-    return has_control_character(name) || name.size() > QUOTED_TEXT_LIMIT;
-}
+bool needs_quoting(std::string_view name) { return has_control_character(name) || name.size() > QUOTED_TEXT_LIMIT; }
 
 // A column's name as a message shows it: as written where it can be.
 std::string name_shown(std::string_view name) { return needs_quoting(name) ? quoted_text(name) : std::string(name); }
@@ -204,8 +202,8 @@ public:
             if (!take_row(record)) return refused();
         }
         if (const std::optional<ScanFailure>& failure = scanner_.failure()) {
-            message_ = at(failure->line, column_label(failure->field)) + "expected " + failure->expected +
-                       ", found " + failure->found + "\n";
+            message_ = at(failure->line, column_label(failure->field)) + "expected " + failure->expected + ", found " +
+                       failure->found + "\n";
             return refused();
         }
         if (!have_header) {
@@ -243,7 +241,10 @@ private:
     std::string wanted_names() const {
         std::string names;
         for (std::size_t i = 0; i < reading_.columns.size(); ++i)
-            names += (i == 0 ? "" : i + 1 == reading_.columns.size() ? " and " : ", ") + name_shown(reading_.columns[i]);
+            names += (i == 0                             ? ""
+                      : i + 1 == reading_.columns.size() ? " and "
+                                                         : ", ") +
+                     name_shown(reading_.columns[i]);
         return names;
     }
 
@@ -283,8 +284,7 @@ private:
             listed += (i == 0 ? "" : ", ") + name_listed(present[i]);
         if (present.size() > LISTED_NAMES_LIMIT)
             listed += " and " + std::to_string(present.size() - LISTED_NAMES_LIMIT) + " more";
-        message_ = at(header_line_) + "the header has no column " + name_listed(wanted) + "; its columns are " +
-                   listed;
+        message_ = at(header_line_) + "the header has no column " + name_listed(wanted) + "; its columns are " + listed;
         // A header read as one name that holds another delimiter: the file is
         // most likely separated by that one.
         if (present.size() == 1 && present[0].find_first_of(",;\t") != std::string_view::npos)
@@ -325,8 +325,7 @@ private:
         std::string value;
         if (group_column_) {
             value = fields[*group_column_].text;
-            if (value.empty())
-                return refuse_field(fields, *group_column_, {"a value naming the row's group", ""});
+            if (value.empty()) return refuse_field(fields, *group_column_, {"a value naming the row's group", ""});
         }
         const auto [place, added] = group_index_.try_emplace(value, groups_.size());
         if (added) groups_.push_back({value, {}});
@@ -499,11 +498,12 @@ std::optional<Delimiter> table_delimiter(std::string_view text, std::string_view
     return delimiter;
 }
 
-TableOutcome read_table(std::string_view text, bool text_is_complete, std::string_view file_name,
-                        Delimiter delimiter, const DataReading& reading) {
+TableOutcome read_table(std::string_view text, bool text_is_complete, std::string_view file_name, Delimiter delimiter,
+                        const DataReading& reading) {
     if (!text_is_complete)
-        return {{}, std::string(file_name) + " is too long: its rows do not end within its first " +
-                        std::to_string(text.size()) + " bytes\n"};
+        return {{},
+                std::string(file_name) + " is too long: its rows do not end within its first " +
+                    std::to_string(text.size()) + " bytes\n"};
     return TableReader(without_byte_order_mark(text), file_name, delimiter, reading).read();
 }
 

@@ -92,7 +92,7 @@ std::optional<Delimiter> table_delimiter(std::string_view text, std::string_view
 // byte-order mark; a text that is only the beginning of the file
 // (text_is_complete false) is refused, as its rows may go on past it.
 // Messages name the file as file_name.
-TableOutcome read_table(std::string_view text, bool text_is_complete, std::string_view file_name,
-                        Delimiter delimiter, const DataReading& reading);
+TableOutcome read_table(std::string_view text, bool text_is_complete, std::string_view file_name, Delimiter delimiter,
+                        const DataReading& reading);
 
 }  // namespace raffle

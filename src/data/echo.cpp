@@ -17,8 +17,8 @@ std::string quantity_text(float value) { return fixed_text(static_cast<double>(v
 }  // namespace
 
 std::string echo_text(const DataSet& data) {
-    std::string text = quantity_text(data.r0) + quantity_text(data.t0) +
-                       integer_text(data.declared_rows, ROW_COUNT_WIDTH) + "\n";
+    std::string text =
+        quantity_text(data.r0) + quantity_text(data.t0) + integer_text(data.declared_rows, ROW_COUNT_WIDTH) + "\n";
     for (const DataRow& row : data.rows) {
         text += quantity_text(row.x) + quantity_text(row.y) + integer_text(row.a, COUNT_WIDTH) +
                 integer_text(row.b, COUNT_WIDTH) + "\n";

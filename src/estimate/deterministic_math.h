@@ -37,7 +37,7 @@ struct SharedRatios {
     const int* ratio_of_row = nullptr;  // index into log_ratio, one per row
     const double* log_ratio = nullptr;  // the distinct log ratios
     int count = 0;
-    double* parts = nullptr;            // room for 3 * count * width values
+    double* parts = nullptr;  // room for 3 * count * width values
 };
 struct SideBySideRows {
     const double* log_ratio = nullptr;

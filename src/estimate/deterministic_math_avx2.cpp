@@ -60,11 +60,13 @@ struct Avx2Lanes {
     RAFFLE_LANE static Avx2 exponent_of(Avx2 x) {
         // The exponent field as the low bits of 2^52 + field, then less 2^52 and the bias.
         const __m256i field = _mm256_srli_epi64(_mm256_castpd_si256(x.v), 52);
-        const __m256i biased = _mm256_or_si256(_mm256_and_si256(field, _mm256_set1_epi64x(0x7ff)), _mm256_set1_epi64x(0x4330000000000000LL));
+        const __m256i biased = _mm256_or_si256(_mm256_and_si256(field, _mm256_set1_epi64x(0x7ff)),
+                                               _mm256_set1_epi64x(0x4330000000000000LL));
         return Avx2{_mm256_castsi256_pd(biased)} - (0x1p52 + 1022.0);
     }
     RAFFLE_LANE static Avx2 mantissa_of(Avx2 x) {
-        const __m256i bits = _mm256_and_si256(_mm256_castpd_si256(x.v), _mm256_set1_epi64x(static_cast<long long>(0x800fffffffffffffULL)));
+        const __m256i bits = _mm256_and_si256(_mm256_castpd_si256(x.v),
+                                              _mm256_set1_epi64x(static_cast<long long>(0x800fffffffffffffULL)));
         return {_mm256_castsi256_pd(_mm256_or_si256(bits, _mm256_set1_epi64x(0x3fe0000000000000LL)))};
     }
     RAFFLE_LANE static Avx2 negative_abs(Avx2 a) { return {_mm256_or_pd(a.v, _mm256_set1_pd(-0.0))}; }
@@ -94,9 +96,7 @@ struct Avx2Lanes {
     RAFFLE_LANE static Mask is_nan(Avx2 a) { return _mm256_cmp_pd(a.v, a.v, _CMP_UNORD_Q); }
     RAFFLE_LANE static Mask both(Mask m, Mask n) { return _mm256_and_pd(m, n); }
     RAFFLE_LANE static Mask either(Mask m, Mask n) { return _mm256_or_pd(m, n); }
-    RAFFLE_LANE static Mask negated(Mask m) {
-        return _mm256_xor_pd(m, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)));
-    }
+    RAFFLE_LANE static Mask negated(Mask m) { return _mm256_xor_pd(m, _mm256_castsi256_pd(_mm256_set1_epi64x(-1))); }
     RAFFLE_LANE static unsigned lanes(Mask m) { return static_cast<unsigned>(_mm256_movemask_pd(m)); }
     RAFFLE_LANE static Mask asking(unsigned bits) {
         const __m256i lane_bits = _mm256_setr_epi64x(1, 2, 4, 8);

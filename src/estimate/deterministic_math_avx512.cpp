@@ -46,9 +46,7 @@ struct Avx512Lanes {
     };
     static constexpr int WIDTH = 8;
 
-    RAFFLE_LANE static __mmask8 present_lanes(int present) {
-        return static_cast<__mmask8>((1u << present) - 1u);
-    }
+    RAFFLE_LANE static __mmask8 present_lanes(int present) { return static_cast<__mmask8>((1u << present) - 1u); }
     RAFFLE_LANE static Avx512 broadcast(double x) { return {_mm512_set1_pd(x)}; }
     RAFFLE_LANE static Avx512 load(const double* p, int present) {
         if (present == WIDTH) return {_mm512_loadu_pd(p)};
@@ -61,11 +59,13 @@ struct Avx512Lanes {
     RAFFLE_LANE static Avx512 exponent_of(Avx512 x) {
         // The exponent field as the low bits of 2^52 + field, then less 2^52 and the bias.
         const __m512i field = _mm512_srli_epi64(_mm512_castpd_si512(x.v), 52);
-        const __m512i biased = _mm512_or_si512(_mm512_and_si512(field, _mm512_set1_epi64(0x7ff)), _mm512_set1_epi64(0x4330000000000000LL));
+        const __m512i biased =
+            _mm512_or_si512(_mm512_and_si512(field, _mm512_set1_epi64(0x7ff)), _mm512_set1_epi64(0x4330000000000000LL));
         return Avx512{_mm512_castsi512_pd(biased)} - (0x1p52 + 1022.0);
     }
     RAFFLE_LANE static Avx512 mantissa_of(Avx512 x) {
-        const __m512i bits = _mm512_and_si512(_mm512_castpd_si512(x.v), _mm512_set1_epi64(static_cast<long long>(0x800fffffffffffffULL)));
+        const __m512i bits = _mm512_and_si512(_mm512_castpd_si512(x.v),
+                                              _mm512_set1_epi64(static_cast<long long>(0x800fffffffffffffULL)));
         return {_mm512_castsi512_pd(_mm512_or_si512(bits, _mm512_set1_epi64(0x3fe0000000000000LL)))};
     }
     RAFFLE_LANE static Avx512 negative_abs(Avx512 a) { return {_mm512_or_pd(a.v, _mm512_set1_pd(-0.0))}; }

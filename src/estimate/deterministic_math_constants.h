@@ -24,9 +24,8 @@ inline constexpr double LN2_HEAD = 0x1.62e42fefa38p-1;
 inline constexpr double LN2_TAIL = 0x1.ef35793c7673p-45;
 // Taylor coefficients 1/n! for n = 2..13 of e^r = 1 + r + r^2 (1/2! + ...).
 inline constexpr double EXP_COEFFICIENT[12] = {
-    1.0 / 2.0,          1.0 / 6.0,           1.0 / 24.0,          1.0 / 120.0,
-    1.0 / 720.0,        1.0 / 5040.0,        1.0 / 40320.0,       1.0 / 362880.0,
-    1.0 / 3628800.0,    1.0 / 39916800.0,    1.0 / 479001600.0,   1.0 / 6227020800.0,
+    1.0 / 2.0,     1.0 / 6.0,      1.0 / 24.0,      1.0 / 120.0,      1.0 / 720.0,       1.0 / 5040.0,
+    1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0, 1.0 / 39916800.0, 1.0 / 479001600.0, 1.0 / 6227020800.0,
 };
 // 2^k is scaled as 2^(k + SCALE_OFFSET) * 2^-SCALE_OFFSET so that both factors
 // are normal for every k in [-1077, 0]. The first factor's bits are
@@ -43,9 +42,8 @@ inline constexpr double SCALE_DOWN = 0x1p-600;
 // first, the minimax polynomial of degree 9 (relative error below 1e-17;
 // doc/derive_coefficients.py).
 inline constexpr double SUM_EXP_COEFFICIENT[10] = {
-    0x1.0000000000009p-1,  0x1.5555555555558p-3,  0x1.55555555503f6p-5,  0x1.111111110f80fp-7,
-    0x1.6c16c185fd9dbp-10, 0x1.a01a01b007478p-13, 0x1.a01993bf82ff5p-16, 0x1.71ddf6c0e827cp-19,
-    0x1.28b40591afb7bp-22, 0x1.af63137d73d34p-26,
+    0x1.0000000000009p-1,  0x1.5555555555558p-3,  0x1.55555555503f6p-5,  0x1.111111110f80fp-7,  0x1.6c16c185fd9dbp-10,
+    0x1.a01a01b007478p-13, 0x1.a01993bf82ff5p-16, 0x1.71ddf6c0e827cp-19, 0x1.28b40591afb7bp-22, 0x1.af63137d73d34p-26,
 };
 // 2 atanh(s) = 2 s + s x A(x), x = s^2 <= (3 - 2 sqrt(2))^2: A's
 // coefficients, the minimax polynomial of degree 6 (relative error below
@@ -66,13 +64,12 @@ inline constexpr double TWO_SUM_CAP = 0x1p60;
 // Where 1 + w is halved first: sqrt(2) - 1 (any value near it would do; it
 // balances the two ranges of s).
 inline constexpr double LOG_HALVING_THRESHOLD = 0x1.a827999fcef34p-2;
-inline constexpr double LN2_HIGH = 0x1.62e42fefa39efp-1;  // ln 2 rounded
-inline constexpr double LN2_LOW = 0x1.abc9e3b39803fp-56;  // ln 2 - LN2_HIGH, rounded
+inline constexpr double LN2_HIGH = 0x1.62e42fefa39efp-1;    // ln 2 rounded
+inline constexpr double LN2_LOW = 0x1.abc9e3b39803fp-56;    // ln 2 - LN2_HIGH, rounded
 inline constexpr double HALF_SQRT2 = 0x1.6a09e667f3bcdp-1;  // sqrt(2) / 2, rounded
 // Coefficients 2/(2n+1) for n = 1..10 of R = s^2 (2/3 + s^2 (2/5 + ...)).
 inline constexpr double ATANH_COEFFICIENT[10] = {
-    2.0 / 3.0,  2.0 / 5.0,  2.0 / 7.0,  2.0 / 9.0,  2.0 / 11.0,
-    2.0 / 13.0, 2.0 / 15.0, 2.0 / 17.0, 2.0 / 19.0, 2.0 / 21.0,
+    2.0 / 3.0, 2.0 / 5.0, 2.0 / 7.0, 2.0 / 9.0, 2.0 / 11.0, 2.0 / 13.0, 2.0 / 15.0, 2.0 / 17.0, 2.0 / 19.0, 2.0 / 21.0,
 };
 
 }  // namespace raffle::deterministic_math_constants

@@ -177,7 +177,9 @@ RAFFLE_KERNEL_PIECE typename L::V log_of_normal(typename L::V x, double exponent
 // once, as (m 2^(k + SCALE_OFFSET)) 2^-SCALE_OFFSET is: its first product is
 // exact, so both are the correctly rounded m 2^k, subnormal or not.
 template <class L>
-concept ScalesExactly = requires(typename L::V a) { L::scale_exactly(a, a); };
+concept ScalesExactly = requires(typename L::V a) {
+    L::scale_exactly(a, a);
+};
 
 // m 2^k, rounded once, with shifted as in L::scale. The one instruction also
 // spares the second product's subnormal results (|z| past about 708), which
@@ -326,9 +328,7 @@ struct Grouped {
     RAFFLE_KERNEL_PIECE static V scale(const V& shifted) {
         return V::each([&](int i) { return L::scale(shifted.part[i]); });
     }
-    RAFFLE_KERNEL_PIECE static V scale_exactly(const V& m, const V& k)
-        requires ScalesExactly<L>
-    {
+    RAFFLE_KERNEL_PIECE static V scale_exactly(const V& m, const V& k) requires ScalesExactly<L> {
         return V::each([&](int i) { return L::scale_exactly(m.part[i], k.part[i]); });
     }
 };
@@ -348,16 +348,15 @@ RAFFLE_KERNEL_PIECE ZParts<L> z_parts(typename L::V z) {
 
 // k softplus(-z) + (n - k) softplus(z) - c from the parts.
 template <class L>
-RAFFLE_KERNEL_PIECE typename L::V term_from_parts(const ZParts<L>& parts, typename L::V trials,
-                                                  typename L::V successes, typename L::V failures,
-                                                  typename L::V saturated) {
+RAFFLE_KERNEL_PIECE typename L::V term_from_parts(const ZParts<L>& parts, typename L::V trials, typename L::V successes,
+                                                  typename L::V failures, typename L::V saturated) {
     return ((successes * parts.negative + failures * parts.positive) + trials * parts.log_sum) - saturated;
 }
 
 // k softplus(-z) + (n - k) softplus(z) - c, row by row.
 template <class L>
 RAFFLE_KERNEL_PIECE typename L::V deviance_terms(typename L::V z, typename L::V trials, typename L::V successes,
-                             typename L::V failures, typename L::V saturated) {
+                                                 typename L::V failures, typename L::V saturated) {
     return term_from_parts<L>(z_parts<L>(z), trials, successes, failures, saturated);
 }
 
@@ -383,7 +382,7 @@ RAFFLE_KERNEL_PIECE typename Grouped<L, R>::V grouped_terms(const DevianceRows& 
 // vectors that short sums run on.
 template <class L, int R>
 [[gnu::noinline]] RAFFLE_ROW_SUMS int add_groups(const DevianceRows& rows, typename L::V t, typename L::V log_r,
-                                   typename L::Partials& partials, int first) {
+                                                 typename L::Partials& partials, int first) {
     for (; first + R * L::WIDTH <= rows.count; first += R * L::WIDTH) {
         const typename Grouped<L, R>::V terms = grouped_terms<L, R>(rows, t, log_r, first);
         for (int g = 0; g < R; ++g) L::accumulate(partials, terms.part[g], first + g * L::WIDTH, L::WIDTH);
@@ -407,10 +406,9 @@ RAFFLE_ROW_SUMS double deviance_sum(const DevianceRows& rows, double t, double l
     for (; first < rows.count; first += L::WIDTH) {
         const int present = rows.count - first < L::WIDTH ? rows.count - first : L::WIDTH;
         const V z = t_lanes * L::load(rows.log_ratio + first, present) - log_r_lanes;
-        const V terms = deviance_terms<L>(z, L::load(rows.trials + first, present),
-                                          L::load(rows.successes + first, present),
-                                          L::load(rows.failures + first, present),
-                                          L::load(rows.saturated + first, present));
+        const V terms =
+            deviance_terms<L>(z, L::load(rows.trials + first, present), L::load(rows.successes + first, present),
+                              L::load(rows.failures + first, present), L::load(rows.saturated + first, present));
         L::accumulate(partials, terms, first, present);
     }
     return L::total(partials);
@@ -419,9 +417,8 @@ RAFFLE_ROW_SUMS double deviance_sum(const DevianceRows& rows, double t, double l
 // Rows i .. i + R - 1 of fits side by side, into parts offset .. offset + R - 1
 // of a group of vectors.
 template <class L, int R, class G>
-RAFFLE_KERNEL_PIECE void load_side_by_side_rows(const SideBySideRows& rows, typename L::V t, typename L::V log_r,
-                                                int i, int offset, G& z, G& trials, G& successes, G& failures,
-                                                G& saturated) {
+RAFFLE_KERNEL_PIECE void load_side_by_side_rows(const SideBySideRows& rows, typename L::V t, typename L::V log_r, int i,
+                                                int offset, G& z, G& trials, G& successes, G& failures, G& saturated) {
     for (int g = 0; g < R; ++g) {
         const int row = i + g;
         const std::size_t lanes = static_cast<std::size_t>(row) * static_cast<std::size_t>(L::WIDTH);
@@ -464,9 +461,8 @@ RAFFLE_KERNEL_PIECE void form_ratio_parts(const SharedRatios& ratios,
                                           double* const (&parts)[static_cast<std::size_t>(Groups)], int d) {
     typename Grouped<L, R * Groups>::V z;
     for (int g = 0; g < Groups; ++g)
-        for (int i = 0; i < R; ++i)
-            z.part[g * R + i] = t[g] * L::broadcast(ratios.log_ratio[d + i]) - log_r[g];
-    const ZParts<Grouped<L, R * Groups>> formed = z_parts<Grouped<L, R * Groups>>(z);
+        for (int i = 0; i < R; ++i) z.part[g * R + i] = t[g] * L::broadcast(ratios.log_ratio[d + i]) - log_r[g];
+    const ZParts<Grouped<L, R* Groups>> formed = z_parts<Grouped<L, R * Groups>>(z);
     for (int g = 0; g < Groups; ++g)
         for (int i = 0; i < R; ++i) {
             double* at = parts[g] + static_cast<std::size_t>(3 * (d + i)) * static_cast<std::size_t>(L::WIDTH);
@@ -498,8 +494,7 @@ typename L::V sums_from_ratio_parts(const SideBySideRows& rows, const double* pa
     using V = typename L::V;
     const int* ratio_of_row = rows.shared->ratio_of_row;
     const auto term = [&](int i) {
-        const double* at =
-            parts + static_cast<std::size_t>(3 * ratio_of_row[i]) * static_cast<std::size_t>(L::WIDTH);
+        const double* at = parts + static_cast<std::size_t>(3 * ratio_of_row[i]) * static_cast<std::size_t>(L::WIDTH);
         const ZParts<L> row_parts{L::load(at, L::WIDTH), L::load(at + L::WIDTH, L::WIDTH),
                                   L::load(at + 2 * L::WIDTH, L::WIDTH)};
         const std::size_t lanes = static_cast<std::size_t>(i) * static_cast<std::size_t>(L::WIDTH);

@@ -48,7 +48,9 @@ struct ScalarLanes {
     static bool greater_equal(double a, double b) { return a >= b; }
     static double select(bool mask, double a, double b) { return mask ? a : b; }
     static double negative_abs(double a) { return -std::fabs(a); }
-    static double exponent_of(double x) { return static_cast<double>(static_cast<int>((bits_of(x) >> 52) & 0x7ffu) - 1022); }
+    static double exponent_of(double x) {
+        return static_cast<double>(static_cast<int>((bits_of(x) >> 52) & 0x7ffu) - 1022);
+    }
     static double mantissa_of(double x) {
         return double_from_bits((bits_of(x) & 0x800fffffffffffffu) | 0x3fe0000000000000u);
     }

@@ -11,8 +11,8 @@
 #include <span>
 
 #include "estimate/log_likelihood.h"
-#include "estimate/simplex_search.h"
 #include "estimate/simplex.h"
+#include "estimate/simplex_search.h"
 #include "estimate/stopping_rule.h"
 
 namespace raffle {
@@ -20,8 +20,8 @@ namespace raffle {
 struct Estimates {
     double r = 0.0;
     double t = 0.0;
-    long evaluations = 0;           // the search's objective evaluations
-    bool stopped_by_limit = false;  // ended at MAX_SEARCH_EVALUATIONS, not at the tolerance
+    long evaluations = 0;               // the search's objective evaluations
+    bool stopped_by_limit = false;      // ended at MAX_SEARCH_EVALUATIONS, not at the tolerance
     double log_likelihood_ratio = NAN;  // ln L - ln L_sat at the estimates: minus the search's best value
 };
 

@@ -36,9 +36,9 @@
 namespace raffle {
 
 struct SlopeAtZero {
-    bool defined = false;  // some row with trials, neither all counts on one side
-    double r = 0.0;        // r~, the maximum-likelihood r at t = 0
-    double slope = 0.0;    // S
+    bool defined = false;   // some row with trials, neither all counts on one side
+    double r = 0.0;         // r~, the maximum-likelihood r at t = 0
+    double slope = 0.0;     // S
     double rounding = 0.0;  // the bound within which S counts as zero
     bool at_zero() const { return defined && slope <= rounding; }
     bool negative() const { return defined && slope < -rounding; }
@@ -50,7 +50,7 @@ SlopeAtZero slope_at_zero(const LikelihoodModel& model);
 struct FreeFit {
     bool converged = false;
     double r = 0.0;
-    double t = 0.0;                   // of either sign
+    double t = 0.0;                     // of either sign
     double log_likelihood_ratio = 0.0;  // ln L - ln L_sat there
     int iterations = 0;
     ProfileInterval t_interval;  // the profile-likelihood interval of t, its sign free

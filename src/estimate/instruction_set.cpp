@@ -26,12 +26,9 @@ VectorSupport vector_support() {
 bool processor_runs(InstructionSet set) {
     static const VectorSupport support = vector_support();
     switch (set) {
-        case InstructionSet::scalar:
-            return true;
-        case InstructionSet::avx2:
-            return support.avx2;
-        case InstructionSet::avx512:
-            return support.avx512;
+        case InstructionSet::scalar: return true;
+        case InstructionSet::avx2: return support.avx2;
+        case InstructionSet::avx512: return support.avx512;
     }
     return false;
 }

@@ -24,8 +24,8 @@ double deviance_sum(const DevianceRows& rows, double t, double log_r) {
 
 template <class L>
 void deviance_sums(const SideBySideRows& rows, const double* t, const double* log_r, double* sums) {
-    L::store(sums, deterministic_kernel::deviance_sums_side_by_side<L>(rows, L::load(t, L::WIDTH),
-                                                                       L::load(log_r, L::WIDTH)));
+    L::store(sums,
+             deterministic_kernel::deviance_sums_side_by_side<L>(rows, L::load(t, L::WIDTH), L::load(log_r, L::WIDTH)));
 }
 
 template <class L>

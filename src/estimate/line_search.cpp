@@ -39,8 +39,8 @@ private:
 
 }  // namespace
 
-LineMaximum maximise_concave(const std::function<double(double)>& f, double lower, double upper,
-                             double start, double step, double tolerance) {
+LineMaximum maximise_concave(const std::function<double(double)>& f, double lower, double upper, double start,
+                             double step, double tolerance) {
     TrackedFunction g(f);
     const double s0 = std::clamp(std::isnan(start) ? lower : start, lower, upper);
     const double f0 = g(s0);
@@ -67,8 +67,7 @@ LineMaximum maximise_concave(const std::function<double(double)>& f, double lowe
             const double edge = direction > 0.0 ? upper : lower;
             if (current == edge) break;  // rises to the edge
             stride *= 2.0;
-            const double next = direction > 0.0 ? std::min(upper, current + stride)
-                                                : std::max(lower, current - stride);
+            const double next = direction > 0.0 ? std::min(upper, current + stride) : std::max(lower, current - stride);
             const double next_value = g(next);
             if (!higher(next_value, current_value)) {
                 a = std::min(previous, next);
@@ -113,8 +112,8 @@ LineMaximum maximise_concave(const std::function<double(double)>& f, double lowe
     return best;
 }
 
-double bisect_sign_change(const std::function<double(double)>& g, double inside, double outside,
-                          double absolute, double relative) {
+double bisect_sign_change(const std::function<double(double)>& g, double inside, double outside, double absolute,
+                          double relative) {
     const auto wide = [&] {
         return std::fabs(outside - inside) > absolute + relative * std::min(std::fabs(inside), std::fabs(outside));
     };

@@ -28,14 +28,14 @@ struct LineMaximum {
 // Maximises f over [lower, upper], starting from start (clamped into the
 // interval) with a first step of `step` > 0. The bracket is narrowed until it
 // is shorter than `tolerance`.
-LineMaximum maximise_concave(const std::function<double(double)>& f, double lower, double upper,
-                             double start, double step, double tolerance);
+LineMaximum maximise_concave(const std::function<double(double)>& f, double lower, double upper, double start,
+                             double step, double tolerance);
 
 // Where g changes sign between inside and outside, g(inside) < 0 <= g(outside)
 // assumed (a NaN counts as not below 0): the midpoint of a bracket no wider
 // than absolute + relative * (the smaller magnitude of its ends), or of two
 // neighbouring doubles.
-double bisect_sign_change(const std::function<double(double)>& g, double inside, double outside,
-                          double absolute, double relative);
+double bisect_sign_change(const std::function<double(double)>& g, double inside, double outside, double absolute,
+                          double relative);
 
 }  // namespace raffle

@@ -72,8 +72,7 @@ double zero_rows_log_ratio(const LogLikelihoodTerms& terms, double r, double t) 
         const DataRow& row = model.data().rows[static_cast<std::size_t>(model.zero_quantity_rows()[i])];
         const double p = zero_quantity_probability(row.x, row.y, r, t);
         if (std::isnan(p)) return NAN;
-        sum += binomial_log_term(row.n, terms.zero_successes[i], deterministic_log(p),
-                                 deterministic_log(1.0 - p)) +
+        sum += binomial_log_term(row.n, terms.zero_successes[i], deterministic_log(p), deterministic_log(1.0 - p)) +
                terms.zero_saturated[i];
     }
     return sum;
@@ -105,8 +104,7 @@ double log_factorial(std::int32_t m) {
     const double v = static_cast<double>(m) + 1.0;
     const double inverse = 1.0 / v;
     const double inverse_square = inverse * inverse;
-    const double series =
-        inverse * (1.0 / 12.0 - inverse_square * (1.0 / 360.0 - inverse_square * (1.0 / 1260.0)));
+    const double series = inverse * (1.0 / 12.0 - inverse_square * (1.0 / 360.0 - inverse_square * (1.0 / 1260.0)));
     return (v - 0.5) * deterministic_log(v) - v + 0.91893853320467274178 + series;
 }
 
@@ -148,8 +146,8 @@ double LikelihoodModel::log_of(std::int32_t m) const {
 }
 
 DevianceRows LogLikelihoodTerms::deviance_rows() const {
-    return {model->log_ratio().data(), model->trials().data(), successes.data(), failures.data(),
-            saturated.data(), static_cast<int>(model->summed_rows().size())};
+    return {model->log_ratio().data(), model->trials().data(), successes.data(),
+            failures.data(),           saturated.data(),       static_cast<int>(model->summed_rows().size())};
 }
 
 namespace {
@@ -167,8 +165,7 @@ double log_binomial_coefficient_from(const std::array<double, LOG_FACTORIAL_TABL
 
 }  // namespace
 
-void prepare_log_likelihood(const LikelihoodModel& model, std::span<const std::int32_t> k,
-                            LogLikelihoodTerms& terms) {
+void prepare_log_likelihood(const LikelihoodModel& model, std::span<const std::int32_t> k, LogLikelihoodTerms& terms) {
     const std::array<double, LOG_FACTORIAL_TABLE_SIZE>& factorials = log_factorial_table();
     const DataSet& data = model.data();
     terms.model = &model;

@@ -95,14 +95,13 @@ struct LogLikelihoodTerms {
     std::vector<double> saturated;       // c
     std::vector<double> zero_successes;  // k of each zero-quantity row
     std::vector<double> zero_saturated;
-    double log_reference = 0.0;          // ln L_sat, coefficients included, over all rows
+    double log_reference = 0.0;  // ln L_sat, coefficients included, over all rows
 
     DevianceRows deviance_rows() const;
 };
 
 // Fills terms for the first counts k (one per row of the model's data set).
-void prepare_log_likelihood(const LikelihoodModel& model, std::span<const std::int32_t> k,
-                            LogLikelihoodTerms& terms);
+void prepare_log_likelihood(const LikelihoodModel& model, std::span<const std::int32_t> k, LogLikelihoodTerms& terms);
 
 // ln L - ln L_sat at (|r|, |t|), zero or less; -infinity where L = 0, NaN
 // where p is undefined.

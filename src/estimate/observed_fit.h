@@ -12,9 +12,9 @@
 namespace raffle {
 
 struct ObservedFit {
-    Counts counts;              // a of each row, in data order
-    LogLikelihoodTerms terms;   // prepared for those counts over the model
-    Estimates estimates;        // the search's fit of them
+    Counts counts;             // a of each row, in data order
+    LogLikelihoodTerms terms;  // prepared for those counts over the model
+    Estimates estimates;       // the search's fit of them
 
     const LikelihoodModel& model() const { return *terms.model; }
 };

@@ -34,18 +34,18 @@ public:
 
     // max over t in [0, PROFILE_T_LIMIT]; t = 0 is the parameter's own edge.
     ProfileValue of_r(double u) {
-        const LineMaximum best = maximise_concave([&](double t) { return at(u, t); }, 0.0, PROFILE_T_LIMIT,
-                                                  last_t_, FIRST_STEP * std::max(1.0, last_t_),
-                                                  INNER_TOLERANCE * std::max(1.0, last_t_));
+        const LineMaximum best =
+            maximise_concave([&](double t) { return at(u, t); }, 0.0, PROFILE_T_LIMIT, last_t_,
+                             FIRST_STEP * std::max(1.0, last_t_), INNER_TOLERANCE * std::max(1.0, last_t_));
         last_t_ = best.argument;
         return {best.value, best.argument, !best.at_upper};
     }
 
     // max over u in [-PROFILE_LOG_R_LIMIT, PROFILE_LOG_R_LIMIT].
     ProfileValue of_t(double t) {
-        const LineMaximum best = maximise_concave([&](double u) { return at(u, t); }, -PROFILE_LOG_R_LIMIT,
-                                                  PROFILE_LOG_R_LIMIT, last_u_, FIRST_STEP,
-                                                  INNER_TOLERANCE * std::max(1.0, std::fabs(last_u_)));
+        const LineMaximum best =
+            maximise_concave([&](double u) { return at(u, t); }, -PROFILE_LOG_R_LIMIT, PROFILE_LOG_R_LIMIT, last_u_,
+                             FIRST_STEP, INNER_TOLERANCE * std::max(1.0, std::fabs(last_u_)));
         last_u_ = best.argument;
         return {best.value, best.argument, !best.at_lower && !best.at_upper};
     }
@@ -71,8 +71,8 @@ struct Axis {
 };
 
 // One end of the interval: from the maximum at `from` towards `edge`.
-IntervalEnd find_end(const std::function<ProfileValue(double)>& profile, double from, double edge,
-                     const Axis& axis, double maximum, double threshold) {
+IntervalEnd find_end(const std::function<ProfileValue(double)>& profile, double from, double edge, const Axis& axis,
+                     double maximum, double threshold) {
     const auto excess = [&](double s) {
         const ProfileValue p = profile(s);
         return p.followed ? 2.0 * (maximum - p.value) - threshold : NAN;

@@ -87,7 +87,6 @@ ProfileIntervals profile_intervals_at_level(const ObservedFit& observed, double 
 // The interval of t with its sign free, around the free maximum (r, t) of the
 // observed counts (free_fit.h): the same profile of t, followed over
 // [-PROFILE_T_LIMIT, PROFILE_T_LIMIT].
-ProfileInterval free_t_interval(const ObservedFit& observed, double r, double t,
-                                double threshold = CHI_SQUARE_ONE_95);
+ProfileInterval free_t_interval(const ObservedFit& observed, double r, double t, double threshold = CHI_SQUARE_ONE_95);
 
 }  // namespace raffle

@@ -17,16 +17,16 @@ struct SearchLanes {
     using Lanes = double[MAX_SEARCH_LANES];
     Lanes vertex_r[3], vertex_t[3];  // the simplex
     Lanes value[3];
-    Lanes sum_r, sum_t;                    // column sums
-    Lanes step;                            // a LaneStep
-    Lanes vertex;                          // start vertex asked for, or vertex being shrunk
-    Lanes best, worst, next_worst;         // the last ranking
-    Lanes saved;                           // the worst value before a contraction
-    Lanes evaluations;                     // after the start vertices
-    Lanes stopped_by_limit;                // 1 where the limit ended the search
-    Lanes question_r, question_t;          // the point whose value is asked for: a start
-                                           // vertex, a trial point or a shrunk vertex
-    Lanes log_reference;                   // each lane's ln L_sat, for the stopping rule
+    Lanes sum_r, sum_t;             // column sums
+    Lanes step;                     // a LaneStep
+    Lanes vertex;                   // start vertex asked for, or vertex being shrunk
+    Lanes best, worst, next_worst;  // the last ranking
+    Lanes saved;                    // the worst value before a contraction
+    Lanes evaluations;              // after the start vertices
+    Lanes stopped_by_limit;         // 1 where the limit ended the search
+    Lanes question_r, question_t;   // the point whose value is asked for: a start
+                                    // vertex, a trial point or a shrunk vertex
+    Lanes log_reference;            // each lane's ln L_sat, for the stopping rule
 };
 
 }  // namespace raffle

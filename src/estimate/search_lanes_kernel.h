@@ -63,8 +63,8 @@ template <class L>
 RAFFLE_KERNEL_PIECE void put(SearchLanes::Lanes (&of)[3], typename L::V index, typename L::V value,
                              typename L::Mask where) {
     for (int i = 0; i < 3; ++i)
-        set<L>(of[i], L::select(L::both(where, L::equal(index, L::broadcast(static_cast<double>(i)))), value,
-                                get<L>(of[i])));
+        set<L>(of[i],
+               L::select(L::both(where, L::equal(index, L::broadcast(static_cast<double>(i)))), value, get<L>(of[i])));
 }
 
 template <class L>
@@ -147,7 +147,8 @@ RAFFLE_KERNEL_PIECE typename L::Mask converged(const SearchLanes& s, typename L:
     const M decided = L::either(L::either(nan, same), L::either(far, L::both(near, plain)));
     const unsigned left = L::lanes(L::both(where, L::negated(decided)));
     if (left != 0) {
-        alignas(64) double worst_lanes[MAX_SEARCH_LANES], best_lanes[MAX_SEARCH_LANES], reference_lanes[MAX_SEARCH_LANES];
+        alignas(64) double worst_lanes[MAX_SEARCH_LANES], best_lanes[MAX_SEARCH_LANES],
+            reference_lanes[MAX_SEARCH_LANES];
         alignas(64) double answers[MAX_SEARCH_LANES];
         L::store(worst_lanes, log_worst);
         L::store(best_lanes, log_best);
@@ -283,9 +284,8 @@ unsigned take_answers(SearchLanes& s, const double* values, unsigned asking) {
     // After a reflection: expand after one at least as good as the best,
     // stop after one better than the next-worst, contract otherwise.
     const M expands = L::both(reflection, L::less_equal_or_nan(answer, pick<L>(s.value, get<L>(s.best))));
-    const M stands =
-        L::both(L::both(reflection, L::negated(expands)),
-                L::greater_numbers(pick<L>(s.value, get<L>(s.next_worst)), answer));
+    const M stands = L::both(L::both(reflection, L::negated(expands)),
+                             L::greater_numbers(pick<L>(s.value, get<L>(s.next_worst)), answer));
     const M contracts = L::both(reflection, L::negated(L::either(expands, stands)));
     ranked = L::either(ranked, stands);
     set<L>(s.saved, L::select(contracts, pick<L>(s.value, get<L>(s.worst)), get<L>(s.saved)));
@@ -307,9 +307,9 @@ unsigned take_answers(SearchLanes& s, const double* values, unsigned asking) {
     const M reflects = search_kernel::rank<L>(s, ranked);
     const V factor = L::select(expands, L::broadcast(EXPANSION_FACTOR),
                                L::select(contracts, L::broadcast(CONTRACTION_FACTOR), L::broadcast(REFLECTION_FACTOR)));
-    const V next_step = L::select(expands, step_value<L>(LaneStep::expansion),
-                                  L::select(contracts, step_value<L>(LaneStep::contraction),
-                                            step_value<L>(LaneStep::reflection)));
+    const V next_step =
+        L::select(expands, step_value<L>(LaneStep::expansion),
+                  L::select(contracts, step_value<L>(LaneStep::contraction), step_value<L>(LaneStep::reflection)));
     ask_trial<L>(s, factor, next_step, L::either(reflects, L::either(expands, contracts)));
     return L::lanes(L::both(asks, at_step<L>(s, LaneStep::finished)));
 }
@@ -329,9 +329,9 @@ RAFFLE_KERNEL_PIECE SummedQuestions<L> summed_questions(const SearchLanes& lanes
     const typename L::V t = L::absolute(L::load(lanes.question_t, L::WIDTH));
     const typename L::V largest = L::broadcast(1.7976931348623157e308);
     // Not NaN, r normal and finite, t finite: ordered comparisons.
-    const typename L::Mask summed = L::both(L::both(L::greater_equal_numbers(r, L::broadcast(2.2250738585072014e-308)),
-                                                    L::less_equal_numbers(r, largest)),
-                                            L::less_equal_numbers(t, largest));
+    const typename L::Mask summed = L::both(
+        L::both(L::greater_equal_numbers(r, L::broadcast(2.2250738585072014e-308)), L::less_equal_numbers(r, largest)),
+        L::less_equal_numbers(t, largest));
     return {L::select(summed, t, L::broadcast(0.0)),
             deterministic_kernel::log_of_normal<L>(L::select(summed, r, L::broadcast(1.0)), 0.0), summed};
 }
@@ -343,8 +343,7 @@ template <class L>
 RAFFLE_KERNEL_PIECE unsigned store_answers(const SummedQuestions<L>& questions, typename L::V sums, unsigned asking,
                                            bool no_zero_rows, double* answers) {
     const typename L::V ratio = -sums;
-    const typename L::Mask finite =
-        L::less_equal_numbers(L::absolute(ratio), L::broadcast(1.7976931348623157e308));
+    const typename L::Mask finite = L::less_equal_numbers(L::absolute(ratio), L::broadcast(1.7976931348623157e308));
     L::store(answers, -(ratio + 0.0));
     const typename L::Mask answered =
         L::both(L::both(questions.summed, finite), no_zero_rows ? L::asking(~0u) : L::asking(0u));
@@ -372,8 +371,8 @@ void answer_paired_questions(const PairedQuestions& paired, bool no_zero_rows) {
     const SummedQuestions<L> a = summed_questions<L>(*paired.lanes[0]);
     const SummedQuestions<L> b = summed_questions<L>(*paired.lanes[1]);
     typename L::V sums_a, sums_b;
-    deterministic_kernel::deviance_sums_paired<L>(*paired.rows[0], a.t, a.log_r, *paired.rows[1], b.t, b.log_r,
-                                                  sums_a, sums_b);
+    deterministic_kernel::deviance_sums_paired<L>(*paired.rows[0], a.t, a.log_r, *paired.rows[1], b.t, b.log_r, sums_a,
+                                                  sums_b);
     paired.left[0] = store_answers<L>(a, sums_a, paired.asking[0], no_zero_rows, paired.answers[0]);
     paired.left[1] = store_answers<L>(b, sums_b, paired.asking[1], no_zero_rows, paired.answers[1]);
 }

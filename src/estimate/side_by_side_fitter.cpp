@@ -87,18 +87,20 @@ void SideBySideFitter::fit_all(const NextCounts& next, const FitDone& done) {
         if (first.asking != 0 && second.asking != 0) {
             const SideBySideRows rows[2] = {rows_of(first), rows_of(second)};
             unsigned left[2];
-            kernels_.answer_paired_questions(
-                {{&rows[0], &rows[1]}, {&first.searches, &second.searches}, {first.asking, second.asking},
-                 {first.answers, second.answers}, left},
-                no_zero_rows);
+            kernels_.answer_paired_questions({{&rows[0], &rows[1]},
+                                              {&first.searches, &second.searches},
+                                              {first.asking, second.asking},
+                                              {first.answers, second.answers},
+                                              left},
+                                             no_zero_rows);
             take_answers(first, left[0], next, done);
             take_answers(second, left[1], next, done);
             continue;
         }
         Group* asking = first.asking != 0 ? &first : second.asking != 0 ? &second : nullptr;
         if (asking == nullptr) return;
-        const unsigned left =
-            kernels_.answer_questions(rows_of(*asking), asking->searches, asking->asking, no_zero_rows, asking->answers);
+        const unsigned left = kernels_.answer_questions(rows_of(*asking), asking->searches, asking->asking,
+                                                        no_zero_rows, asking->answers);
         take_answers(*asking, left, next, done);
     }
 }

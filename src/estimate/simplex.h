@@ -10,8 +10,8 @@ namespace raffle {
 struct Simplex {
     double vertices[SIMPLEX_VERTICES][SIMPLEX_DIMENSION] = {};  // (r, t) of each vertex
     double values[SIMPLEX_VERTICES] = {};                       // objective at each vertex
-    long evaluations = 0;          // objective evaluations made by the last search
-    bool stopped_by_limit = false;  // the last search ended at MAX_SEARCH_EVALUATIONS
+    long evaluations = 0;                                       // objective evaluations made by the last search
+    bool stopped_by_limit = false;                              // the last search ended at MAX_SEARCH_EVALUATIONS
 };
 
 // The three start vertices, in this order: (1, 1), (0.01, 100), (100, 0.01).

@@ -25,7 +25,9 @@ double log_gamma_half(int m) {
 }
 
 // e^v for any v, from the program's exponential of a value <= 0.
-double exp_any(double v) { return v <= 0.0 ? deterministic_exp_nonpositive(v) : 1.0 / deterministic_exp_nonpositive(-v); }
+double exp_any(double v) {
+    return v <= 0.0 ? deterministic_exp_nonpositive(v) : 1.0 / deterministic_exp_nonpositive(-v);
+}
 
 // ln(z^a e^-z / Gamma(a)).
 double log_prefactor(int twice_a, double z) {

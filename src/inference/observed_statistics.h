@@ -14,15 +14,15 @@
 // judged at (r~, 0).
 #pragma once
 
-#include "estimate/observed_fit.h"
 #include "estimate/free_fit.h"
+#include "estimate/observed_fit.h"
 #include "estimate/profile_likelihood.h"
 #include "inference/goodness_of_fit.h"
 
 namespace raffle {
 
 struct ObservedStatistics {
-    double log_likelihood = 0.0;  // ln L at the estimates, binomial coefficients included
+    double log_likelihood = 0.0;        // ln L at the estimates, binomial coefficients included
     double log_likelihood_ratio = 0.0;  // ln L - ln L_sat there
     ProfileIntervals intervals;
     SlopeAtZero slope;

@@ -16,8 +16,8 @@ constexpr double INFINITE = std::numeric_limits<double>::infinity();
 // What the rows with trials and positive quantities say about where the
 // likelihood's maximum lies.
 struct CountPattern {
-    int rows = 0;                      // rows with trials and positive quantities
-    bool ratios_differ = false;        // not every such row has the same x/y
+    int rows = 0;                // rows with trials and positive quantities
+    bool ratios_differ = false;  // not every such row has the same x/y
     bool any_success = false;
     bool any_failure = false;
     double lowest_success_ratio = INFINITE;    // smallest x/y of a row with a > 0
@@ -87,7 +87,8 @@ std::vector<RunWarning> collect_warnings(const ObservedFit& observed_fit, const 
     if (!zero_rows.rows.empty()) warnings.push_back(zero_rows);
 
     const CountPattern pattern = count_pattern(data);
-    const bool any_trials = std::any_of(data.rows.begin(), data.rows.end(), [](const DataRow& row) { return row.n > 0; });
+    const bool any_trials =
+        std::any_of(data.rows.begin(), data.rows.end(), [](const DataRow& row) { return row.n > 0; });
     if (!any_trials) {
         warnings.push_back({WarningKind::nothing_to_test, {}});
     } else if (pattern.rows <= 1 || !pattern.ratios_differ) {

@@ -11,8 +11,7 @@
 namespace raffle {
 
 // The quantiles a run reports of each reference distribution.
-inline constexpr std::array<double, 9> REPORTED_QUANTILES = {0.01, 0.025, 0.05, 0.25, 0.5,
-                                                             0.75, 0.95, 0.975, 0.99};
+inline constexpr std::array<double, 9> REPORTED_QUANTILES = {0.01, 0.025, 0.05, 0.25, 0.5, 0.75, 0.95, 0.975, 0.99};
 
 // NaN for an empty sample; q is clamped to [0, 1].
 double sample_quantile(std::span<const double> sorted, double q);

@@ -6,8 +6,7 @@ int tail_count(std::span<const double> sorted_samples, double estimate, Tail tai
     const int size = static_cast<int>(sorted_samples.size());
     int count = 0;
     if (tail == Tail::upper) {
-        for (int index = size - 1; index >= 0 && sorted_samples[static_cast<std::size_t>(index)] >= estimate;
-             --index)
+        for (int index = size - 1; index >= 0 && sorted_samples[static_cast<std::size_t>(index)] >= estimate; --index)
             ++count;
     } else {
         for (int index = 0; index < size && sorted_samples[static_cast<std::size_t>(index)] <= estimate; ++index)

@@ -48,9 +48,10 @@ TailTests tail_tests(const AnalysisJob& job, const Estimates& observed, const Re
         test.null = null_point(job.hypotheses[test.hypothesis].null, job.data);
         test.estimate = estimate_of(observed, entry.statistic);
         // The null's value was held in single precision, as the data's are.
-        const Tail tail = entry.tail == TailRule::upper
-                              ? Tail::upper
-                              : tail_beyond_null(test.estimate, static_cast<float>(coordinate(test.null, entry.statistic)));
+        const Tail tail =
+            entry.tail == TailRule::upper
+                ? Tail::upper
+                : tail_beyond_null(test.estimate, static_cast<float>(coordinate(test.null, entry.statistic)));
         test.test = tail_test(samples.of(test.hypothesis, entry.statistic), test.estimate, tail);
         tests.tests.push_back(test);
     }

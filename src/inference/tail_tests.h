@@ -32,8 +32,8 @@ struct MonteCarloTest {
     std::string_view hypothesis_name;  // such as "zero_t" (of static storage)
     std::size_t hypothesis = 0;        // in the job's list
     Statistic statistic = Statistic::t;
-    NullHypothesis null;     // the hypothesis's (r, t) for the data set
-    double estimate = 0.0;   // the observed estimate compared
+    NullHypothesis null;    // the hypothesis's (r, t) for the data set
+    double estimate = 0.0;  // the observed estimate compared
     TailTest test;
 };
 

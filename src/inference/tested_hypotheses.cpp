@@ -20,7 +20,9 @@ std::vector<Hypothesis> tested_hypotheses(const DataSet& data, const TestOptions
     const double t0 = data.t0;
     std::vector<Hypothesis> hypotheses = {
         {std::string(ZERO_T_HYPOTHESIS), given_null(r0, 0.0), {0, 0}, {Statistic::t}},
-        {std::string(INPUTTED_HYPOTHESIS), given_null(r0, t0), {1, 0},
+        {std::string(INPUTTED_HYPOTHESIS),
+         given_null(r0, t0),
+         {1, 0},
          {Statistic::r, Statistic::t, Statistic::likelihood_ratio}},
     };
     if (options.free_r_test)

@@ -13,7 +13,7 @@ AppendedOutput::~AppendedOutput() {
 
 WriteOutcome AppendedOutput::add(std::string_view text) {
     if (failed_) return failure_;
-    const WriteOutcome outcome = !started_          ? add_first(text)
+    const WriteOutcome outcome = !started_            ? add_first(text)
                                  : direct_ != nullptr ? add_directly(text)
                                                       : append_to_file(path_, text);
     started_ = true;

@@ -24,8 +24,8 @@ FileText read_stream_beginning(std::FILE* file, std::size_t limit) {
         if (got < wanted || result.text.size() == limit) break;
     }
     // Whether anything follows the first `limit` bytes.
-    result.complete = result.text.size() < limit ? std::feof(file) != 0
-                                                 : std::fgetc(file) == EOF && std::feof(file) != 0;
+    result.complete =
+        result.text.size() < limit ? std::feof(file) != 0 : std::fgetc(file) == EOF && std::feof(file) != 0;
     const int read_error = errno;
     result.read = std::ferror(file) == 0;
     if (!result.read) result.reason = error_reason(read_error != 0 ? read_error : EIO);

@@ -30,10 +30,10 @@
 namespace raffle {
 
 struct FileText {
-    bool opened = false;  // false: the file could not be opened
-    bool read = false;    // false: reading it failed
-    std::string reason;   // when not opened or not read: why, as the system tells it
-    std::string text;     // its bytes, unchanged (line ends as they are)
+    bool opened = false;    // false: the file could not be opened
+    bool read = false;      // false: reading it failed
+    std::string reason;     // when not opened or not read: why, as the system tells it
+    std::string text;       // its bytes, unchanged (line ends as they are)
     bool complete = false;  // the whole file, not only its first `limit` bytes
 };
 

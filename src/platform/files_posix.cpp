@@ -93,8 +93,7 @@ bool ends_the_process_by_default(int signal_number) {
         case SIGINFO:
 #endif
             return false;
-        default:
-            return true;
+        default: return true;
     }
 }
 
@@ -314,8 +313,7 @@ WriteOutcome write_directly(const std::filesystem::path& path, std::string_view 
 // A fresh temporary file beside target, open for writing; -1 with errno set
 // when none can be made. Stale temporary files of an earlier, interrupted run
 // may hold the names tried first.
-int create_temporary(TemporaryFileGuard& guard, const std::filesystem::path& target,
-                     std::filesystem::path& temporary) {
+int create_temporary(TemporaryFileGuard& guard, const std::filesystem::path& target, std::filesystem::path& temporary) {
     const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
     const long longest_name = pathconf(directory.c_str(), _PC_NAME_MAX);
     for (unsigned attempt = 0;; ++attempt) {
@@ -338,8 +336,7 @@ void keep_owner_and_mode(int descriptor, const struct stat& replaced) {
 
 }  // namespace
 
-WriteOutcome replace_file(const std::filesystem::path& path, std::string_view text,
-                          BeforeRename before_rename) {
+WriteOutcome replace_file(const std::filesystem::path& path, std::string_view text, BeforeRename before_rename) {
     const OutputTarget target = output_target(path);
     if (target.kind == OutputKind::refused) return {false, target.reason};
     if (target.kind == OutputKind::written_directly) return write_directly(path, text);
@@ -376,14 +373,12 @@ WriteOutcome replace_file(const std::filesystem::path& path, std::string_view te
 WriteOutcome try_output(const std::filesystem::path& path) {
     const OutputTarget target = output_target(path);
     switch (target.kind) {
-        case OutputKind::refused:
-            return {false, target.reason};
+        case OutputKind::refused: return {false, target.reason};
         case OutputKind::written_directly:
             // Opening a FIFO would wait for its reader: the right to write must do.
             if (access(path.c_str(), W_OK) != 0) return {false, error_reason(last_error())};
             return {true, {}};
-        case OutputKind::replaced:
-            break;
+        case OutputKind::replaced: break;
     }
     TemporaryFileGuard guard;
     std::filesystem::path temporary;

@@ -153,9 +153,7 @@ bool is_written_directly(const std::filesystem::path& path) {
     return output_target(path).kind == OutputKind::written_directly;
 }
 
-
-WriteOutcome replace_file(const std::filesystem::path& path, std::string_view text,
-                          BeforeRename before_rename) {
+WriteOutcome replace_file(const std::filesystem::path& path, std::string_view text, BeforeRename before_rename) {
     const OutputTarget target = output_target(path);
     if (target.kind == OutputKind::refused) return {false, target.reason};
     if (target.kind == OutputKind::written_directly) return write_directly(path, text);
@@ -175,8 +173,7 @@ WriteOutcome replace_file(const std::filesystem::path& path, std::string_view te
     if (target.attributes != INVALID_FILE_ATTRIBUTES && (target.attributes & KEPT_ATTRIBUTES) != 0)
         SetFileAttributesW(temporary.c_str(), target.attributes & KEPT_ATTRIBUTES);
     if (before_rename != nullptr) before_rename(temporary);
-    if (!MoveFileExW(temporary.c_str(), target.path.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(temporary.c_str(), target.path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD move_error = GetLastError();
         _wremove(temporary.c_str());
         return {false, std::system_category().message(static_cast<int>(move_error))};

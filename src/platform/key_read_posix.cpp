@@ -121,13 +121,12 @@ void reapply_key_wait_mode(int) {
 
 // Only signals left at their default action get a handler: a signal the
 // program ignores (as under nohup) or handles itself keeps its meaning.
-void install_handler(int signal_number, void (*handler)(int), PreviousSignalActions& previous,
-                     int index) {
+void install_handler(int signal_number, void (*handler)(int), PreviousSignalActions& previous, int index) {
     previous.signals[index] = signal_number;
     previous.replaced[index] = false;
     if (sigaction(signal_number, nullptr, &previous.actions[index]) != 0) return;
-    const bool at_default = (previous.actions[index].sa_flags & SA_SIGINFO) == 0 &&
-                            previous.actions[index].sa_handler == SIG_DFL;
+    const bool at_default =
+        (previous.actions[index].sa_flags & SA_SIGINFO) == 0 && previous.actions[index].sa_handler == SIG_DFL;
     if (!at_default) return;
     struct sigaction own {};
     own.sa_handler = handler;
@@ -155,8 +154,8 @@ void restore_signal_actions(const PreviousSignalActions& previous) {
 termios key_wait_mode(const termios& previous_mode) {
     termios mode = previous_mode;
     mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    mode.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF |
-                                           IXANY | PARMRK | INPCK);
+    mode.c_iflag &=
+        ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | IXANY | PARMRK | INPCK);
 #ifdef IUCLC
     mode.c_iflag &= ~static_cast<tcflag_t>(IUCLC);
 #endif

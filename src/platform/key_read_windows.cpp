@@ -44,10 +44,8 @@ bool is_modifier_or_lock_key(WORD virtual_key) {
         case VK_RWIN:
         case VK_CAPITAL:
         case VK_NUMLOCK:
-        case VK_SCROLL:
-            return true;
-        default:
-            return false;
+        case VK_SCROLL: return true;
+        default: return false;
     }
 }
 
@@ -109,9 +107,8 @@ ConsoleKey read_key(HANDLE console_input) {
 }  // namespace
 
 ConsoleKey read_console_key() {
-    const HANDLE console_input =
-        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE console_input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (console_input == INVALID_HANDLE_VALUE) return {};
     DWORD previous_mode = 0;
     if (!GetConsoleMode(console_input, &previous_mode)) {

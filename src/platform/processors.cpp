@@ -80,8 +80,7 @@ std::vector<CgroupMount> cpu_cgroup_mounts(std::string_view mounts) {
         if (dash + 1 >= fields.size()) continue;
         const std::string_view type = fields[dash + 1];
         const bool version_2 = type == "cgroup2";
-        const bool cpu_version_1 =
-            type == "cgroup" && dash + 3 < fields.size() && lists(fields[dash + 3], "cpu");
+        const bool cpu_version_1 = type == "cgroup" && dash + 3 < fields.size() && lists(fields[dash + 3], "cpu");
         if (version_2 || cpu_version_1) found.push_back({unescaped(fields[3]), unescaped(fields[4]), version_2});
     }
     return found;

@@ -140,8 +140,8 @@ void send_values_to_first_rank(std::vector<double> values) {
         send = sent ? pending_sends.erase(send) : std::next(send);
     }
     PendingSend& send = pending_sends.emplace_back(PendingSend{std::move(values)});
-    check(MPI_Isend(send.values.data(), static_cast<int>(send.values.size()), MPI_DOUBLE, 0, VALUES_TAG,
-                    MPI_COMM_WORLD, &send.request),
+    check(MPI_Isend(send.values.data(), static_cast<int>(send.values.size()), MPI_DOUBLE, 0, VALUES_TAG, MPI_COMM_WORLD,
+                    &send.request),
           "MPI_Isend");
 }
 

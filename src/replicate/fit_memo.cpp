@@ -12,8 +12,7 @@ std::size_t FitMemo::slot_of(std::span<const std::int32_t> counts, std::uint64_t
     for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
         if (slots_[slot] == 0) return slot;
         const std::size_t entry = slots_[slot] - 1;
-        if (hashes_[entry] == hash && std::equal(counts.begin(), counts.end(), counts_of(entry).begin()))
-            return slot;
+        if (hashes_[entry] == hash && std::equal(counts.begin(), counts.end(), counts_of(entry).begin())) return slot;
     }
 }
 

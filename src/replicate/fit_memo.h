@@ -75,7 +75,7 @@ private:
     bool probing_ = true;
     std::int64_t lookups_ = 0;
     std::int64_t found_ = 0;
-    std::size_t width_ = 0;            // counts per set
+    std::size_t width_ = 0;             // counts per set
     std::vector<std::int32_t> counts_;  // the sets filed, one after another
     std::vector<std::uint64_t> hashes_;
     std::vector<Estimates> estimates_;

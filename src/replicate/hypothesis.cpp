@@ -98,8 +98,8 @@ std::size_t largest_stretch(std::span<const Hypothesis> hypotheses) {
     return largest;
 }
 
-NullStream hypothesis_stream(std::span<const Hypothesis> hypotheses, std::size_t index,
-                             std::uint64_t simulation_draws, int replicates) {
+NullStream hypothesis_stream(std::span<const Hypothesis> hypotheses, std::size_t index, std::uint64_t simulation_draws,
+                             int replicates) {
     const auto run_replicates = static_cast<std::uint64_t>(std::max(0, replicates));
     std::uint64_t first = 0;  // of the stretch; wraps as the 32-bit state does
     for (const Stretch& stretch : stretches_of(hypotheses)) {

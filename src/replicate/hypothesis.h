@@ -68,7 +68,8 @@ struct KeptStatistics {
 
     constexpr KeptStatistics() = default;
     constexpr KeptStatistics(std::initializer_list<Statistic> statistics) {
-        for (const Statistic statistic : statistics) bits |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(statistic));
+        for (const Statistic statistic : statistics)
+            bits |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(statistic));
     }
     constexpr bool has(Statistic statistic) const { return ((bits >> static_cast<unsigned>(statistic)) & 1u) != 0; }
     // The statistics kept, in order.
@@ -142,8 +143,8 @@ std::size_t largest_stretch(std::span<const Hypothesis> hypotheses);
 
 // Where hypothesis `index` of the list draws, with `simulation_draws` the
 // draws of one simulation and `replicates` those of the run (above).
-NullStream hypothesis_stream(std::span<const Hypothesis> hypotheses, std::size_t index,
-                             std::uint64_t simulation_draws, int replicates);
+NullStream hypothesis_stream(std::span<const Hypothesis> hypotheses, std::size_t index, std::uint64_t simulation_draws,
+                             int replicates);
 
 // The samples the list keeps: the sum of its hypotheses' statistics kept.
 std::size_t kept_sample_count(std::span<const Hypothesis> hypotheses);

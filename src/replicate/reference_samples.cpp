@@ -85,7 +85,7 @@ struct Schedule {
     std::vector<bool> done;
     int done_prefix = 0;  // blocks 0 .. done_prefix - 1 are all done
     std::int64_t fits_stopped_by_limit = 0;
-    std::exception_ptr failure;  // the first exception of any worker
+    std::exception_ptr failure;           // the first exception of any worker
     std::unique_ptr<SharedFitMemo> memo;  // where count sets recur (count_sets_recur)
 };
 
@@ -289,8 +289,8 @@ bool count_sets_recur(const Phase& phase, const std::stop_token& stop) {
     long fits = std::min({SHARING_PROBE_FITS, phase_fits(phase),
                           SHARING_PROBE_ROWS / std::max<long>(1, static_cast<long>(counts.size()))});
     if (phase.job.plan.source.kind == GeneratorKind::classic)
-        fits = std::min(fits, static_cast<long>(SHARING_PROBE_TRIALS /
-                                                std::max<std::uint64_t>(1, draws_per_simulation(data))));
+        fits = std::min(
+            fits, static_cast<long>(SHARING_PROBE_TRIALS / std::max<std::uint64_t>(1, draws_per_simulation(data))));
     std::vector<std::uint64_t> hashes;
     hashes.reserve(static_cast<std::size_t>(std::max(0L, fits)));
     for (long fit = 0; fit < fits; ++fit) {
@@ -426,11 +426,10 @@ ReplicateSummary draw_samples(const AnalysisJob& job, const LikelihoodModel& mod
         for (std::size_t i = stretch.first; i < stretch.first + stretch.count; ++i) {
             const Hypothesis& hypothesis = job.hypotheses[i];
             const NullHypothesis null = null_point(hypothesis.null, data);
-            PhaseHypothesis drawing{
-                NullDraws(data, null.r, null.t, generator, job.seed,
-                          hypothesis_stream(job.hypotheses, i, simulation_draws, plan.replicates)),
-                {},
-                false};
+            PhaseHypothesis drawing{NullDraws(data, null.r, null.t, generator, job.seed,
+                                              hypothesis_stream(job.hypotheses, i, simulation_draws, plan.replicates)),
+                                    {},
+                                    false};
             for (const Statistic statistic : hypothesis.kept.list()) {
                 drawing.kept.emplace_back(statistic, &samples.of(i, statistic));
                 drawing.needs_terms |= statistic_needs_terms(statistic);
@@ -438,10 +437,11 @@ ReplicateSummary draw_samples(const AnalysisJob& job, const LikelihoodModel& mod
             phase.hypotheses.push_back(std::move(drawing));
         }
         const int per_replicate = static_cast<int>(stretch.count);
-        phase.block_size = std::clamp(
-            plan.block_size > 0 ? plan.block_size
-                                : block_size_for(drawn, asked_threads, replicate_seconds(data, generator, per_replicate)),
-            1, MAX_BLOCK_SIZE);
+        phase.block_size =
+            std::clamp(plan.block_size > 0
+                           ? plan.block_size
+                           : block_size_for(drawn, asked_threads, replicate_seconds(data, generator, per_replicate)),
+                       1, MAX_BLOCK_SIZE);
         phase.blocks = block_count(drawn, phase.block_size);
         phase.done_before = done_before;
         phase.all_hypotheses = std::max<std::int64_t>(1, summary.hypotheses);
@@ -476,8 +476,7 @@ ReplicateSummary build_reference_samples(const AnalysisJob& job, const Likelihoo
     const int replicates = std::max(0, job.plan.replicates);
     const ReplicateRange own = sharing ? ReplicateRange{0, sharing->own.count} : ReplicateRange{0, replicates};
     ReplicateProgress own_progress = progress;
-    if (sharing && sharing->all_done && progress)
-        own_progress = [&](int done) { progress(sharing->all_done(done)); };
+    if (sharing && sharing->all_done && progress) own_progress = [&](int done) { progress(sharing->all_done(done)); };
     SpentMemos spent;
     ReplicateSummary summary = draw_samples(job, model, own, samples, own_progress, spent, stop);
     if (sharing) {

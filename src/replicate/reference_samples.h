@@ -81,12 +81,12 @@ ReferenceSamples samples_kept_by(std::span<const Hypothesis> hypotheses);
 
 // What the replicate phase tells besides the samples, as it ran.
 struct ReplicateSummary {
-    std::int64_t fits = 0;                   // one a replicate under each hypothesis
-    std::int64_t fits_stopped_by_limit = 0;  // fits that ended at the evaluation limit
+    std::int64_t fits = 0;                             // one a replicate under each hypothesis
+    std::int64_t fits_stopped_by_limit = 0;            // fits that ended at the evaluation limit
     GeneratorKind generator = GeneratorKind::classic;  // the source the counts came from
-    int hypotheses = 0;  // drawn under, each once a replicate
+    int hypotheses = 0;                                // drawn under, each once a replicate
     // The first stretch's phase (a later one runs on no more threads):
-    int threads = 0;     // the threads that ran: no more than the blocks, nor than the system would start
+    int threads = 0;  // the threads that ran: no more than the blocks, nor than the system would start
     int blocks = 0;
     int block_size = 0;  // replicates in each block but perhaps the last
 };
@@ -145,8 +145,7 @@ ReplicateSummary draw_reference_samples(const AnalysisJob& job, const Likelihood
 // processes for the progress; it is called as the progress is.
 struct SampleSharing {
     ReplicateRange own;
-    std::function<void(ReferenceSamples& samples, ReplicateSummary& summary, const ReplicateProgress& progress)>
-        gather;
+    std::function<void(ReferenceSamples& samples, ReplicateSummary& summary, const ReplicateProgress& progress)> gather;
     std::function<int(int own_done)> all_done = {};
 };
 

@@ -10,8 +10,7 @@ namespace raffle {
 
 double fit_evaluations(const DataSet& data) {
     if (data.rows.empty()) return FEW_TRIALS_EVALUATIONS;
-    const double mean_trials =
-        static_cast<double>(draws_per_simulation(data)) / static_cast<double>(data.rows.size());
+    const double mean_trials = static_cast<double>(draws_per_simulation(data)) / static_cast<double>(data.rows.size());
     // The program's own logarithm, so that the blocks are the same on every platform.
     const double log2_trials = deterministic_log(std::max(1.0, mean_trials)) / std::numbers::ln2;
     const double place = (log2_trials - FEW_TRIALS_LOG2) / (MANY_TRIALS_LOG2 - FEW_TRIALS_LOG2);

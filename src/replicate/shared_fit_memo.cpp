@@ -13,7 +13,8 @@ constexpr std::size_t CHUNK_FITS = 4096;
 
 struct Chunk {
     explicit Chunk(std::size_t width)
-        : counts(new std::int32_t[CHUNK_FITS * width]), hashes(new std::uint64_t[CHUNK_FITS]),
+        : counts(new std::int32_t[CHUNK_FITS * width]),
+          hashes(new std::uint64_t[CHUNK_FITS]),
           estimates(new Estimates[CHUNK_FITS]) {}
     std::unique_ptr<std::int32_t[]> counts;
     std::unique_ptr<std::uint64_t[]> hashes;
@@ -24,7 +25,8 @@ struct Chunk {
 
 struct SharedFitMemo::Table {
     Table(std::size_t counts_width, std::size_t most_entries)
-        : width(counts_width), capacity(most_entries),
+        : width(counts_width),
+          capacity(most_entries),
           slot_count(std::bit_ceil(std::max<std::size_t>(1024, 2 * most_entries))),
           slots(new std::atomic<std::uint32_t>[slot_count]),
           chunks(new std::atomic<const Chunk*>[(capacity + CHUNK_FITS - 1) / CHUNK_FITS]) {
@@ -42,8 +44,7 @@ struct SharedFitMemo::Table {
             const std::size_t entry = entry_plus_one - 1;
             const Chunk* chunk = chunks[entry / CHUNK_FITS].load(std::memory_order_relaxed);
             const std::size_t at = entry % CHUNK_FITS;
-            if (chunk->hashes[at] == hash &&
-                std::equal(counts.begin(), counts.end(), chunk->counts.get() + at * width))
+            if (chunk->hashes[at] == hash && std::equal(counts.begin(), counts.end(), chunk->counts.get() + at * width))
                 return slot;
         }
     }
@@ -54,7 +55,7 @@ struct SharedFitMemo::Table {
     std::unique_ptr<std::atomic<std::uint32_t>[]> slots;  // 0 empty, else entry + 1
     std::unique_ptr<std::atomic<const Chunk*>[]> chunks;
     std::vector<std::unique_ptr<Chunk>> owned_chunks;  // the writer's, under the lock
-    std::size_t size = 0;                               // under the lock
+    std::size_t size = 0;                              // under the lock
 };
 
 SharedFitMemo::SharedFitMemo(std::size_t most_fits, std::size_t byte_limit)
@@ -78,8 +79,8 @@ bool SharedFitMemo::try_publish(std::size_t width, std::span<const std::int32_t>
     const std::unique_lock<std::mutex> lock(publishing_, std::try_to_lock);
     if (!lock.owns_lock()) return false;
     if (!owned_) {
-        const std::size_t capacity = std::min({most_fits_, byte_limit_ / filed_fit_bytes(width),
-                                               std::size_t{0xffffffffu} - 1});
+        const std::size_t capacity =
+            std::min({most_fits_, byte_limit_ / filed_fit_bytes(width), std::size_t{0xffffffffu} - 1});
         if (capacity == 0 || width == 0) return true;
         owned_ = std::make_unique<Table>(width, capacity);
         table_.store(owned_.get(), std::memory_order_release);

@@ -14,7 +14,7 @@ struct AxisTicks {
     double minimum = 0.0;  // the first tick
     double maximum = 1.0;  // the last tick
     double step = 1.0;
-    int count = 2;         // ticks minimum + i step for i = 0 .. count - 1
+    int count = 2;  // ticks minimum + i step for i = 0 .. count - 1
 };
 
 // low < high, both finite.

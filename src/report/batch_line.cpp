@@ -18,8 +18,8 @@ std::string data_file_shown(std::string_view name) {
 }
 
 std::string batch_result_line(std::string_view shown, const TailTests& tests) {
-    return std::string(shown) + ": r=" + general_text(tests.observed.r, 6) +
-           " t=" + general_text(tests.observed.t, 6) + " p(r)=" + fixed_text(tests.named(R_TEST).test.p, 4, 0) +
+    return std::string(shown) + ": r=" + general_text(tests.observed.r, 6) + " t=" + general_text(tests.observed.t, 6) +
+           " p(r)=" + fixed_text(tests.named(R_TEST).test.p, 4, 0) +
            " p(t)=" + fixed_text(tests.named(T_TEST).test.p, 4, 0) +
            " p(t=0)=" + fixed_text(tests.named(ZERO_T_TEST).test.p, 4, 0) + "\n";
 }

@@ -44,13 +44,13 @@ std::string interval_end(const IntervalEnd& end) { return end.found ? number(end
 const char* tail_name(Tail tail) { return tail == Tail::upper ? "upper" : "lower"; }
 
 std::vector<std::string> column_names(std::span<const std::string_view> test_names) {
-    std::vector<std::string> names = {"file", "group", "seed", "replicates", "generator", "r0", "t0", "rows", "r", "t",
-                                      "r_lower", "r_upper", "t_lower", "t_upper"};
+    std::vector<std::string> names = {"file", "group", "seed", "replicates", "generator", "r0",      "t0",
+                                      "rows", "r",     "t",    "r_lower",    "r_upper",   "t_lower", "t_upper"};
     for (const std::string_view test : test_names)
         for (const char* part : {"_tail", "_count", "_p"}) names.push_back(std::string(test) + part);
-    for (const char* name : {"joint_statistic", "joint_count", "joint_p", "joint_chi_square_p", "deviance",
-                             "deviance_p", "pearson_chi_square", "pearson_p", "degrees_of_freedom", "dispersion",
-                             "warnings", "error"})
+    for (const char* name :
+         {"joint_statistic", "joint_count", "joint_p", "joint_chi_square_p", "deviance", "deviance_p",
+          "pearson_chi_square", "pearson_p", "degrees_of_freedom", "dispersion", "warnings", "error"})
         names.emplace_back(name);
     return names;
 }

@@ -130,17 +130,12 @@ Json warning_json(const RunWarning& warning) {
             json["fields_after_rows"] = warning.count;
             json["rows_read"] = warning.total;
             break;
-        case WarningKind::zero_quantity_rows:
-            json["rows"] = warning.rows;
-            break;
-        case WarningKind::t_negative:
-            json["free_fit"] = free_fit_json(warning.free);
-            break;
+        case WarningKind::zero_quantity_rows: json["rows"] = warning.rows; break;
+        case WarningKind::t_negative: json["free_fit"] = free_fit_json(warning.free); break;
         case WarningKind::fit_below_maximum:
             json["fit"] = {{"r", warning.fit_r}, {"t", warning.fit_t}, {"log_likelihood", warning.fit_log_likelihood}};
-            json["maximum"] = {{"r", warning.maximum_r},
-                               {"t", warning.maximum_t},
-                               {"log_likelihood", warning.maximum_log_likelihood}};
+            json["maximum"] = {
+                {"r", warning.maximum_r}, {"t", warning.maximum_t}, {"log_likelihood", warning.maximum_log_likelihood}};
             json["gap_limit"] = FIT_GAP_LIMIT;
             json["distance_limit"] = FIT_DISTANCE_LIMIT;
             break;
@@ -154,8 +149,7 @@ Json warning_json(const RunWarning& warning) {
             json["draws"] = warning.count;
             json["period"] = warning.total;
             break;
-        default:
-            break;
+        default: break;
     }
     return json;
 }
@@ -267,8 +261,7 @@ std::string json_report_line(const RunReport& report, std::string_view file, con
     return document_text(line);
 }
 
-std::string json_refusal_line(std::string_view file, const std::optional<std::string>& group,
-                              std::string_view error) {
+std::string json_refusal_line(std::string_view file, const std::optional<std::string>& group, std::string_view error) {
     Json line = line_beginning(file, group);
     line["error"] = error;
     return document_text(line);

@@ -31,10 +31,10 @@ struct RunReport {
     std::string_view version;
     std::uint32_t seed = 0;
     int replicates = 0;
-    int threads = 0;  // the threads the replicates ran on
+    int threads = 0;                                 // the threads the replicates ran on
     std::string_view threads_reason = "processors";  // and why so many (run/thread_count.h)
-    int blocks = 0;   // and the blocks they ran in
-    std::uint64_t memory_bytes = 0;  // the most the run was planned to hold
+    int blocks = 0;                                  // and the blocks they ran in
+    std::uint64_t memory_bytes = 0;                  // the most the run was planned to hold
     double wall_seconds = 0.0;
     const DataSet& data;
     const TailTests& tests;
@@ -59,7 +59,6 @@ std::string json_report_text(const RunReport& report);
 std::string json_report_line(const RunReport& report, std::string_view file, const std::optional<std::string>& group);
 
 // A refused data set's line: {"file": ..., "group": ..., "error": ...}.
-std::string json_refusal_line(std::string_view file, const std::optional<std::string>& group,
-                              std::string_view error);
+std::string json_refusal_line(std::string_view file, const std::optional<std::string>& group, std::string_view error);
 
 }  // namespace raffle

@@ -19,8 +19,8 @@ double text_width(std::string_view text, double font_size, bool bold) {
     double em = 0.0;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool wide = (byte >= 'A' && byte <= 'Z') || byte >= 0x80 || std::string_view("mw@%~^<>=+#&").find(c) !=
-                                                                                 std::string_view::npos;
+        const bool wide = (byte >= 'A' && byte <= 'Z') || byte >= 0x80 ||
+                          std::string_view("mw@%~^<>=+#&").find(c) != std::string_view::npos;
         em += wide ? (bold ? 1.11 : 1.0) : (bold ? 0.72 : 0.64);
     }
     return em * font_size;
@@ -111,7 +111,7 @@ double panel_width(const Panel& panel) {
 }
 
 struct Histogram {
-    double width = 1.0;   // of a bin
+    double width = 1.0;    // of a bin
     int first_offset = 0;  // bin i spans estimate + (first_offset + i) * width and one width more
     std::vector<long long> counts;
     long long beyond_axis = 0;
@@ -162,15 +162,15 @@ std::string text_element(const char* css_class, double x, double y, TextAnchor a
 }
 
 std::string line_element(const char* css_class, double x1, double y1, double x2, double y2) {
-    return "<line class=\"" + std::string(css_class) + "\" x1=\"" + number(x1) + "\" y1=\"" + number(y1) +
-           "\" x2=\"" + number(x2) + "\" y2=\"" + number(y2) + "\"/>";
+    return "<line class=\"" + std::string(css_class) + "\" x1=\"" + number(x1) + "\" y1=\"" + number(y1) + "\" x2=\"" +
+           number(x2) + "\" y2=\"" + number(y2) + "\"/>";
 }
 
 std::string bar_element(bool in_tail, bool at_zero, double x, double top, double width, double bottom,
                         long long count) {
-    return std::string("<rect class=\"") + (in_tail ? "bar tail" : "bar") + (at_zero ? " at-zero" : "") +
-           "\" x=\"" + number(x) + "\" y=\"" + number(top) + "\" width=\"" + number(width) + "\" height=\"" +
-           number(bottom - top) + "\" data-count=\"" + std::to_string(count) + "\"/>";
+    return std::string("<rect class=\"") + (in_tail ? "bar tail" : "bar") + (at_zero ? " at-zero" : "") + "\" x=\"" +
+           number(x) + "\" y=\"" + number(top) + "\" width=\"" + number(width) + "\" height=\"" + number(bottom - top) +
+           "\" data-count=\"" + std::to_string(count) + "\"/>";
 }
 
 // Everything of a panel's horizontal layout that depends on its ticks.
@@ -178,9 +178,9 @@ struct Layout {
     AxisTicks x_ticks;
     AxisTicks y_ticks;
     Histogram bins;
-    double left = 0.0;       // the vertical axis
+    double left = 0.0;         // the vertical axis
     double strip_right = 0.0;  // the strip of the bar at 0 (left .. strip_right), when there is one
-    double plot_left = 0.0;  // the histogram's axis
+    double plot_left = 0.0;    // the histogram's axis
     double right = 0.0;
 };
 
@@ -195,8 +195,8 @@ Layout lay_out(const Panel& panel, const std::vector<double>& values, const AtZe
     double bin_width = (x_ticks.maximum - x_ticks.minimum) / PLOT_BINS;
     const double bins_below = estimate_shown ? std::round(panel.estimate / bin_width) : 0.0;
     if (x_ticks.minimum == 0.0 && bins_below >= 1.0) bin_width = panel.estimate / bins_below;
-    layout.bins = histogram(values, estimate_shown ? panel.estimate : x_ticks.minimum, panel.test.tail,
-                            x_ticks.minimum, x_ticks.maximum, bin_width);
+    layout.bins = histogram(values, estimate_shown ? panel.estimate : x_ticks.minimum, panel.test.tail, x_ticks.minimum,
+                            x_ticks.maximum, bin_width);
     long long tallest = *std::max_element(layout.bins.counts.begin(), layout.bins.counts.end());
     // (With no other bars the bar at 0 sets the scale.)
     if (tallest == 0) tallest = std::max(at_zero.count - at_zero.in_tail, at_zero.in_tail);
@@ -218,8 +218,8 @@ Layout lay_out(const Panel& panel, const std::vector<double>& values, const AtZe
             std::max(MIN_STRIP, text_width(std::to_string(at_zero.count), SMALL_SIZE, false) + 2.0 * STRIP_PADDING);
         layout.strip_right = layout.left + strip;
         // Room between the tick "0" under the strip and the histogram's first tick label.
-        const double labels_apart = strip / 2.0 + text_width("0", TEXT_SIZE, false) / 2.0 + LABEL_SPACE +
-                                    x_label_width(0) / 2.0;
+        const double labels_apart =
+            strip / 2.0 + text_width("0", TEXT_SIZE, false) / 2.0 + LABEL_SPACE + x_label_width(0) / 2.0;
         layout.plot_left = layout.left + std::max(strip + MIN_STRIP_GAP, labels_apart);
     }
     layout.right = offset + width - std::max(MIN_RIGHT, x_label_width(x_ticks.count - 1) / 2.0 + EDGE);
@@ -326,8 +326,7 @@ void draw_panel(SvgText& svg, const Panel& panel, double offset, double width) {
         if (!std::isfinite(value)) continue;
         if (panel.bar_at_zero && std::fabs(value) <= PLOT_AT_ZERO_LIMIT) {
             ++at_zero.count;
-            if (estimate_shown &&
-                (panel.test.tail == Tail::upper ? value >= panel.estimate : value <= panel.estimate))
+            if (estimate_shown && (panel.test.tail == Tail::upper ? value >= panel.estimate : value <= panel.estimate))
                 ++at_zero.in_tail;
             continue;
         }
@@ -373,7 +372,8 @@ void draw_panel(SvgText& svg, const Panel& panel, double offset, double width) {
     const double right = layout.right;
     const double bottom = TOP + PLOT_HEIGHT;
     const auto sx = [&](double v) {
-        return layout.plot_left + (v - x_ticks.minimum) / (x_ticks.maximum - x_ticks.minimum) * (right - layout.plot_left);
+        return layout.plot_left +
+               (v - x_ticks.minimum) / (x_ticks.maximum - x_ticks.minimum) * (right - layout.plot_left);
     };
     const auto sy = [&](double count) { return bottom - count / y_ticks.maximum * PLOT_HEIGHT; };
 
@@ -408,7 +408,8 @@ void draw_panel(SvgText& svg, const Panel& panel, double offset, double width) {
         const double from = std::max(x_ticks.minimum, origin + offset_index * bins.width);
         const double to = std::min(x_ticks.maximum, origin + (offset_index + 1.0) * bins.width);
         if (!(to > from)) continue;
-        const bool in_tail = estimate_shown && (panel.test.tail == Tail::upper ? offset_index >= 0.0 : offset_index < 0.0);
+        const bool in_tail =
+            estimate_shown && (panel.test.tail == Tail::upper ? offset_index >= 0.0 : offset_index < 0.0);
         svg.add(bar_element(in_tail, false, sx(from), sy(static_cast<double>(bins.counts[i])), sx(to) - sx(from),
                             bottom, bins.counts[i]));
     }
@@ -456,20 +457,22 @@ void draw_panel(SvgText& svg, const Panel& panel, double offset, double width) {
     svg.add(line_element("axis", left, TOP, left, bottom));
 
     // The lines of the null and the estimate, with their labels above the plot.
-    const bool null_shown = std::isfinite(panel.null_value) && panel.null_value >= x_ticks.minimum &&
-                            panel.null_value <= x_ticks.maximum;
+    const bool null_shown =
+        std::isfinite(panel.null_value) && panel.null_value >= x_ticks.minimum && panel.null_value <= x_ticks.maximum;
     const double null_x = null_shown ? sx(panel.null_value) : 0.0;
     const double observed_x = estimate_shown ? sx(panel.estimate) : 0.0;
     std::vector<LineLabel> labels;
     std::vector<TextAnchor> away;
     if (estimate_shown) {
-        labels.push_back({"observed-label", "observed " + std::string(panel.parameter) + " = " + short_value(panel.estimate),
-                          TEXT_SIZE, observed_x});
+        labels.push_back({"observed-label",
+                          "observed " + std::string(panel.parameter) + " = " + short_value(panel.estimate), TEXT_SIZE,
+                          observed_x});
         away.push_back(null_shown && null_x > observed_x ? TextAnchor::end : TextAnchor::start);
     } else {
         const std::string message = "the observed estimate is not a finite number";
         svg.add(text_element("observed-label", offset + width / 2.0, UPPER_ROW_BASELINE, TextAnchor::middle, message));
-        taken.push_back(text_box(message, offset + width / 2.0, UPPER_ROW_BASELINE, TextAnchor::middle, TEXT_SIZE, false));
+        taken.push_back(
+            text_box(message, offset + width / 2.0, UPPER_ROW_BASELINE, TextAnchor::middle, TEXT_SIZE, false));
     }
     if (null_shown) {
         labels.push_back({"null-label", "null " + short_value(panel.null_value), SMALL_SIZE, null_x});
@@ -522,15 +525,16 @@ std::string reference_plot_svg(const TailTests& tests, const ReferenceSamples& s
     svg.add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     svg.add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) + "\" height=\"" + number(HEIGHT) +
             "\" viewBox=\"0 0 " + number(width) + " " + number(HEIGHT) + "\">");
-    svg.add("<style>"
-            "text{font-family:'DejaVu Sans',Arial,Helvetica,sans-serif;font-size:12px;fill:#222}"
-            ".title{font-size:14px;font-weight:bold}.p-value{font-size:13px}"
-            ".note,.null-label{fill:#666;font-size:11px}.at-zero-label{font-size:11px}"
-            ".bar{fill:#a9b4c2;stroke:#fff;stroke-width:0.5}.tail{fill:#d9534f}"
-            ".axis,.tick{stroke:#222;stroke-width:1}.grid{stroke:#e4e4e4;stroke-width:1}"
-            ".break{stroke:#fff;stroke-width:2}"
-            ".observed{stroke:#111;stroke-width:2}.null{stroke:#555;stroke-width:1.2;stroke-dasharray:5 4}"
-            "</style>");
+    svg.add(
+        "<style>"
+        "text{font-family:'DejaVu Sans',Arial,Helvetica,sans-serif;font-size:12px;fill:#222}"
+        ".title{font-size:14px;font-weight:bold}.p-value{font-size:13px}"
+        ".note,.null-label{fill:#666;font-size:11px}.at-zero-label{font-size:11px}"
+        ".bar{fill:#a9b4c2;stroke:#fff;stroke-width:0.5}.tail{fill:#d9534f}"
+        ".axis,.tick{stroke:#222;stroke-width:1}.grid{stroke:#e4e4e4;stroke-width:1}"
+        ".break{stroke:#fff;stroke-width:2}"
+        ".observed{stroke:#111;stroke-width:2}.null{stroke:#555;stroke-width:1.2;stroke-dasharray:5 4}"
+        "</style>");
     svg.add("<rect x=\"0\" y=\"0\" width=\"" + number(width) + "\" height=\"" + number(HEIGHT) + "\" fill=\"#fff\"/>");
     double offset = 0.0;
     for (std::size_t i = 0; i < panels.size(); ++i) {

@@ -21,8 +21,8 @@ std::string result_line(char name, double estimate, double probability) {
 }  // namespace
 
 ReportText report_text(const DataSet& data, const TailTests& tests) {
-    std::string results = "Results for inputted null hypothesis of r=" + fixed_four(data.r0) +
-                          " and t=" + fixed_four(data.t0);
+    std::string results =
+        "Results for inputted null hypothesis of r=" + fixed_four(data.r0) + " and t=" + fixed_four(data.t0);
     results += result_line('r', tests.observed.r, tests.named(R_TEST).test.p);
     results += result_line('t', tests.observed.t, tests.named(T_TEST).test.p);
     results += "\n\nResults for null hypothesis of r=" + fixed_four(data.r0) + " and t=0";

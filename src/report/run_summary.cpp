@@ -106,8 +106,8 @@ std::string data_section(const SummaryFacts& facts) {
 
 // Which kinds of interval end a table shows, for its notes.
 struct EndsShown {
-    bool beyond = false;       // an end not found
-    bool at_t_edge = false;    // t's interval reaching t = 0
+    bool beyond = false;     // an end not found
+    bool at_t_edge = false;  // t's interval reaching t = 0
 };
 
 std::string end_cell(const IntervalEnd& end, bool lower, bool t_range, EndsShown& shown) {
@@ -140,10 +140,10 @@ std::string estimates_section(const SummaryFacts& facts) {
     if (!with_intervals)
         text += prose("-: no profile intervals, as rows with a zero quantity make the likelihood jump at t = 0.");
     if (shown.beyond)
-        text += prose("< and >: that end was not found; it lies beyond the point shown, the farthest the profile "
-                      "was followed, where " +
-                      together("2 (ln L max - ln L)") + " is still below " +
-                      significant(intervals.threshold, P_DIGITS) + ".");
+        text += prose(
+            "< and >: that end was not found; it lies beyond the point shown, the farthest the profile "
+            "was followed, where " +
+            together("2 (ln L max - ln L)") + " is still below " + significant(intervals.threshold, P_DIGITS) + ".");
     if (shown.at_t_edge) text += prose("t's interval reaches 0, the edge of its range (t >= 0).");
     return text;
 }
@@ -167,15 +167,15 @@ std::string tests_section(const SummaryFacts& facts) {
     // The nulls the tests draw under, each once, in the order the tests name them.
     std::vector<const MonteCarloTest*> nulls_named;
     for (const MonteCarloTest& test : tests.tests) {
-        test_rows.push_back({test_label(test.name), hypothesis_words(test.hypothesis_name).symbol, test.test,
-                             replicates});
+        test_rows.push_back(
+            {test_label(test.name), hypothesis_words(test.hypothesis_name).symbol, test.test, replicates});
         const bool named = std::any_of(nulls_named.begin(), nulls_named.end(), [&](const MonteCarloTest* other) {
             return other->hypothesis_name == test.hypothesis_name;
         });
         if (!named) nulls_named.push_back(&test);
     }
-    test_rows.push_back({"joint (LR)", hypothesis_words(JOINT_TEST_HYPOTHESIS).symbol, facts.joint.test,
-                         facts.joint.replicates});
+    test_rows.push_back(
+        {"joint (LR)", hypothesis_words(JOINT_TEST_HYPOTHESIS).symbol, facts.joint.test, facts.joint.replicates});
 
     std::vector<std::vector<std::string>> rows = {{"Test", "Null", "Tail", "Count", "p", "MC s.e.", "(k+1)/(B+1)"}};
     std::vector<int> none_in_tail;  // the B of rows with a count of 0, and of B, each once
@@ -190,16 +190,16 @@ std::string tests_section(const SummaryFacts& facts) {
         if (test.count > 0 && test.count == row.replicates) note(all_in_tail, row.replicates);
         rows.push_back({std::string(row.name), std::string(row.null), test.tail == Tail::upper ? "upper" : "lower",
                         std::to_string(test.count), p_cell(test, row.replicates),
-                        error_defined ? significant(monte_carlo_error(test.count, row.replicates).standard_error,
-                                                    ERROR_DIGITS)
-                                      : "-",
+                        error_defined
+                            ? significant(monte_carlo_error(test.count, row.replicates).standard_error, ERROR_DIGITS)
+                            : "-",
                         significant(p_plus_one(test.count, row.replicates), P_DIGITS)});
     }
 
-    std::string text = "Monte Carlo tests, B = " + counted(replicates, "replicate", "replicates") +
-                       " under each null:\n";
-    text += table_text(rows, {Align::left, Align::left, Align::left, Align::right, Align::right, Align::right,
-                              Align::right});
+    std::string text =
+        "Monte Carlo tests, B = " + counted(replicates, "replicate", "replicates") + " under each null:\n";
+    text += table_text(rows,
+                       {Align::left, Align::left, Align::left, Align::right, Align::right, Align::right, Align::right});
     // "symbol = (r, t)" each, a comma after each but the last, and after one
     // with an explanation the explanation.
     std::string nulls = "Null hypotheses:";
@@ -231,11 +231,10 @@ std::string tests_section(const SummaryFacts& facts) {
                       "(Wilson) is " +
                       together("1 - " + significant(monte_carlo_error(0, b).upper, P_DIGITS)) + " to 1.");
     const JointTest& joint = facts.joint;
-    std::string joint_note = "joint (LR): the likelihood-ratio statistic " +
-                             together("2 (ln L(r, t) - ln L(r0, t0))") + " at the estimates is " +
-                             significant(joint.statistic, P_DIGITS) + "; " +
-                             together("chi-square(2) p " + (joint.chi_square_p == 0.0
-                                                                 ? std::string(BELOW_SMALLEST_P)
+    std::string joint_note =
+        "joint (LR): the likelihood-ratio statistic " + together("2 (ln L(r, t) - ln L(r0, t0))") +
+        " at the estimates is " + significant(joint.statistic, P_DIGITS) + "; " +
+        together("chi-square(2) p " + (joint.chi_square_p == 0.0 ? std::string(BELOW_SMALLEST_P)
                                                                  : "= " + significant(joint.chi_square_p, P_DIGITS)));
     // Its replicates are those drawn under (r0, t0) for the r and t tests.
     if (joint.replicates != replicates) joint_note += "; its B is " + std::to_string(joint.replicates);
@@ -248,11 +247,9 @@ std::string fit_p(double p) { return p == 0.0 ? BELOW_SMALLEST_P : significant(p
 std::string goodness_section(const GoodnessOfFit& fit) {
     if (!fit.computed) return prose("Goodness of fit: not computed, as " + std::string(fit.reason) + ".");
     if (fit.degrees_of_freedom < 1)
-        return prose("Goodness of fit: no degrees of freedom (" + counted(fit.rows, "row", "rows") +
-                     " with trials).");
+        return prose("Goodness of fit: no degrees of freedom (" + counted(fit.rows, "row", "rows") + " with trials).");
     std::string text = prose("Goodness of fit at (r, t) = " +
-                             together("(" + significant(fit.r, P_DIGITS) + ", " + significant(fit.t, P_DIGITS) +
-                                      "),") +
+                             together("(" + significant(fit.r, P_DIGITS) + ", " + significant(fit.t, P_DIGITS) + "),") +
                              " on " + counted(fit.degrees_of_freedom, "degree", "degrees") + " of freedom:");
     text += table_text({{"", "Value", "p"},
                         {"Deviance", significant(fit.deviance, P_DIGITS), fit_p(fit.deviance_p)},

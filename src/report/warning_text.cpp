@@ -44,13 +44,12 @@ std::string warning_message(const RunWarning& warning) {
             break;
         case WarningKind::fields_after_rows:
             // Counted in the part of the file read: the rest may hold more.
-            text += std::string("the data file holds ") + (warning.count_is_lower_bound ? "at least " : "") +
-                    std::to_string(warning.count) + (warning.count == 1 ? " more field" : " more fields") +
-                    " after the " + std::to_string(warning.total) + (warning.total == 1 ? " row" : " rows") +
-                    " its header declares" +
-                    (warning.count_is_lower_bound ? " (the rest of the file, past the part read, is not counted)"
-                                                  : "") +
-                    "; they are not read, so if N is meant to count them, the run has left them out";
+            text +=
+                std::string("the data file holds ") + (warning.count_is_lower_bound ? "at least " : "") +
+                std::to_string(warning.count) + (warning.count == 1 ? " more field" : " more fields") + " after the " +
+                std::to_string(warning.total) + (warning.total == 1 ? " row" : " rows") + " its header declares" +
+                (warning.count_is_lower_bound ? " (the rest of the file, past the part read, is not counted)" : "") +
+                "; they are not read, so if N is meant to count them, the run has left them out";
             break;
         case WarningKind::zero_quantity_rows:
             text += std::string(warning.rows.size() == 1 ? "row " : "rows ") + row_list(warning.rows) +
@@ -60,20 +59,23 @@ std::string warning_message(const RunWarning& warning) {
                     "estimates may be no more than the search's start point";
             break;
         case WarningKind::nothing_to_test:
-            text += "nothing to test: no row holds a trial (the file has no rows, or a + b is 0 in every row), so "
-                    "the likelihood is the same everywhere; the estimates are only where the search started "
-                    "and every p is 1, and none of them says anything about the data";
+            text +=
+                "nothing to test: no row holds a trial (the file has no rows, or a + b is 0 in every row), so "
+                "the likelihood is the same everywhere; the estimates are only where the search started "
+                "and every p is 1, and none of them says anything about the data";
             break;
         case WarningKind::not_identifiable:
-            text += "r and t cannot both be estimated: every row with trials has the same ratio x/y, "
-                    "or there is at most one such row, so the data fix only r (y/x)^t and the "
-                    "estimates are one arbitrary point of a curve";
+            text +=
+                "r and t cannot both be estimated: every row with trials has the same ratio x/y, "
+                "or there is at most one such row, so the data fix only r (y/x)^t and the "
+                "estimates are one arbitrary point of a curve";
             break;
         case WarningKind::t_at_zero:
-            text += "the estimate of t is at the edge of its range: the likelihood is highest at t = 0 "
-                    "(its profile does not rise from there), so the data show no effect of the "
-                    "quantities, or one in the other direction, which the model cannot express since "
-                    "it uses |t|";
+            text +=
+                "the estimate of t is at the edge of its range: the likelihood is highest at t = 0 "
+                "(its profile does not rise from there), so the data show no effect of the "
+                "quantities, or one in the other direction, which the model cannot express since "
+                "it uses |t|";
             break;
         case WarningKind::t_negative:
             if (warning.free.converged) {
@@ -87,8 +89,9 @@ std::string warning_message(const RunWarning& warning) {
                                "of t cannot see"
                              : ": the interval holds 0, so the data show no clear effect in either direction");
             } else {
-                text += "with t free of sign the likelihood keeps growing as t falls below 0: the side "
-                        "with the larger quantity wins less often, an effect that the tests of t cannot see";
+                text +=
+                    "with t free of sign the likelihood keeps growing as t falls below 0: the side "
+                    "with the larger quantity wins less often, an effect that the tests of t cannot see";
             }
             break;
         case WarningKind::fit_below_maximum:
@@ -103,28 +106,30 @@ std::string warning_message(const RunWarning& warning) {
         case WarningKind::overdispersed:
             text += "the counts vary more than the binomial model allows: Pearson's X^2 = " +
                     short_number(warning.goodness.pearson) + " on " +
-                    std::to_string(warning.goodness.degrees_of_freedom) + " degrees of freedom (p = " +
-                    general_text(warning.goodness.pearson_p, 2) + "), dispersion " +
+                    std::to_string(warning.goodness.degrees_of_freedom) +
+                    " degrees of freedom (p = " + general_text(warning.goodness.pearson_p, 2) + "), dispersion " +
                     short_number(warning.goodness.dispersion) +
                     "; the replicates are binomial, so every p-value of the run is too small";
             break;
         case WarningKind::all_first_counts_zero:
-            text += "every first count a is zero: the likelihood keeps growing as r grows, so the "
-                    "estimate of r runs off towards infinity and is only where the search stopped";
+            text +=
+                "every first count a is zero: the likelihood keeps growing as r grows, so the "
+                "estimate of r runs off towards infinity and is only where the search stopped";
             break;
         case WarningKind::all_second_counts_zero:
-            text += "every second count b is zero: the likelihood keeps growing as r shrinks, so the "
-                    "estimate of r runs off towards zero and is only where the search stopped";
+            text +=
+                "every second count b is zero: the likelihood keeps growing as r shrinks, so the "
+                "estimate of r runs off towards zero and is only where the search stopped";
             break;
         case WarningKind::separated_by_ratio:
-            text += "the counts are separated by the ratio x/y (a = 0 in every row below some ratio, "
-                    "b = 0 in every row above it): the likelihood keeps growing as t grows, so the "
-                    "estimate of t runs off towards infinity and is only where the search stopped";
+            text +=
+                "the counts are separated by the ratio x/y (a = 0 in every row below some ratio, "
+                "b = 0 in every row above it): the likelihood keeps growing as t grows, so the "
+                "estimate of t runs off towards infinity and is only where the search stopped";
             break;
         case WarningKind::random_stream_wraps:
             text += "the run takes " + std::to_string(warning.count) +
-                    " random draws, more than the random source's period of " +
-                    std::to_string(warning.total) +
+                    " random draws, more than the random source's period of " + std::to_string(warning.total) +
                     ": its draws repeat within the run, so the later replicates are not independent "
                     "of the earlier ones";
             break;

@@ -135,8 +135,8 @@ std::vector<BatchDataSet> read_data_file(const RunRequest& request, const std::s
     std::vector<BatchDataSet> read;
     const std::string shown = data_file_shown(name);
     try {
-        const FileText file = name == "-" ? standard_input.text()
-                                          : read_file_beginning(request.directory / name, DATA_TEXT_LIMIT);
+        const FileText file =
+            name == "-" ? standard_input.text() : read_file_beginning(request.directory / name, DATA_TEXT_LIMIT);
         std::vector<DataGroup> groups;
         const LoadOutcome load = data_sets_from_file(file, shown, request.reading, groups);
         if (!load.loaded) return {BatchDataSet{load, {}, name, {}, {}}};
@@ -188,8 +188,7 @@ void share_files(BatchDataSets& files, int threads_elsewhere) {
 void add_refusal(const RunRequest& request, BatchTableEntry& entry, const std::string& error, Console& console,
                  BatchDocuments& documents) {
     entry.error = error;
-    if (documents.table.wanted())
-        documents.table.add(batch_table_row(entry, tail_test_names(request.tests)), console);
+    if (documents.table.wanted()) documents.table.add(batch_table_row(entry, tail_test_names(request.tests)), console);
     if (documents.json_lines.wanted())
         documents.json_lines.add(json_refusal_line(entry.file, entry.group, error), console);
 }
@@ -231,8 +230,9 @@ bool run_one(const RunRequest& request, BatchDataSet&& data_set, Console& consol
     }
 
     const LikelihoodModel model(data);
-    const std::optional<DataSetAnalysis> found = analyse_among_ranks(
-        job, threads_for_other_ranks({request.plan.threads, request.threads_limit}), model, progress, data_set.drawing_rank);
+    const std::optional<DataSetAnalysis> found =
+        analyse_among_ranks(job, threads_for_other_ranks({request.plan.threads, request.threads_limit}), model,
+                            progress, data_set.drawing_rank);
     if (!found) {
         const std::string error = shown + ": " + samples_failure_text(request.plan.replicates);
         console.write_warning(error + "\n");
@@ -247,9 +247,8 @@ bool run_one(const RunRequest& request, BatchDataSet&& data_set, Console& consol
         entry.joint = &found->joint;
         entry.warnings = &found->warnings;
         entry.generator = job.plan.source;
-        row_on_standard_output =
-            documents.table.add(batch_table_row(entry, tail_test_names(request.tests)), console) &&
-            request.table_to_standard_output;
+        row_on_standard_output = documents.table.add(batch_table_row(entry, tail_test_names(request.tests)), console) &&
+                                 request.table_to_standard_output;
     }
     // The rows of --table - take the place of the lines on standard output.
     if (!row_on_standard_output) console.write(batch_result_line(shown, found->tests));
@@ -258,11 +257,10 @@ bool run_one(const RunRequest& request, BatchDataSet&& data_set, Console& consol
         console.write_warning(shown + ": note: " + generator_reason_text(job.plan.source) + "\n");
     for (const RunWarning& warning : found->warnings) console.write_warning(shown + ": " + warning_text(warning));
     if (documents.json_lines.wanted()) {
-        const double wall_seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         RunReport report = analysis_report(PROGRAM_VERSION, job, *found, wall_seconds);
-        report.threads_reason = threads_reason({request.plan.threads, request.threads_limit},
-                                               found->replicates.threads, data_set.drawing_rank.value_or(0) != 0);
+        report.threads_reason = threads_reason({request.plan.threads, request.threads_limit}, found->replicates.threads,
+                                               data_set.drawing_rank.value_or(0) != 0);
         documents.json_lines.add(json_report_line(report, data_set.file, data_set.group), console);
     }
     if (outputs)
@@ -316,18 +314,19 @@ int run_batch(const RunRequest& request, Console& console, BatchDataSets read_at
     bool all_tested = true;
     // With one data set, its JSON document is written as its own file.
     const bool json_lines = !one_data_set(request.data_files, request.reading);
-    BatchDocuments documents{
-        BatchDocument(request.table, request.table_to_standard_output, request.directory,
-                      batch_table_header(tail_test_names(request.tests))),
-        json_lines ? BatchDocument(request.json, request.json_to_standard_output, request.directory)
-                   : BatchDocument(std::nullopt, false, request.directory)};
+    BatchDocuments documents{BatchDocument(request.table, request.table_to_standard_output, request.directory,
+                                           batch_table_header(tail_test_names(request.tests))),
+                             json_lines
+                                 ? BatchDocument(request.json, request.json_to_standard_output, request.directory)
+                                 : BatchDocument(std::nullopt, false, request.directory)};
     const int files = static_cast<int>(request.data_files.size());
     BatchDataSets read_ahead = std::move(read_at_start);
     // Under mpirun rank 0 reads every file first, and tells what each one's
     // reading found when the batch comes to it; alone, each file is read in
     // its turn, unless the set-up read them all already.
     if (read_ahead.empty() && rank_count() > 1) read_ahead = read_data_files(request);
-    if (rank_count() > 1) share_files(read_ahead, threads_for_other_ranks({request.plan.threads, request.threads_limit}));
+    if (rank_count() > 1)
+        share_files(read_ahead, threads_for_other_ranks({request.plan.threads, request.threads_limit}));
     ProgressLine progress_line(console, files);
     for (int done = 0; done < files; ++done) {
         const auto index = static_cast<std::size_t>(done);
@@ -335,9 +334,9 @@ int run_batch(const RunRequest& request, Console& console, BatchDataSets read_at
             progress_line.show(done, replicates_done, request.plan.replicates);
         };
         progress(0);
-        std::vector<BatchDataSet> data_sets =
-            read_ahead.empty() ? read_data_file(request, request.data_files[index], standard_input)
-                               : std::move(read_ahead[index]);
+        std::vector<BatchDataSet> data_sets = read_ahead.empty()
+                                                  ? read_data_file(request, request.data_files[index], standard_input)
+                                                  : std::move(read_ahead[index]);
         for (BatchDataSet& data_set : data_sets)
             all_tested &= run_one(request, std::move(data_set), console, documents, progress);
     }

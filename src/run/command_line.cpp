@@ -13,8 +13,24 @@ namespace raffle {
 namespace {
 
 enum class OptionKind {
-    seed, replicates, threads, generator, no_wait, directory, json, samples, plot, summary, free_r_test, table, output_dir,
-    columns, null, by, help, version
+    seed,
+    replicates,
+    threads,
+    generator,
+    no_wait,
+    directory,
+    json,
+    samples,
+    plot,
+    summary,
+    free_r_test,
+    table,
+    output_dir,
+    columns,
+    null,
+    by,
+    help,
+    version
 };
 
 struct OptionName {
@@ -24,15 +40,23 @@ struct OptionName {
 };
 
 constexpr OptionName LONG_OPTIONS[] = {
-    {"seed", OptionKind::seed, true},         {"replicates", OptionKind::replicates, true},
-    {"threads", OptionKind::threads, true},   {"generator", OptionKind::generator, true},
+    {"seed", OptionKind::seed, true},
+    {"replicates", OptionKind::replicates, true},
+    {"threads", OptionKind::threads, true},
+    {"generator", OptionKind::generator, true},
     {"no-wait", OptionKind::no_wait, false},
-    {"directory", OptionKind::directory, true}, {"json", OptionKind::json, true},
-    {"samples", OptionKind::samples, true},   {"plot", OptionKind::plot, true},
-    {"help", OptionKind::help, false},        {"version", OptionKind::version, false},
-    {"summary", OptionKind::summary, false},  {"free-r-test", OptionKind::free_r_test, false},
-    {"table", OptionKind::table, true},       {"output-dir", OptionKind::output_dir, true},
-    {"columns", OptionKind::columns, true},   {"null", OptionKind::null, true},
+    {"directory", OptionKind::directory, true},
+    {"json", OptionKind::json, true},
+    {"samples", OptionKind::samples, true},
+    {"plot", OptionKind::plot, true},
+    {"help", OptionKind::help, false},
+    {"version", OptionKind::version, false},
+    {"summary", OptionKind::summary, false},
+    {"free-r-test", OptionKind::free_r_test, false},
+    {"table", OptionKind::table, true},
+    {"output-dir", OptionKind::output_dir, true},
+    {"columns", OptionKind::columns, true},
+    {"null", OptionKind::null, true},
     {"by", OptionKind::by, true},
 };
 
@@ -81,8 +105,7 @@ std::optional<std::uint64_t> whole_count(std::string_view text, std::uint64_t mi
         const bool negative = position < text.size() && text[position] == '-';
         if (position < text.size() && (text[position] == '-' || text[position] == '+')) ++position;
         if (!is_digit()) return std::nullopt;
-        for (; is_digit(); ++position)
-            exponent = std::min(exponent_bound, exponent * 10 + (text[position] - '0'));
+        for (; is_digit(); ++position) exponent = std::min(exponent_bound, exponent * 10 + (text[position] - '0'));
         if (negative) exponent = -exponent;
     }
     if (position != text.size()) return std::nullopt;
@@ -116,7 +139,8 @@ std::vector<std::string> comma_parts(std::string_view value) {
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = value.find(',', start);
-        parts.emplace_back(without_blanks(value.substr(start, comma == std::string_view::npos ? value.npos : comma - start)));
+        parts.emplace_back(
+            without_blanks(value.substr(start, comma == std::string_view::npos ? value.npos : comma - start)));
         if (comma == std::string_view::npos) return parts;
         start = comma + 1;
     }
@@ -128,8 +152,8 @@ std::string invalid_value(std::string_view option, std::string_view value, const
 
 std::string invalid_number(std::string_view option, std::string_view value, std::uint64_t minimum,
                            std::uint64_t maximum) {
-    return "invalid value " + quoted(value) + " for " + std::string(option) +
-           ": expected a whole number from " + std::to_string(minimum) + " to " + std::to_string(maximum);
+    return "invalid value " + quoted(value) + " for " + std::string(option) + ": expected a whole number from " +
+           std::to_string(minimum) + " to " + std::to_string(maximum);
 }
 
 // Applies one option with its value; a message when the value is refused.
@@ -166,15 +190,9 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
                        ": expected classic or precise";
             }
             return std::nullopt;
-        case OptionKind::no_wait:
-            settings.wait_for_key = false;
-            return std::nullopt;
-        case OptionKind::summary:
-            settings.summary = true;
-            return std::nullopt;
-        case OptionKind::free_r_test:
-            settings.free_r_test = true;
-            return std::nullopt;
+        case OptionKind::no_wait: settings.wait_for_key = false; return std::nullopt;
+        case OptionKind::summary: settings.summary = true; return std::nullopt;
+        case OptionKind::free_r_test: settings.free_r_test = true; return std::nullopt;
         case OptionKind::directory:
         case OptionKind::json:
         case OptionKind::samples:
@@ -185,10 +203,10 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
             if (value == "-" && kind != OptionKind::json && kind != OptionKind::table)
                 return std::string("standard output ('-') is only for --json and --table, not for ") +
                        std::string(shown);
-            std::optional<std::string>& target = kind == OptionKind::directory ? settings.directory
-                                                 : kind == OptionKind::json    ? settings.json
-                                                 : kind == OptionKind::samples ? settings.samples
-                                                 : kind == OptionKind::table   ? settings.table
+            std::optional<std::string>& target = kind == OptionKind::directory    ? settings.directory
+                                                 : kind == OptionKind::json       ? settings.json
+                                                 : kind == OptionKind::samples    ? settings.samples
+                                                 : kind == OptionKind::table      ? settings.table
                                                  : kind == OptionKind::output_dir ? settings.output_directory
                                                                                   : settings.plot;
             target = std::string(value);
@@ -216,8 +234,7 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
             return std::nullopt;
         }
         case OptionKind::help:
-        case OptionKind::version:
-            return std::nullopt;
+        case OptionKind::version: return std::nullopt;
     }
     return std::nullopt;
 }
@@ -283,8 +300,7 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
             if (i + 1 >= arguments.size()) return refusal("option '" + shown + "' needs a value");
             value = arguments[++i];
         }
-        if (const auto message = apply(kind, shown, value.value_or(""), line.settings))
-            return refusal(*message);
+        if (const auto message = apply(kind, shown, value.value_or(""), line.settings)) return refusal(*message);
         if (kind == OptionKind::columns || kind == OptionKind::null || kind == OptionKind::by)
             reading_options.push_back(shown);
     }

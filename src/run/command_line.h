@@ -50,11 +50,11 @@ inline constexpr int MAX_THREADS = 4096;
 struct RunSettings {
     std::optional<std::uint32_t> seed;  // none: the clock's
     int replicates = REPLICATES;
-    int threads = 0;                    // 0: one per processor
+    int threads = 0;                         // 0: one per processor
     std::optional<GeneratorKind> generator;  // none: the default rule
     bool wait_for_key = true;
     std::optional<std::string> directory;
-    std::optional<std::string> json;    // "-": standard output
+    std::optional<std::string> json;  // "-": standard output
     std::optional<std::string> samples;
     std::optional<std::string> plot;
     bool summary = false;

@@ -1,9 +1,9 @@
 #include "run/data_files.h"
 
 #include <cerrno>
+#include <new>
 #include <string>
 #include <system_error>
-#include <new>
 #include <utility>
 
 #include "data/data_file_reader.h"
@@ -30,8 +30,10 @@ LoadOutcome load_data_set(const std::filesystem::path& directory, DataSet& data)
     try {
         const FileText file = read_file_beginning(directory / DATA_FILE_NAME, DATA_TEXT_LIMIT);
         if (!file.opened)
-            return {false, std::string("Cannot open ") + DATA_FILE_NAME + " in " + directory_shown(directory) + ": " +
-                               file.reason + "\n", {}};
+            return {false,
+                    std::string("Cannot open ") + DATA_FILE_NAME + " in " + directory_shown(directory) + ": " +
+                        file.reason + "\n",
+                    {}};
         if (!file.read) return {false, std::string("Cannot read ") + DATA_FILE_NAME + ": " + file.reason + "\n", {}};
         parsed = parse_data_set(file.text, file.complete);
     } catch (const std::bad_alloc&) {

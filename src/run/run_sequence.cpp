@@ -188,14 +188,13 @@ int run_program(const RunRequest& request, Console& console) {
     const ReportText report = report_text(job.data, found->tests);
     console.write(report.console);
     const WriteOutcome results = replace_file(request.directory / RESULTS_FILE_NAME, report.results);
-    if (!results.written)
-        console.write(std::string("\nCannot write ") + RESULTS_FILE_NAME + ": " + results.reason);
+    if (!results.written) console.write(std::string("\nCannot write ") + RESULTS_FILE_NAME + ": " + results.reason);
 
     for (const RunWarning& warning : found->warnings) console.write_warning(warning_text(warning));
 
     const bool requested_written = write_data_set_files(
-        request, {request.samples, request.plot, request.json, request.json_to_standard_output}, job, *found,
-        started, console, [&](const std::filesystem::path& name, const std::string& reason) {
+        request, {request.samples, request.plot, request.json, request.json_to_standard_output}, job, *found, started,
+        console, [&](const std::filesystem::path& name, const std::string& reason) {
             console.write("\nCannot write " + name.string() + ": " + reason);
         });
     if (request.summary)

@@ -128,7 +128,6 @@ bool write_data_set_files(const RunRequest& request, const DataSetFiles& files, 
 std::string seed_line(RunSeed seed);
 
 // The run as the program makes it without options.
-int run_program(RunSeed seed, const std::filesystem::path& directory, Console& console,
-                const SamplingPlan& plan = {});
+int run_program(RunSeed seed, const std::filesystem::path& directory, Console& console, const SamplingPlan& plan = {});
 
 }  // namespace raffle

@@ -37,7 +37,8 @@ fs::path resolved(const fs::path& path) { return file_named(path).path; }
 // a dangling link into a directory that does not exist.
 std::optional<std::string> unreachable(const LinkResolution& file) {
     if (file.error) return file.error.message();
-    if (file.directory_missing) return "it links to " + quoted_name(file.path.string()) + ", whose directory does not exist";
+    if (file.directory_missing)
+        return "it links to " + quoted_name(file.path.string()) + ", whose directory does not exist";
     return std::nullopt;
 }
 
@@ -96,13 +97,13 @@ private:
 
 // A file that a run over data files will write, as the set-up plans it.
 struct PlannedOutput {
-    fs::path path;       // where it is written: in the run's directory
-    std::string shown;   // how a refusal names it, up to the reason: "cannot write 'x' (--plot): "
-    std::string owner;   // what it is to the run, for another file that would be it
-    std::string role;    // the option's file it is: "--plot", or an --output-dir file's ending
-    std::string source;  // the data set it belongs to (its file followed, and its group); empty for none
-    std::string source_shown;  // that data set as a refusal names it
-    fs::path target{};   // where its links lead
+    fs::path path;                  // where it is written: in the run's directory
+    std::string shown;              // how a refusal names it, up to the reason: "cannot write 'x' (--plot): "
+    std::string owner;              // what it is to the run, for another file that would be it
+    std::string role;               // the option's file it is: "--plot", or an --output-dir file's ending
+    std::string source;             // the data set it belongs to (its file followed, and its group); empty for none
+    std::string source_shown;       // that data set as a refusal names it
+    fs::path target{};              // where its links lead
     bool written_directly = false;  // a device: two outputs may share it
     bool shared = false;            // the file of the same data set named again: planned once
 };
@@ -158,8 +159,7 @@ public:
     // written; the outputs are then taken. Why not, when one cannot be.
     std::optional<std::string> make(const std::optional<std::pair<fs::path, std::string>>& named_directory) {
         if (named_directory && !exists_at(named_directory->first))
-            if (const auto reason = directories_.make(named_directory->first))
-                return named_directory->second + *reason;
+            if (const auto reason = directories_.make(named_directory->first)) return named_directory->second + *reason;
         for (const PlannedOutput& output : outputs_) {
             if (output.written_directly || output.shared) continue;
             const fs::path directory = directory_of(output.path);
@@ -241,32 +241,36 @@ std::optional<std::string> check_batch_outputs(const RunSettings& settings, RunR
         for (const NamedDataSet& data_set : data_sets) {
             const BatchOutputNames names = batch_output_names(data_set.file, data_set.group);
             const std::pair<const fs::path&, const char*> outputs[] = {{names.check, "check"},
-                                                                      {names.results, "results"}};
+                                                                       {names.results, "results"}};
             for (const auto& [output, role] : outputs) {
                 const fs::path path = directory / output;
                 const std::string name = (fs::path(*settings.output_directory) / output).string();
                 if (auto refused = plan.add({path, "cannot write " + quoted_name(path.string()) + " (--output-dir): ",
-                                             "the output of a data file, " + quoted_name(name), role,
-                                             data_set.source, data_set.shown}))
+                                             "the output of a data file, " + quoted_name(name), role, data_set.source,
+                                             data_set.shown}))
                     return refused;
             }
         }
     }
 
     const auto add_option_file = [&](const char* option, const std::string& name) {
-        return plan.add({request.directory / name, "cannot write " + quoted_name(name) + " (" + option + "): ",
-                         std::string("the file of ") + option, option, {}, {}});
+        return plan.add({request.directory / name,
+                         "cannot write " + quoted_name(name) + " (" + option + "): ",
+                         std::string("the file of ") + option,
+                         option,
+                         {},
+                         {}});
     };
     // Each data set's file of the option, its name in the pattern.
-    const auto add_data_set_files = [&](const char* option, const std::optional<std::string>& pattern)
-        -> std::optional<std::string> {
+    const auto add_data_set_files = [&](const char* option,
+                                        const std::optional<std::string>& pattern) -> std::optional<std::string> {
         if (!pattern) return std::nullopt;
         for (const NamedDataSet& data_set : data_sets) {
             const std::string name = name_for_data_set(*pattern, data_set_file_name(data_set.file, data_set.group));
-            if (auto refused = plan.add({request.directory / name,
-                                         "cannot write " + quoted_name(name) + " (" + option + "): ",
-                                         std::string("the file of ") + option + " for " + data_set.shown, option,
-                                         data_set.source, data_set.shown}))
+            if (auto refused =
+                    plan.add({request.directory / name, "cannot write " + quoted_name(name) + " (" + option + "): ",
+                              std::string("the file of ") + option + " for " + data_set.shown, option, data_set.source,
+                              data_set.shown}))
                 return refused;
         }
         return std::nullopt;
@@ -307,7 +311,8 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
                     const fs::path example = given.parent_path() / ("{name}" + given.extension().string());
                     return refusal(std::string(file.option) + " " + quoted_name(*file.name) +
                                    " names one file for several data sets: put {name} in it where each one's "
-                                   "name goes, as in " + quoted_name(example.string()));
+                                   "name goes, as in " +
+                                   quoted_name(example.string()));
                 }
         }
         if (settings.json == "-" && settings.table == "-")
@@ -321,8 +326,8 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
         request.directory = working_directory / *settings.directory;
         const fs::file_status status = fs::status(request.directory, error);
         if (error || !fs::exists(status))
-            return refusal("cannot run in " + quoted_name(*settings.directory) + " (-C): " +
-                           error_reason(error ? error.value() : ENOENT));
+            return refusal("cannot run in " + quoted_name(*settings.directory) +
+                           " (-C): " + error_reason(error ? error.value() : ENOENT));
         if (!fs::is_directory(status))
             return refusal("cannot run in " + quoted_name(*settings.directory) + " (-C): " + error_reason(ENOTDIR));
     }
@@ -345,7 +350,8 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
         }
     }
     for (const std::string& name : settings.data_files)
-        if (name != "-") taken.emplace_back(resolved(request.directory / name), "a data file named " + quoted_name(name));
+        if (name != "-")
+            taken.emplace_back(resolved(request.directory / name), "a data file named " + quoted_name(name));
 
     if (settings.output_directory && settings.data_files.empty())
         return refusal("--output-dir is for a run on data files named");
@@ -377,8 +383,7 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
         const fs::path path = request.directory / *file.name;
         const std::string shown = "cannot write " + quoted_name(*file.name) + " (" + file.option + "): ";
         const fs::file_status parent_status = fs::status(directory_of(path), error);
-        if (error || !fs::exists(parent_status))
-            return refusal(shown + "its directory does not exist");
+        if (error || !fs::exists(parent_status)) return refusal(shown + "its directory does not exist");
         if (!fs::is_directory(parent_status)) return refusal(shown + "its directory is not a directory");
         if (fs::is_directory(fs::status(path, error))) return refusal(shown + "it is a directory");
         // A device or an open descriptor is written to, never replaced: two

@@ -91,7 +91,8 @@ private:
         int from = 0;
         int count = 0;
         while (receive_count(from, count, wait)) {
-            if (from > 0 && static_cast<std::size_t>(from) < done_.size()) done_[static_cast<std::size_t>(from)] = count;
+            if (from > 0 && static_cast<std::size_t>(from) < done_.size())
+                done_[static_cast<std::size_t>(from)] = count;
             if (progress) progress(counts_[0] + others_done());
             wait = false;
         }
@@ -174,8 +175,7 @@ void serve_data_sets(const std::vector<unsigned char>& bytes) {
         if (rank != rank_index()) continue;
         const LikelihoodModel model(job.data);
         ReferenceSamples samples;
-        const ReplicateSummary summary =
-            draw_reference_samples(job, model, {0, job.plan.replicates}, samples, nullptr);
+        const ReplicateSummary summary = draw_reference_samples(job, model, {0, job.plan.replicates}, samples, nullptr);
         send_whole_samples(samples, summary);
     }
     wait_for_sends();

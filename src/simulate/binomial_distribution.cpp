@@ -112,9 +112,8 @@ double binomial_log_probability(const BinomialDraw& row, std::int32_t k) {
     if (k == row.n) return n * row.log_p;
     const double successes = static_cast<double>(k);
     const double failures = n - successes;
-    return stirling_error(n) - stirling_error(successes) - stirling_error(failures) -
-           deviance_part(successes, row.np) - deviance_part(failures, row.nq) +
-           0.5 * deterministic_log(n / (successes * failures)) - HALF_LOG_TWO_PI;
+    return stirling_error(n) - stirling_error(successes) - stirling_error(failures) - deviance_part(successes, row.np) -
+           deviance_part(failures, row.nq) + 0.5 * deterministic_log(n / (successes * failures)) - HALF_LOG_TWO_PI;
 }
 
 double rejection_log_ratio(const BinomialDraw& row, std::int32_t k) {

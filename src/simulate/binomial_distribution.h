@@ -34,7 +34,7 @@ struct BinomialDraw {
     double p = 0.0;                // the less likely side's probability, at most 1/2
     double log_p = 0.0;            // ln p and ln(1 - p)
     double log_q = 0.0;
-    double np = 0.0;               // n p and n (1 - p)
+    double np = 0.0;  // n p and n (1 - p)
     double nq = 0.0;
     // Inversion: f(0) and p / (1 - p).
     double first = 0.0;

@@ -35,8 +35,8 @@ double success_probability(double x, double y, double r, double t) {
     const double direct = x_power / (x_power + y_term);
     const bool log_form_applies = x > 0.0 && y > 0.0 && r >= 0.0 && t != 0.0 && std::isfinite(t);
     if (!log_form_applies) return direct;
-    const bool direct_keeps_precision = std::isnormal(x_power) && (std::isnormal(y_term) || r == 0.0) &&
-                                        std::isfinite(x_power + y_term);
+    const bool direct_keeps_precision =
+        std::isnormal(x_power) && (std::isnormal(y_term) || r == 0.0) && std::isfinite(x_power + y_term);
     if (direct_keeps_precision) return direct;
     return logistic(t * deterministic_log(x / y) - deterministic_log(r));
 }
@@ -102,8 +102,8 @@ const CountSimulationKernel* count_simulation_for(InstructionSet set) {
 }
 
 void simulate_counts(const SimulationRows& rows, RandomSource& random, std::span<std::int32_t> counts) {
-    const std::uint64_t taken =
-        chosen_simulation()(rows.totals.data(), rows.thresholds.data(), rows.totals.size(), random.state, counts.data());
+    const std::uint64_t taken = chosen_simulation()(rows.totals.data(), rows.thresholds.data(), rows.totals.size(),
+                                                    random.state, counts.data());
     advance_random(random, taken);
 }
 

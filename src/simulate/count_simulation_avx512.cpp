@@ -40,6 +40,8 @@ struct Avx512Lanes {
 
 }  // namespace
 
-CountSimulationKernel avx512_count_simulation() { return simulation_kernel::make_count_simulation<Avx512Lanes>("avx512"); }
+CountSimulationKernel avx512_count_simulation() {
+    return simulation_kernel::make_count_simulation<Avx512Lanes>("avx512");
+}
 
 }  // namespace raffle

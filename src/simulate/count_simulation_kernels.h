@@ -16,8 +16,8 @@ namespace raffle {
 // One instruction set's kernel: draws
 // the counts from the state before the first draw and returns the number of
 // draws taken.
-using CountSimulation = std::uint64_t (*)(const std::int32_t* totals, const std::int32_t* thresholds,
-                                          std::size_t rows, std::uint32_t state, std::int32_t* counts);
+using CountSimulation = std::uint64_t (*)(const std::int32_t* totals, const std::int32_t* thresholds, std::size_t rows,
+                                          std::uint32_t state, std::int32_t* counts);
 struct CountSimulationKernel {
     const char* name;
     CountSimulation simulate;

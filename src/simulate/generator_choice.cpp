@@ -69,23 +69,21 @@ GeneratorChoice choose_generator(std::optional<GeneratorKind> asked, const DataS
 
 std::string generator_reason_text(const GeneratorChoice& choice) {
     const std::string shift = general_text(choice.shift, 3);
-    const std::string coarse =
-        "row " + std::to_string(choice.row) + "'s probability " + general_text(choice.probability, 4) +
-        " under the null " + null_text(choice.null) + " is " + general_text(choice.classic_probability, 4) +
-        " in the classic source's 15-bit draws, which moves its expected count by " + shift +
-        (shift == "1" ? " standard deviation" : " standard deviations");
+    const std::string coarse = "row " + std::to_string(choice.row) + "'s probability " +
+                               general_text(choice.probability, 4) + " under the null " + null_text(choice.null) +
+                               " is " + general_text(choice.classic_probability, 4) +
+                               " in the classic source's 15-bit draws, which moves its expected count by " + shift +
+                               (shift == "1" ? " standard deviation" : " standard deviations");
     const std::string wraps = "the run would take " + std::to_string(choice.draws) +
                               " classic draws, more than the classic source's period of " +
                               std::to_string(CLASSIC_PERIOD);
     switch (choice.reason) {
         case GeneratorReason::asked_for:
             return std::string("the ") + generator_name(choice.kind) + " source was asked for";
-        case GeneratorReason::classic_sound:
-            return "the classic source is sound on these data";
+        case GeneratorReason::classic_sound: return "the classic source is sound on these data";
         case GeneratorReason::coarse_probability:
             return "the precise source is used: " + coarse + (choice.wraps ? "; and " + wraps : "");
-        case GeneratorReason::stream_wraps:
-            return "the precise source is used: " + wraps;
+        case GeneratorReason::stream_wraps: return "the precise source is used: " + wraps;
     }
     return {};
 }

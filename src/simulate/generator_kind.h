@@ -12,8 +12,6 @@ namespace raffle {
 
 enum class GeneratorKind { classic, precise };
 
-inline const char* generator_name(GeneratorKind kind) {
-    return kind == GeneratorKind::precise ? "precise" : "classic";
-}
+inline const char* generator_name(GeneratorKind kind) { return kind == GeneratorKind::precise ? "precise" : "classic"; }
 
 }  // namespace raffle

@@ -8,13 +8,12 @@
 namespace raffle {
 
 std::uint64_t precise_null_bytes(std::size_t rows) {
-    const std::uint64_t entries = std::min<std::uint64_t>(static_cast<std::uint64_t>(rows) * DrawMemo::MAX_BYTES,
-                                                          DRAW_MEMO_BUDGET);
+    const std::uint64_t entries =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(rows) * DrawMemo::MAX_BYTES, DRAW_MEMO_BUDGET);
     return entries + static_cast<std::uint64_t>(rows) * (sizeof(BinomialDraw) + sizeof(DrawMemo));
 }
 
-NullDraws::NullDraws(const DataSet& data, double r, double t, GeneratorKind generator, RunSeed seed,
-                     NullStream stream)
+NullDraws::NullDraws(const DataSet& data, double r, double t, GeneratorKind generator, RunSeed seed, NullStream stream)
     : generator_(generator), seed_(seed), stream_(stream) {
     if (generator == GeneratorKind::classic) {
         classic_rows_ = simulation_rows(data, r, t);
@@ -66,9 +65,8 @@ void NullDraws::draw(std::uint32_t replicate, std::span<std::int32_t> counts) co
     for (std::size_t start = 0; start < precise_rows_.size(); start += BATCH) {
         const std::size_t size = std::min(BATCH, precise_rows_.size() - start);
         for (std::size_t j = 0; j < size; ++j)
-            batch[j] = PhiloxUniforms::first_block_made({seed_.value, PRECISE_KEY_TAG},
-                                                        static_cast<std::uint32_t>(start + j), replicate,
-                                                        stream_.number);
+            batch[j] = PhiloxUniforms::first_block_made(
+                {seed_.value, PRECISE_KEY_TAG}, static_cast<std::uint32_t>(start + j), replicate, stream_.number);
         for (std::size_t j = 0; j < size; ++j)
             counts[start + j] = binomial_draw(precise_rows_[start + j], precise_memos_[start + j], batch[j]);
     }

@@ -35,8 +35,8 @@
 #include "data/data_set.h"
 #include "simulate/binomial_draw.h"
 #include "simulate/count_simulation.h"
-#include "simulate/generator_kind.h"
 #include "simulate/draw_memo.h"
+#include "simulate/generator_kind.h"
 #include "simulate/run_seed.h"
 
 namespace raffle {
@@ -75,8 +75,8 @@ private:
     NullStream stream_;
     SimulationRows classic_rows_;
     std::uint64_t classic_trials_ = 0;  // of one draw
-    RandomSource classic_first_;  // the state before the stream's first draw
-    RandomJump classic_stride_;   // from one replicate's first draw to the next's
+    RandomSource classic_first_;        // the state before the stream's first draw
+    RandomJump classic_stride_;         // from one replicate's first draw to the next's
     std::vector<BinomialDraw> precise_rows_;
     std::vector<DrawMemo> precise_memos_;  // one a row, shared by every thread's draws
 };

@@ -1,6 +1,5 @@
 #include "simulate/random_source.h"
 
-
 namespace raffle {
 
 void seed_random(RandomSource& source, std::uint32_t seed) { source.state = seed; }

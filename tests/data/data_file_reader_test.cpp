@@ -41,7 +41,8 @@ TEST(ReadDataFileText, AGivenNullTakesThePlaceOfTheHeadersWithANote) {
     ASSERT_EQ(read.groups.size(), 1u) << read.refusal;
     EXPECT_EQ(read.groups[0].data.r0, 1.0f);
     EXPECT_EQ(read.groups[0].data.t0, 0.3f);
-    EXPECT_EQ(read.note, "n.txt: note: the null hypothesis (1, 0.3) given takes the place of the file's own (2.5, 0.001)\n");
+    EXPECT_EQ(read.note,
+              "n.txt: note: the null hypothesis (1, 0.3) given takes the place of the file's own (2.5, 0.001)\n");
     // A table has no null of its own: nothing to tell.
     const DataFileOutcome table = read_data_file_text("x,y,a,b\n1,2,3,4\n", true, "t.csv", reading);
     ASSERT_EQ(table.groups.size(), 1u) << table.refusal;

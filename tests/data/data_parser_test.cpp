@@ -74,10 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         EchoCase{"OneRowPerLine", "1.5 0.25 2\n10 20 3 5\n0.5 7 0 4\n", TWO_ROW_ECHO},
         EchoCase{"OneNumberPerLine", "1.5\n0.25\n2\n10\n20\n3\n5\n0.5\n7\n0\n4\n", TWO_ROW_ECHO},
         EchoCase{"AllOnOneLineWithoutLineEnd", "1.5\t0.25 2 10 20 3 5 0.5 7 0 4", TWO_ROW_ECHO},
-        EchoCase{"EveryKindOfWhiteSpace", "\r\n 1.5\v0.25\f2\r\n10\t\t20 3\n\n5 0.5 7 0\r\n4",
-                 TWO_ROW_ECHO},
-        EchoCase{"TextAfterTheLastRow", "1.5 0.25 2\n10 20 3 5\n0.5 7 0 4\nnot numbers 1e999 -5 3.5\n",
-                 TWO_ROW_ECHO},
+        EchoCase{"EveryKindOfWhiteSpace", "\r\n 1.5\v0.25\f2\r\n10\t\t20 3\n\n5 0.5 7 0\r\n4", TWO_ROW_ECHO},
+        EchoCase{"TextAfterTheLastRow", "1.5 0.25 2\n10 20 3 5\n0.5 7 0 4\nnot numbers 1e999 -5 3.5\n", TWO_ROW_ECHO},
         EchoCase{"ZeroRows", "2 3 0\n5 5 5 5\n", "         2.0000         3.0000              0\n"},
         EchoCase{"NegativeRowCount", "2 3 -4 junk", "         2.0000         3.0000             -4\n"},
         // Shown from the stored float: 16777217 is 16777216 as a float, and
@@ -91,11 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "         5.0000       100.0000         0         0\n"},
         // Leading zeros pad each field to the longest length read; the last
         // one ends with the file.
-        EchoCase{"FieldsOfTheLongestLength",
-                 "1 1 1\n" + std::string(4095, '0') + "1 2 " + std::string(4095, '0') + "3 " +
-                     std::string(4095, '0') + "4",
-                 "         1.0000         1.0000              1\n"
-                 "         1.0000         2.0000         3         4\n"},
+        EchoCase{
+            "FieldsOfTheLongestLength",
+            "1 1 1\n" + std::string(4095, '0') + "1 2 " + std::string(4095, '0') + "3 " + std::string(4095, '0') + "4",
+            "         1.0000         1.0000              1\n"
+            "         1.0000         2.0000         3         4\n"},
         // Values wider than their columns are written whole.
         EchoCase{"LargestValues", "3.4028234e38 1e-3 1\n1e30 2147483647 2147483647 0\n",
                  "340282346638528859811704183484516925440.0000         0.0010              1\n"
@@ -250,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"\\\"q\\\\\\x01\\xFF\\x00\""},
         RefusalCase{"LongText", "1 2 1\n" + std::string(50, '7') + "z 2 3 4", "row 1", "x", DECIMAL,
                     "\"" + std::string(40, '7') + "...\" (51 characters)"},
-        RefusalCase{"FieldOneCharacterTooLong", "1 2 1\n" + std::string(4096, '0') + "1 2 3 4", "row 1", "x",
-                    DECIMAL, "\"" + std::string(40, '0') + "...\" (more than 4096 characters)"}),
+        RefusalCase{"FieldOneCharacterTooLong", "1 2 1\n" + std::string(4096, '0') + "1 2 3 4", "row 1", "x", DECIMAL,
+                    "\"" + std::string(40, '0') + "...\" (more than 4096 characters)"}),
     [](const ::testing::TestParamInfo<RefusalCase>& param_info) { return std::string(param_info.param.name); });
 
 // Refusals that say how to mend the file, beyond where it breaks the rules.
@@ -296,7 +294,9 @@ TEST(ParseDataSet, EncodingsAreToldApart) {
     ASSERT_TRUE(plain.data && marked.data) << marked.refusal;
     EXPECT_EQ(echo_text(*marked.data), echo_text(*plain.data));
     // Only at the start: elsewhere the mark is text in a field.
-    EXPECT_FALSE(parse_data_set("1 1 1\n\xEF\xBB\xBF" "2 3 4 5\n").data);
+    EXPECT_FALSE(parse_data_set("1 1 1\n\xEF\xBB\xBF"
+                                "2 3 4 5\n")
+                     .data);
 
     // The data file is ASCII: each character is one code unit.
     const auto wide = [&](bool big_endian, int width, bool with_mark) {
@@ -348,11 +348,26 @@ TEST(ParseDataSet, TheBeginningOfALongerFileIsEnoughOnlyWhenTheRowsEndWithinIt) 
 // Numbers at the edges of their forms, and random texts built from the
 // characters numbers are made of: the parser and the reader it replaced agree.
 TEST(ParseDataSet, AgreesWithTheStreamingReaderOnEdgeNumbersAndRandomText) {
-    const char* numbers[] = {"1e-46",         "-1e-46",        "7.0064923e-46", "7.0064924e-46", "1.401298e-45",
-                             "1.17549435e-38", "3.40282346e38", "3.40282347e38", "3.4028236e38",  "1e-99999",
-                             "-0e99999",      "0.000000000000000000000000000000000000000000000001",
-                             "340282356779733661637539395458142568448", "2147483647", "-2147483648", "0000000000009",
-                             "+0", "-.0e-0", "1.e5", "9999999999e-10"};
+    const char* numbers[] = {"1e-46",
+                             "-1e-46",
+                             "7.0064923e-46",
+                             "7.0064924e-46",
+                             "1.401298e-45",
+                             "1.17549435e-38",
+                             "3.40282346e38",
+                             "3.40282347e38",
+                             "3.4028236e38",
+                             "1e-99999",
+                             "-0e99999",
+                             "0.000000000000000000000000000000000000000000000001",
+                             "340282356779733661637539395458142568448",
+                             "2147483647",
+                             "-2147483648",
+                             "0000000000009",
+                             "+0",
+                             "-.0e-0",
+                             "1.e5",
+                             "9999999999e-10"};
     for (const char* number : numbers) {
         expect_same_as_streaming_reader(std::string(number) + " 1 1\n1 1 1 1\n");
         expect_same_as_streaming_reader(std::string("1 1 1\n") + number + " 2 3 4\n");

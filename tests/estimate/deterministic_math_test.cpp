@@ -92,41 +92,29 @@ TEST(DeterministicSoftplus, SpecialValuesAndTheEdgesOfTheRange) {
 TEST(DeterministicSoftplus, WithinOneUlpAtTheBoundariesOfItsMethods) {
     const double half_ln2 = 0.34657359027997264;
     const double halving_point = 0.88137358701954305;  // asinh(1) = -ln(sqrt(2) - 1)
-    const double magnitudes[] = {0.0,
-                                 5e-324,
-                                 1e-300,
-                                 1e-17,
-                                 0x1p-30,
-                                 std::nextafter(half_ln2, 0.0),
-                                 half_ln2,
-                                 std::nextafter(half_ln2, 1.0),
-                                 3 * half_ln2,
-                                 std::nextafter(halving_point, 0.0),
-                                 halving_point,
-                                 std::nextafter(halving_point, 2.0),
-                                 1.0,
-                                 36.0,
-                                 36.8,
-                                 37.0,
-                                 700.0,
-                                 708.39,
-                                 709.78,
-                                 740.0,
+    const double magnitudes[] = {0.0,           5e-324,
+                                 1e-300,        1e-17,
+                                 0x1p-30,       std::nextafter(half_ln2, 0.0),
+                                 half_ln2,      std::nextafter(half_ln2, 1.0),
+                                 3 * half_ln2,  std::nextafter(halving_point, 0.0),
+                                 halving_point, std::nextafter(halving_point, 2.0),
+                                 1.0,           36.0,
+                                 36.8,          37.0,
+                                 700.0,         708.39,
+                                 709.78,        740.0,
                                  745.1};
     for (double magnitude : magnitudes) {
         for (double z : {magnitude, -magnitude}) {
             EXPECT_LE(ulp_error(deterministic_softplus(z), reference_softplus(z)), kUlpBound) << z;
             const double a = -magnitude;
-            EXPECT_LE(ulp_error(deterministic_exp_nonpositive(a), std::exp(static_cast<long double>(a))),
-                      kUlpBound)
+            EXPECT_LE(ulp_error(deterministic_exp_nonpositive(a), std::exp(static_cast<long double>(a))), kUlpBound)
                 << a;
         }
     }
     const double threshold = deterministic_math_constants::LOG_HALVING_THRESHOLD;
     for (double w : {5e-324, 1e-300, 1e-17, 0x1p-30, 0.1, std::nextafter(threshold, 0.0), threshold,
                      std::nextafter(threshold, 1.0), 0.5, 0.75, std::nextafter(1.0, 0.0), 1.0}) {
-        EXPECT_LE(ulp_error(deterministic_log1p(w), std::log1p(static_cast<long double>(w))), kUlpBound)
-            << w;
+        EXPECT_LE(ulp_error(deterministic_log1p(w), std::log1p(static_cast<long double>(w))), kUlpBound) << w;
     }
 }
 
@@ -151,9 +139,9 @@ TEST(DeterministicSoftplus, WithinOneUlpOnRandomArguments) {
         const double w = i % 2 == 0 ? unit(engine) : std::exp(-std::fabs(z));
         log1p_error.add(ulp_error(deterministic_log1p(w), std::log1p(static_cast<long double>(w))), w);
     }
-    std::cout << "max ulp error: softplus " << softplus_error.ulps << " (at z = " << softplus_error.at
-              << "), exp " << exp_error.ulps << " (at " << exp_error.at << "), log1p " << log1p_error.ulps
-              << " (at " << log1p_error.at << ")\n";
+    std::cout << "max ulp error: softplus " << softplus_error.ulps << " (at z = " << softplus_error.at << "), exp "
+              << exp_error.ulps << " (at " << exp_error.at << "), log1p " << log1p_error.ulps << " (at "
+              << log1p_error.at << ")\n";
     EXPECT_LE(softplus_error.ulps, kUlpBound) << softplus_error.at;
     EXPECT_LE(exp_error.ulps, kUlpBound) << exp_error.at;
     EXPECT_LE(log1p_error.ulps, kUlpBound) << log1p_error.at;
@@ -208,8 +196,7 @@ SumCase random_case(std::mt19937_64& engine, int rows, int shape) {
             case 1: log_ratio = 800.0 * unit(engine) - 400.0; break;
             case 2: trials = engine() % 3 == 0 ? 0.0 : 10.0 * unit(engine); break;
             case 3: {
-                const double boundary[] = {0.0,  1e-17,  0.34657359027997264, 0.88137358701954305,
-                                           36.8, 708.39, 745.1};
+                const double boundary[] = {0.0, 1e-17, 0.34657359027997264, 0.88137358701954305, 36.8, 708.39, 745.1};
                 c.t = 1.0;
                 c.log_r = 0.0;
                 log_ratio = (engine() & 1 ? 1.0 : -1.0) * boundary[engine() % 7];
@@ -218,8 +205,7 @@ SumCase random_case(std::mt19937_64& engine, int rows, int shape) {
             default: break;
         }
         const double successes = std::floor(trials * unit(engine));
-        c.add(log_ratio, trials, successes,
-              static_cast<double>(reference_saturated(trials, successes)));
+        c.add(log_ratio, trials, successes, static_cast<double>(reference_saturated(trials, successes)));
     }
     return c;
 }
@@ -239,11 +225,10 @@ TEST(BinomialDevianceSum, AddsTheRowsInTheDocumentedOrder) {
     for (int rows = 0; rows <= 13; ++rows) {
         for (int shape = 0; shape < 4; ++shape) {
             const SumCase c = random_case(engine, rows, shape);
-            EXPECT_TRUE(same_bits(sum_of(scalar_sum, c),
-                                  sum_in_documented_order(scalar_sum, c)))
+            EXPECT_TRUE(same_bits(sum_of(scalar_sum, c), sum_in_documented_order(scalar_sum, c)))
                 << rows << " " << shape;
-            EXPECT_TRUE(same_bits(sum_of(&binomial_deviance_sum, c),
-                                  sum_in_documented_order(&binomial_deviance_sum, c)))
+            EXPECT_TRUE(
+                same_bits(sum_of(&binomial_deviance_sum, c), sum_in_documented_order(&binomial_deviance_sum, c)))
                 << rows << " " << shape;
         }
     }
@@ -306,12 +291,10 @@ TEST_P(VectorKernel, MatchesTheScalarSumBitForBit) {
         for (int shape = 0; shape < 4; ++shape) {
             for (int repeat = 0; repeat < 5; ++repeat) {
                 const SumCase c = random_case(engine, rows + 1, shape);
-                ASSERT_TRUE(same_bits(kernel(c.rows(0, rows), c.t, c.log_r),
-                                      scalar_sum(c.rows(0, rows), c.t, c.log_r)))
+                ASSERT_TRUE(same_bits(kernel(c.rows(0, rows), c.t, c.log_r), scalar_sum(c.rows(0, rows), c.t, c.log_r)))
                     << rows << " rows, shape " << shape;
                 // The same count of rows one double further on in memory.
-                ASSERT_TRUE(same_bits(kernel(c.rows(1, rows), c.t, c.log_r),
-                                      scalar_sum(c.rows(1, rows), c.t, c.log_r)))
+                ASSERT_TRUE(same_bits(kernel(c.rows(1, rows), c.t, c.log_r), scalar_sum(c.rows(1, rows), c.t, c.log_r)))
                     << rows << " rows, shape " << shape << ", offset";
             }
         }
@@ -323,9 +306,7 @@ TEST_P(VectorKernel, MatchesTheScalarSumBitForBit) {
         const double z = i % 2 == 0 ? middle(engine) : whole(engine);
         SumCase one;
         one.add(z, 7.0, static_cast<double>(i % 8), 1.5);
-        ASSERT_TRUE(same_bits(kernel(one.rows(0, 1), 1.0, 0.0),
-                              scalar_sum(one.rows(0, 1), 1.0, 0.0)))
-            << z;
+        ASSERT_TRUE(same_bits(kernel(one.rows(0, 1), 1.0, 0.0), scalar_sum(one.rows(0, 1), 1.0, 0.0))) << z;
     }
     // Parameters the likelihood does not send here still agree.
     SumCase odd;
@@ -333,8 +314,7 @@ TEST_P(VectorKernel, MatchesTheScalarSumBitForBit) {
     for (int rows = 0; rows <= 7; ++rows) {
         for (double t : {0.0, 1.0, kInf, kNaN}) {
             for (double log_r : {0.0, -kInf, kInf, kNaN, 1e308}) {
-                EXPECT_TRUE(same_bits(kernel(odd.rows(0, rows), t, log_r),
-                                      scalar_sum(odd.rows(0, rows), t, log_r)))
+                EXPECT_TRUE(same_bits(kernel(odd.rows(0, rows), t, log_r), scalar_sum(odd.rows(0, rows), t, log_r)))
                     << rows << " " << t << " " << log_r;
             }
         }
@@ -368,8 +348,8 @@ TEST(DeterministicLog, WithinAboutAnUlpEverywhere) {
             ASSERT_EQ(got, 0.0);
             continue;
         }
-        const double ulp = std::nextafter(std::fabs(static_cast<double>(exact)), INFINITY) -
-                           std::fabs(static_cast<double>(exact));
+        const double ulp =
+            std::nextafter(std::fabs(static_cast<double>(exact)), INFINITY) - std::fabs(static_cast<double>(exact));
         worst = std::max(worst, static_cast<double>(std::fabs(static_cast<long double>(got) - exact) / ulp));
     }
     EXPECT_LT(worst, 2.0);

@@ -34,13 +34,12 @@ TEST(DeterministicPow, SpecialValuesAsTheStandardLists) {
         double x, t, expected;
     };
     const Case cases[] = {
-        {kNaN, 0.0, 1.0},   {kNaN, -0.0, 1.0},  {1.0, kNaN, 1.0},    {1.0, kInf, 1.0},
-        {-1.0, kInf, 1.0},  {-1.0, -kInf, 1.0}, {0.0, -3.0, kInf},   {-0.0, -3.0, -kInf},
-        {-0.0, -2.0, kInf}, {-0.0, -0.5, kInf}, {0.0, -kInf, kInf},  {-0.0, 3.0, -0.0},
-        {-0.0, 2.0, 0.0},   {-0.0, 0.5, 0.0},   {0.5, -kInf, kInf},  {2.0, -kInf, 0.0},
-        {0.5, kInf, 0.0},   {-2.0, kInf, kInf}, {-kInf, -3.0, -0.0}, {-kInf, -2.0, 0.0},
-        {-kInf, 3.0, -kInf}, {-kInf, 0.5, kInf}, {kInf, -0.5, 0.0},  {kInf, 2.0, kInf},
-        {-8.0, 3.0, -512.0}, {-2.0, -1.0, -0.5}, {-3.0, 2.0, 9.0},
+        {kNaN, 0.0, 1.0},    {kNaN, -0.0, 1.0},  {1.0, kNaN, 1.0},    {1.0, kInf, 1.0},    {-1.0, kInf, 1.0},
+        {-1.0, -kInf, 1.0},  {0.0, -3.0, kInf},  {-0.0, -3.0, -kInf}, {-0.0, -2.0, kInf},  {-0.0, -0.5, kInf},
+        {0.0, -kInf, kInf},  {-0.0, 3.0, -0.0},  {-0.0, 2.0, 0.0},    {-0.0, 0.5, 0.0},    {0.5, -kInf, kInf},
+        {2.0, -kInf, 0.0},   {0.5, kInf, 0.0},   {-2.0, kInf, kInf},  {-kInf, -3.0, -0.0}, {-kInf, -2.0, 0.0},
+        {-kInf, 3.0, -kInf}, {-kInf, 0.5, kInf}, {kInf, -0.5, 0.0},   {kInf, 2.0, kInf},   {-8.0, 3.0, -512.0},
+        {-2.0, -1.0, -0.5},  {-3.0, 2.0, 9.0},
     };
     for (const Case& c : cases) {
         const double power = deterministic_pow(c.x, c.t);

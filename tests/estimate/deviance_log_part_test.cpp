@@ -45,8 +45,9 @@ double plain_exp(double a) {
     const double r = (a - k * LN2_HEAD) - k * LN2_TAIL;
     const double* c = SUM_EXP_COEFFICIENT;
     const double r2 = r * r, r4 = r2 * r2, r8 = r4 * r4;
-    const double q = (((c[0] + c[1] * r) + r2 * (c[2] + c[3] * r)) + r4 * ((c[4] + c[5] * r) + r2 * (c[6] + c[7] * r))) +
-                     r8 * (c[8] + c[9] * r);
+    const double q =
+        (((c[0] + c[1] * r) + r2 * (c[2] + c[3] * r)) + r4 * ((c[4] + c[5] * r) + r2 * (c[6] + c[7] * r))) +
+        r8 * (c[8] + c[9] * r);
     const double scale = from_bits((to_bits(shifted) + EXPONENT_BIAS_PLUS_OFFSET) << 52);
     return ((1.0 + (r + r2 * q)) * scale) * SCALE_DOWN;
 }
@@ -87,12 +88,30 @@ bool same_bits(double a, double b) { return (std::isnan(a) && std::isnan(b)) || 
 // exponential's lowest argument 746; huge and infinite z; NaN.
 std::vector<double> z_table() {
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<double> table = {0.0, 5e-324, 1e-300, 2.2250738585072014e-308, 1e-10, 0.5, 1.0, 3.0,
-                                 20.0, 21.0, 21.4, 21.5, 21.6, 22.0, 36.0, 37.0, 43.0, 44.0,
-                                 87.0, 87.5, 88.0, 88.5, 89.0, 176.0, 177.0, 178.0, 236.0, 240.0, 248.0,
-                                 354.0, 360.0, 372.5, 373.0, 700.0, 708.0, 708.5, 709.0, 710.0, 745.0,
-                                 745.5, 746.0, 746.5, 800.0, 1e10, 1e300, 1.7976931348623157e308, inf,
-                                 std::numeric_limits<double>::quiet_NaN()};
+    std::vector<double> table = {0.0,    5e-324,
+                                 1e-300, 2.2250738585072014e-308,
+                                 1e-10,  0.5,
+                                 1.0,    3.0,
+                                 20.0,   21.0,
+                                 21.4,   21.5,
+                                 21.6,   22.0,
+                                 36.0,   37.0,
+                                 43.0,   44.0,
+                                 87.0,   87.5,
+                                 88.0,   88.5,
+                                 89.0,   176.0,
+                                 177.0,  178.0,
+                                 236.0,  240.0,
+                                 248.0,  354.0,
+                                 360.0,  372.5,
+                                 373.0,  700.0,
+                                 708.0,  708.5,
+                                 709.0,  710.0,
+                                 745.0,  745.5,
+                                 746.0,  746.5,
+                                 800.0,  1e10,
+                                 1e300,  1.7976931348623157e308,
+                                 inf,    std::numeric_limits<double>::quiet_NaN()};
     // Every double in a short run around each of the first few thresholds.
     for (const double middle : {21.487, 41.589, 88.0, 177.0, 354.0}) {
         double z = middle;
@@ -185,8 +204,8 @@ TEST(DevianceLogPart, EveryKernelAddsTheRowsInTheDocumentedOrder) {
             for (const LaneKernels& kernel : kernels) {
                 const auto width = static_cast<std::size_t>(kernel.width);
                 const std::vector<double> nothing(width * static_cast<std::size_t>(count), 0.0);
-                const SideBySideRows rows{log_ratio.data(), trials.data(), nothing.data(), nothing.data(),
-                                          nothing.data(), count};
+                const SideBySideRows rows{log_ratio.data(), trials.data(),  nothing.data(),
+                                          nothing.data(),   nothing.data(), count};
                 std::vector<double> t(width), other_t(width), log_r(width, 0.0);
                 for (std::size_t j = 0; j < width; ++j) {
                     t[j] = 0.5 + 0.125 * static_cast<double>(j);
@@ -205,8 +224,8 @@ TEST(DevianceLogPart, EveryKernelAddsTheRowsInTheDocumentedOrder) {
                         << paired_sums[j] << " against " << expected << "; " << other_sums[j] << " against "
                         << other_expected;
                 }
-                const DevianceRows one_fit{log_ratio.data(), trials.data(), nothing.data(), nothing.data(),
-                                           nothing.data(), count};
+                const DevianceRows one_fit{log_ratio.data(), trials.data(),  nothing.data(),
+                                           nothing.data(),   nothing.data(), count};
                 ASSERT_TRUE(same_bits(kernel.deviance_sum(one_fit, t[0], 0.0), documented_sum(t[0])))
                     << kernel.name << " one fit, " << count << " rows";
             }
@@ -254,9 +273,9 @@ TEST(DevianceLogPart, SharedRatiosGiveEveryRowsTermItsOwnBits) {
                 const SharedRatios other_shared{ratio_of_row.data(), distinct_log_ratio.data(), distinct,
                                                 other_parts.data()};
                 const SideBySideRows rows{log_ratio.data(), trials.data(), successes.data(), failures.data(),
-                                          saturated.data(), count, &shared};
+                                          saturated.data(), count,         &shared};
                 const SideBySideRows other_rows{log_ratio.data(), trials.data(), successes.data(), failures.data(),
-                                                saturated.data(), count, &other_shared};
+                                                saturated.data(), count,         &other_shared};
                 std::vector<double> t(width), other_t(width), log_r(width), other_log_r(width);
                 for (std::size_t j = 0; j < width; ++j) {
                     t[j] = 0.5 + 0.375 * static_cast<double>(j);

@@ -17,9 +17,8 @@ TEST(BinomialCoefficient, ProductOfRatiosRoundedAfterEachStep) {
     const double below_exact = std::nextafter(155117520.0, 0.0);
     const double inf = std::numeric_limits<double>::infinity();
     const CoefficientCase cases[] = {
-        {5, 2, 10.0},         {30, 15, below_exact}, {10, 3, 120.0}, {0, 5, 1.0},
-        {5, 0, 1.0},          {5, 5, 1.0},           {3, 5, 1.0},    {5, -1, 1.0},
-        {-4, 2, 1.0},         {1100, 550, inf},
+        {5, 2, 10.0}, {30, 15, below_exact}, {10, 3, 120.0}, {0, 5, 1.0},  {5, 0, 1.0},
+        {5, 5, 1.0},  {3, 5, 1.0},           {5, -1, 1.0},   {-4, 2, 1.0}, {1100, 550, inf},
     };
     for (const CoefficientCase& c : cases)
         EXPECT_EQ(binomial_coefficient(c.n, c.k), c.expected) << "C(" << c.n << ", " << c.k << ")";

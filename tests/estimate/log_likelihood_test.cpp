@@ -50,8 +50,8 @@ TEST(LogLikelihood, AgreesWithTheDirectProductWhereItIsInRange) {
     double worst = 0.0;
     for (int set = 0; set < 300; ++set) {
         const int rows = 1 + static_cast<int>(engine() % 40);
-        const Data d{testing::draw_synthetic_data(engine, rows, std::exp(log_r(engine)),
-                                                  std::fabs(t_value(engine)), 0.5, 6.0, 0, 40)};
+        const Data d{testing::draw_synthetic_data(engine, rows, std::exp(log_r(engine)), std::fabs(t_value(engine)),
+                                                  0.5, 6.0, 0, 40)};
         const Counts k = observed_counts(d.data);
         for (int point = 0; point < 20; ++point) {
             const double r = std::exp(log_r(engine));

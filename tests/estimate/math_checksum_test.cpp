@@ -73,7 +73,8 @@ std::uint64_t checksum_of_functions(long& values) {
     Checksum sum;
     for (double a : grid(-760.0, 0.0, 20001)) sum.add(deterministic_exp_nonpositive(a));
     for (double w : grid(0.0, 1.0, 20001)) sum.add(deterministic_log1p(w));
-    for (double x : bit_pattern_grid(std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(), 20001))
+    for (double x :
+         bit_pattern_grid(std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(), 20001))
         sum.add(deterministic_log(x));
     for (double z : grid(-800.0, 800.0, 20001)) sum.add(deterministic_softplus(z));
     // Deviance sums of 1 to 40 rows at a grid of (t, ln r).
@@ -88,8 +89,8 @@ std::uint64_t checksum_of_functions(long& values) {
         saturated.push_back(0.25 * n);
     }
     for (int rows = 1; rows <= 40; ++rows) {
-        const DevianceRows view{log_ratio.data(), trials.data(), successes.data(), failures.data(),
-                                saturated.data(), rows};
+        const DevianceRows view{log_ratio.data(), trials.data(),    successes.data(),
+                                failures.data(),  saturated.data(), rows};
         for (double t : grid(0.0, 40.0, 25))
             for (double log_r : grid(-30.0, 30.0, 20)) sum.add(binomial_deviance_sum(view, t, log_r));
     }

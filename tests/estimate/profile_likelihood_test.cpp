@@ -52,7 +52,9 @@ TEST(ProfileIntervals, EndsAgreeWithAnIndependentComputation) {
         {"example data",
          testing::read_bytes(std::string(RAFFLE_SOURCE_DIR) + "/examples/raffledata.txt"),
          {true, true, true, true}},
-        {"weak effect: the interval reaches t = 0", "1 1 3\n1 2 10 11\n2 1 11 10\n1 1 5 5\n", {true, true, false, true}},
+        {"weak effect: the interval reaches t = 0",
+         "1 1 3\n1 2 10 11\n2 1 11 10\n1 1 5 5\n",
+         {true, true, false, true}},
         {"effect the other way: estimate at t = 0", "1 1 2\n1 2 11 10\n2 1 10 11\n", {true, true, false, true}},
         {"large counts", "1 1 4\n1 3 240 760\n2 2 510 490\n5 1 830 170\n3 2 600 420\n", {true, true, true, true}},
         {"separated by the ratio", "1 1 3\n1 2 0 7\n2 1 4 3\n3 1 9 0\n", {true, false, true, false}},
@@ -82,7 +84,8 @@ TEST(ProfileIntervals, EndsAgreeWithAnIndependentComputation) {
         // 1000 ln(x / y) still reaches ln r: up to ln r = 693 for these
         // ratios, beyond which its profile falls for want of t alone.
         const double r_scan_end = std::max(u, std::min(u + 150, 600.0));
-        const testing::ReferenceEnd r_upper = testing::reference_end(of_r, maximum, CHI_SQUARE_ONE_95, u, r_scan_end, 0.05);
+        const testing::ReferenceEnd r_upper =
+            testing::reference_end(of_r, maximum, CHI_SQUARE_ONE_95, u, r_scan_end, 0.05);
         const testing::ReferenceEnd t_lower = testing::reference_end(of_t, maximum, CHI_SQUARE_ONE_95, t, 0.0, 0.01);
         const testing::ReferenceEnd t_upper = testing::reference_end(of_t, maximum, CHI_SQUARE_ONE_95, t, t + 50, 0.05);
         expect_same_end(intervals.r.lower, r_lower, true, "r lower");
@@ -105,13 +108,13 @@ TEST(ProfileIntervals, ThresholdIsTheChiSquarePointOfTheLevel) {
         double level;
         double point;
     };
-    const Case cases[] = {{1e-6, 1.5707963267957164e-12}, {0.25, 0.10153104426762159},
-                          {0.5, 0.45493642311957283},   {0.8, 1.6423744151498156},
-                          {0.9, 2.7055434540954155},    {0.99, 6.6348966010212127},
-                          {0.999, 10.827566170662729},  {1 - 1e-9, 37.324893106518715}};
+    const Case cases[] = {{1e-6, 1.5707963267957164e-12}, {0.25, 0.10153104426762159},   {0.5, 0.45493642311957283},
+                          {0.8, 1.6423744151498156},      {0.9, 2.7055434540954155},     {0.99, 6.6348966010212127},
+                          {0.999, 10.827566170662729},    {1 - 1e-9, 37.324893106518715}};
     for (const Case& c : cases) EXPECT_NEAR(profile_threshold(c.level), c.point, 1e-13 * c.point) << c.level;
     EXPECT_EQ(profile_threshold(0.95), CHI_SQUARE_ONE_95);
-    for (const double outside : {0.0, 1.0, -0.5, 2.0, std::nan("")}) EXPECT_TRUE(std::isnan(profile_threshold(outside)));
+    for (const double outside : {0.0, 1.0, -0.5, 2.0, std::nan("")})
+        EXPECT_TRUE(std::isnan(profile_threshold(outside)));
 }
 
 // At 0.9 and 0.99 the ends are the reference's at the level's point; at 0.95
@@ -124,10 +127,9 @@ TEST(ProfileIntervals, EndsAtAnyLevel) {
     const ProfileIntervals at_95 = profile_intervals_at_level(observed, 0.95);
     const ProfileIntervals program = profile_intervals(observed);
     EXPECT_EQ(at_95.threshold, program.threshold);
-    for (const auto& [end, expected] : {std::pair{at_95.r.lower.value, program.r.lower.value},
-                                        std::pair{at_95.r.upper.value, program.r.upper.value},
-                                        std::pair{at_95.t.lower.value, program.t.lower.value},
-                                        std::pair{at_95.t.upper.value, program.t.upper.value}})
+    for (const auto& [end, expected] :
+         {std::pair{at_95.r.lower.value, program.r.lower.value}, std::pair{at_95.r.upper.value, program.r.upper.value},
+          std::pair{at_95.t.lower.value, program.t.lower.value}, std::pair{at_95.t.upper.value, program.t.upper.value}})
         EXPECT_EQ(end, expected);
 
     const double maximum = testing::reference_maximum(data);

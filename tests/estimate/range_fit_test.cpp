@@ -36,8 +36,8 @@ class RangeFit : public ::testing::TestWithParam<Shape> {};
 TEST_P(RangeFit, AgreesWithNewtonRaphsonWhereTheDirectProductFails) {
     const Shape shape = GetParam();
     std::mt19937_64 engine(2026);
-    const DataSet drawn = testing::draw_synthetic_data(engine, shape.rows, shape.r, shape.t, shape.low,
-                                                       shape.high, shape.min_trials, shape.max_trials);
+    const DataSet drawn = testing::draw_synthetic_data(engine, shape.rows, shape.r, shape.t, shape.low, shape.high,
+                                                       shape.min_trials, shape.max_trials);
     const Counts counts = observed_counts(drawn);
     const testing::NewtonFit reference = testing::newton_fit(drawn, counts);
     ASSERT_TRUE(reference.converged);
@@ -54,13 +54,14 @@ TEST_P(RangeFit, AgreesWithNewtonRaphsonWhereTheDirectProductFails) {
     EXPECT_NEAR(estimates.t, reference.t, 1e-4 * reference.t);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, RangeFit,
-    ::testing::Values(Shape{"ManyRows", 400, 1.0, 1.0, 0.5, 4.0, 10, 30},
-                      Shape{"ManyTrials", 50, 3.0, 0.3, 0.5, 4.0, 80, 120},
-                      Shape{"LargeQuantities", 15, 1.2, 1.2, 1500, 9000, 20, 60},
-                      Shape{"LargeTotals", 6, 0.8, 0.7, 0.5, 4.0, 1100, 1500}),
-    [](const ::testing::TestParamInfo<Shape>& shape_info) { return std::string(shape_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, RangeFit,
+                         ::testing::Values(Shape{"ManyRows", 400, 1.0, 1.0, 0.5, 4.0, 10, 30},
+                                           Shape{"ManyTrials", 50, 3.0, 0.3, 0.5, 4.0, 80, 120},
+                                           Shape{"LargeQuantities", 15, 1.2, 1.2, 1500, 9000, 20, 60},
+                                           Shape{"LargeTotals", 6, 0.8, 0.7, 0.5, 4.0, 1100, 1500}),
+                         [](const ::testing::TestParamInfo<Shape>& shape_info) {
+                             return std::string(shape_info.param.name);
+                         });
 
 }  // namespace
 }  // namespace raffle
@@ -78,8 +79,8 @@ TEST(RangeFitRun, PValuesUnderTheOwnNullAreNotDegenerate) {
     std::string text = "1.2 1.2 15\n";
     for (const DataRow& row : drawn.rows) {
         char line[128];
-        std::snprintf(line, sizeof line, "%.9g %.9g %d %d\n", static_cast<double>(row.x),
-                      static_cast<double>(row.y), row.a, row.b);
+        std::snprintf(line, sizeof line, "%.9g %.9g %d %d\n", static_cast<double>(row.x), static_cast<double>(row.y),
+                      row.a, row.b);
         text += line;
     }
     testing::write_bytes(directory.path() / DATA_FILE_NAME, text);

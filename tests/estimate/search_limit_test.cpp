@@ -18,8 +18,8 @@ namespace raffle {
 namespace {
 
 DataSet load_fixture(const std::string& name) {
-    return testing::data_set(testing::read_bytes(std::filesystem::path(RAFFLE_SOURCE_DIR) / "tests" /
-                                                 "fixtures" / name / "raffledata.txt"));
+    return testing::data_set(
+        testing::read_bytes(std::filesystem::path(RAFFLE_SOURCE_DIR) / "tests" / "fixtures" / name / "raffledata.txt"));
 }
 
 struct FitCounts {

@@ -45,8 +45,7 @@ std::string compare_search(Fitter& fitter, const Counts& counts) {
 }
 
 std::string golden_data(const char* name) {
-    return testing::read_bytes(std::filesystem::path(RAFFLE_SOURCE_DIR) / "tests" / "golden" / name /
-                               "raffledata.txt");
+    return testing::read_bytes(std::filesystem::path(RAFFLE_SOURCE_DIR) / "tests" / "golden" / name / "raffledata.txt");
 }
 
 struct PathCase {

@@ -23,7 +23,6 @@ namespace {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-
 class SideBySide : public ::testing::TestWithParam<LaneKernels> {};
 
 // 70 rows on 5 log ratios: more rows than two groups of fits serve, each
@@ -45,7 +44,8 @@ TEST_P(SideBySide, EachFitIsTheFitAlone) {
         "1 1 2\n3000 1 5 5\n1 2000 4 0\n",
         "1 1 2\n10 20 5 5\n10 20.01 5 5\n",
         "0.5 2 4\n1 3 1 0\n2 1 0 2\n5 1 1 1\n1 4 0 1\n",
-        "1.3 0.6 11\n1 2 3 4\n2 1 5 1\n3 3 2 2\n1 5 0 9\n4 1 8 1\n2 7 1 6\n6 1 9 0\n1 1 4 4\n2 3 3 3\n5 2 7 2\n1 9 1 8\n",
+        "1.3 0.6 11\n1 2 3 4\n2 1 5 1\n3 3 2 2\n1 5 0 9\n4 1 8 1\n2 7 1 6\n6 1 9 0\n1 1 4 4\n2 3 3 3\n5 2 7 2\n1 9 1 "
+        "8\n",
         // Rows sharing log ratios: 3 distinct ones in 10 rows, then one row
         // of zero trials and one of a zero quantity among them.
         "1 1 10\n1 2 3 4\n2 1 5 1\n1 2 2 2\n1 2 0 9\n2 1 8 1\n3 1 1 6\n2 1 9 0\n1 2 4 4\n3 1 3 3\n1 2 7 2\n",
@@ -144,7 +144,8 @@ TEST_P(SideBySide, LogarithmOfNormalNumbersIsTheScalarOne) {
     std::uniform_real_distribution<double> exponent(-1022.0, 1023.9);
     std::vector<double> x(static_cast<std::size_t>(kernel.width)), log_x(x.size());
     for (int i = 0; i < 20000; ++i) {
-        for (double& value : x) value = i % 3 == 0 ? std::exp2(exponent(engine)) : 0.5 + static_cast<double>(engine() % 1000) / 999.0;
+        for (double& value : x)
+            value = i % 3 == 0 ? std::exp2(exponent(engine)) : 0.5 + static_cast<double>(engine() % 1000) / 999.0;
         if (i == 0) x[0] = DBL_MIN;
         kernel.logs_of_normals(x.data(), log_x.data());
         for (std::size_t lane = 0; lane < x.size(); ++lane)

@@ -56,8 +56,10 @@ TEST(ObservedStatistics, TheFreeIntervalOfTReachesBelowZero) {
     const double maximum = testing::reference_log_likelihood(data, -std::log(reference.r), reference.t);
     const auto profile = [&](double t) { return testing::reference_profile_of_t(data, t); };
     // (The reference profile keeps b0 within +-1000; t's ends lie well inside.)
-    const testing::ReferenceEnd lower = testing::reference_end(profile, maximum, CHI_SQUARE_ONE_95, reference.t, -10.0, 0.01);
-    const testing::ReferenceEnd upper = testing::reference_end(profile, maximum, CHI_SQUARE_ONE_95, reference.t, 10.0, 0.01);
+    const testing::ReferenceEnd lower =
+        testing::reference_end(profile, maximum, CHI_SQUARE_ONE_95, reference.t, -10.0, 0.01);
+    const testing::ReferenceEnd upper =
+        testing::reference_end(profile, maximum, CHI_SQUARE_ONE_95, reference.t, 10.0, 0.01);
     ASSERT_TRUE(lower.found && upper.found);
     ASSERT_TRUE(free.t_interval.lower.found && free.t_interval.upper.found);
     EXPECT_NEAR(free.t_interval.lower.value, lower.value, 1e-6 * std::fabs(lower.value));

@@ -44,24 +44,30 @@ TEST(RunWarnings, EachDegenerateDataSetGivesItsWarningAndWellPosedDataNone) {
         {"every first count zero", "1 1 3\n1 2 0 7\n2 1 0 5\n3 1 0 9\n", {WarningKind::all_first_counts_zero}},
         {"every second count zero", "1 1 3\n1 2 7 0\n2 1 5 0\n3 1 9 0\n", {WarningKind::all_second_counts_zero}},
         // t runs off so slowly that the observed fit meets the limit first.
-        {"separated", "1 1 3\n1 2 0 7\n2 1 4 3\n3 1 9 0\n",
+        {"separated",
+         "1 1 3\n1 2 0 7\n2 1 4 3\n3 1 9 0\n",
          {WarningKind::fits_stopped_by_limit, WarningKind::separated_by_ratio}},
         {"no effect of the quantities", "1 1 2\n1 2 5 5\n2 1 5 5\n", {WarningKind::t_at_zero}},
-        {"effect in the other direction", "1 1 2\n1 2 8 2\n2 1 2 8\n",
+        {"effect in the other direction",
+         "1 1 2\n1 2 8 2\n2 1 2 8\n",
          {WarningKind::t_at_zero, WarningKind::t_negative}},
         // Fits that end at t near 1e-10, where the likelihood's difference
         // from t = 0 was above the fit's tolerance, so that a check of it
         // saw no edge.
-        {"at the edge, steep slope", "1 1 2\n5.9 5.5 4 1\n4.3 0.7 30 29\n",
+        {"at the edge, steep slope",
+         "1 1 2\n5.9 5.5 4 1\n4.3 0.7 30 29\n",
          {WarningKind::t_at_zero, WarningKind::t_negative}},
-        {"at the edge, four rows", "1 1 4\n5.7 3 26 24\n3.7 2 7 5\n5.4 1.7 5 6\n2.7 0.9 23 30\n",
+        {"at the edge, four rows",
+         "1 1 4\n5.7 3 26 24\n3.7 2 7 5\n5.4 1.7 5 6\n2.7 0.9 23 30\n",
          {WarningKind::t_at_zero, WarningKind::t_negative}},
         // Two rows with almost the same ratio: the search stops on the ridge
         // far from the maximum at (1, 0).
         {"ridge", "1 1 2\n10 20 5 5\n10 20.01 5 5\n", {WarningKind::t_at_zero, WarningKind::fit_below_maximum}},
-        {"overdispersed", "1 1 8\n1 1 45 5\n1 1 5 45\n2 1 40 10\n2 1 20 30\n1 2 30 20\n1 2 3 47\n3 1 48 2\n1 3 25 25\n",
+        {"overdispersed",
+         "1 1 8\n1 1 45 5\n1 1 5 45\n2 1 40 10\n2 1 20 30\n1 2 30 20\n1 2 3 47\n3 1 48 2\n1 3 25 25\n",
          {WarningKind::overdispersed}},
-        {"random stream wraps", "1 1 3\n1 2 3000 5000\n2 1 5000 3000\n1 1 4000 4000\n",
+        {"random stream wraps",
+         "1 1 3\n1 2 3000 5000\n2 1 5000 3000\n1 1 4000 4000\n",
          {WarningKind::random_stream_wraps}},
         {"just within the period", "1 1 3\n1 2 3000 5000\n2 1 5000 3000\n1 1 2737 2737\n", {}},
     };

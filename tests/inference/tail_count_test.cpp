@@ -19,13 +19,11 @@ TEST(TailCount, CountsFromTheMatchingEnd) {
     Sample ramp;  // 1, 2, ..., 100000
     for (int i = 0; i < 100000; ++i) ramp.push_back(i + 1);
     const TailCase cases[] = {
-        {50000, Tail::upper, 50001}, {50000, Tail::lower, 50000},  // an equal sample counts in both
-        {99999.5, Tail::upper, 1},   {0.5, Tail::lower, 0},
-        {0.5, Tail::upper, 100000},  {100000, Tail::lower, 100000},
-        {100001, Tail::upper, 0},
+        {50000, Tail::upper, 50001},   {50000, Tail::lower, 50000},  // an equal sample counts in both
+        {99999.5, Tail::upper, 1},     {0.5, Tail::lower, 0},       {0.5, Tail::upper, 100000},
+        {100000, Tail::lower, 100000}, {100001, Tail::upper, 0},
     };
-    for (const TailCase& c : cases)
-        EXPECT_EQ(tail_count(ramp, c.estimate, c.tail), c.count) << c.estimate;
+    for (const TailCase& c : cases) EXPECT_EQ(tail_count(ramp, c.estimate, c.tail), c.count) << c.estimate;
 
     Sample ties;  // 30000 zeros, 40000 twos, 30000 fives
     for (int i = 0; i < 100000; ++i) ties.push_back(i < 30000 ? 0.0 : i < 70000 ? 2.0 : 5.0);
@@ -35,8 +33,8 @@ TEST(TailCount, CountsFromTheMatchingEnd) {
 }
 
 TEST(TailCount, TheNullValueChoosesTheTailInSinglePrecision) {
-    EXPECT_EQ(tail_beyond_null(1.5, 1.5f), Tail::lower);   // equal: lower tail
-    EXPECT_EQ(tail_beyond_null(0.1, 0.1f), Tail::lower);   // 0.1 is below the float nearest 0.1
+    EXPECT_EQ(tail_beyond_null(1.5, 1.5f), Tail::lower);  // equal: lower tail
+    EXPECT_EQ(tail_beyond_null(0.1, 0.1f), Tail::lower);  // 0.1 is below the float nearest 0.1
     EXPECT_EQ(tail_beyond_null(0.10000001, 0.1f), Tail::upper);
     EXPECT_EQ(tail_beyond_null(2.0, 3.0f), Tail::lower);
 }

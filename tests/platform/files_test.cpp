@@ -223,8 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"Usr2", SIGUSR2}, SignalCase{"Pipe", SIGPIPE}, SignalCase{"Vtalrm", SIGVTALRM},
                       SignalCase{"Prof", SIGPROF}, SignalCase{"Xcpu", SIGXCPU}, SignalCase{"Xfsz", SIGXFSZ},
                       SignalCase{"Io", SIGIO}, SignalCase{"Sys", SIGSYS}, SignalCase{"Trap", SIGTRAP},
-                      SignalCase{"Abrt", SIGABRT}, SignalCase{"RtMin", SIGRTMIN},
-                      SignalCase{"RtMax", SIGRTMAX}),
+                      SignalCase{"Abrt", SIGABRT}, SignalCase{"RtMin", SIGRTMIN}, SignalCase{"RtMax", SIGRTMAX}),
     [](const ::testing::TestParamInfo<SignalCase>& signal_case) { return std::string(signal_case.param.name); });
 
 // A signal the process ignores (as under nohup) keeps being ignored during the
@@ -267,8 +266,7 @@ TEST(ReplaceFile, KeepsWhatStandsAtTheNameAndWritesWhatAUserMeans) {
         void (*check)(const fs::path& directory);  // after out was replaced with "new text\n"
     };
     const Case cases[] = {
-        {"link to a character device",
-         [](const fs::path& d) { fs::create_symlink("/dev/null", d / "out"); },
+        {"link to a character device", [](const fs::path& d) { fs::create_symlink("/dev/null", d / "out"); },
          [](const fs::path& d) {
              EXPECT_EQ(fs::read_symlink(d / "out"), "/dev/null");
              EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -329,8 +327,16 @@ TEST(ReplaceFile, ALinkStaysALinkAndItsTargetIsWritten) {
     const Case cases[] = {
         {"dangling link", {{"out", "store/new.txt"}}, "out", "store/new.txt", nullptr},
         {"chain of two, dangling", {{"out", "hop"}, {"hop", "store/new.txt"}}, "out", "store/new.txt", nullptr},
-        {"relative to the link's own directory", {{"sub/out", "../store/new.txt"}}, "sub/out", "store/new.txt", nullptr},
-        {"through a linked directory", {{"linked", "store"}, {"out", "linked/new.txt"}}, "out", "store/new.txt", nullptr},
+        {"relative to the link's own directory",
+         {{"sub/out", "../store/new.txt"}},
+         "sub/out",
+         "store/new.txt",
+         nullptr},
+        {"through a linked directory",
+         {{"linked", "store"}, {"out", "linked/new.txt"}},
+         "out",
+         "store/new.txt",
+         nullptr},
         {"into a missing directory", {{"out", "none/new.txt"}}, "out", nullptr, missing.c_str()},
         {"a loop of one", {{"out", "out"}}, "out", nullptr, loop.c_str()},
         {"a loop of two", {{"out", "hop"}, {"hop", "out"}}, "out", nullptr, loop.c_str()},
@@ -481,7 +487,8 @@ TEST(TryOutput, TellsBeforeTheRunWhetherANameCanBeWritten) {
     close(pipe_ends[1]);
     std::string reason;
     char buffer[256];
-    for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) reason.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        reason.append(buffer, static_cast<std::size_t>(got));
     close(pipe_ends[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -45,9 +45,8 @@ namespace {
 constexpr auto SAFETY_TIMEOUT = std::chrono::seconds(30);
 
 bool same_mode(const termios& left, const termios& right) {
-    return left.c_iflag == right.c_iflag && left.c_oflag == right.c_oflag &&
-           left.c_cflag == right.c_cflag && left.c_lflag == right.c_lflag &&
-           std::memcmp(left.c_cc, right.c_cc, sizeof left.c_cc) == 0;
+    return left.c_iflag == right.c_iflag && left.c_oflag == right.c_oflag && left.c_cflag == right.c_cflag &&
+           left.c_lflag == right.c_lflag && std::memcmp(left.c_cc, right.c_cc, sizeof left.c_cc) == 0;
 }
 
 // A cooked mode with every input translation on that would change a key's
@@ -126,8 +125,7 @@ KeyReadChild start_key_read(PseudoTerminal& terminal, Console console, void (*pr
         report.key = key.code;
         report.key_read = key.read;
         termios after;
-        report.mode_restored =
-            tcgetattr(terminal.slave, &after) == 0 && same_mode(after, terminal.initial_mode);
+        report.mode_restored = tcgetattr(terminal.slave, &after) == 0 && same_mode(after, terminal.initial_mode);
         report.leftover_bytes = count_leftover_bytes(terminal.slave);
         const ssize_t written = write(report_pipe[1], &report, sizeof report);
         _exit(written == static_cast<ssize_t>(sizeof report) ? 0 : 3);
@@ -193,9 +191,7 @@ struct KeyCase {
     int expected_code;
 };
 
-void PrintTo(const KeyCase& key, std::ostream* out) {
-    *out << key.name << " (" << describe_bytes(key.bytes) << ")";
-}
+void PrintTo(const KeyCase& key, std::ostream* out) { *out << key.name << " (" << describe_bytes(key.bytes) << ")"; }
 
 class KeyReadOnTerminal : public ::testing::TestWithParam<KeyCase> {};
 
@@ -217,19 +213,12 @@ TEST_P(KeyReadOnTerminal, GivesTheKeysCodeRestoresTheModeAndLeavesNoInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyReadOnTerminal,
-    ::testing::Values(KeyCase{"q", "q", 113},
-                      KeyCase{"Enter", "\r", 13},
-                      KeyCase{"CtrlJ", "\n", 10},
-                      KeyCase{"CtrlC", "\x03", 3},
-                      KeyCase{"CtrlS", "\x13", 19},
-                      KeyCase{"LoneEsc", "\x1b", 27},
-                      KeyCase{"CursorUp", "\x1b[A", KEY_WITHOUT_CODE},
-                      KeyCase{"F5", "\x1b[15~", KEY_WITHOUT_CODE},
+    ::testing::Values(KeyCase{"q", "q", 113}, KeyCase{"Enter", "\r", 13}, KeyCase{"CtrlJ", "\n", 10},
+                      KeyCase{"CtrlC", "\x03", 3}, KeyCase{"CtrlS", "\x13", 19}, KeyCase{"LoneEsc", "\x1b", 27},
+                      KeyCase{"CursorUp", "\x1b[A", KEY_WITHOUT_CODE}, KeyCase{"F5", "\x1b[15~", KEY_WITHOUT_CODE},
                       KeyCase{"F1ApplicationMode", "\x1bOP", KEY_WITHOUT_CODE},
-                      KeyCase{"AltX", "\x1bx", KEY_WITHOUT_CODE},
-                      KeyCase{"EAcuteUtf8", "\xc3\xa9", 233},
-                      KeyCase{"EuroUtf8", "\xe2\x82\xac", KEY_WITHOUT_CODE},
-                      KeyCase{"EAcuteLatin1", "\xe9", 233},
+                      KeyCase{"AltX", "\x1bx", KEY_WITHOUT_CODE}, KeyCase{"EAcuteUtf8", "\xc3\xa9", 233},
+                      KeyCase{"EuroUtf8", "\xe2\x82\xac", KEY_WITHOUT_CODE}, KeyCase{"EAcuteLatin1", "\xe9", 233},
                       KeyCase{"TwoKeysAtOnce", "ab", 'a'}),
     [](const ::testing::TestParamInfo<KeyCase>& key) { return std::string(key.param.name); });
 
@@ -276,8 +265,7 @@ TEST_P(KeyReadEndedBySignal, RestoresTheModeAndDiesOfTheSignal) {
     EXPECT_TRUE(same_mode(after, terminal.initial_mode));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, KeyReadEndedBySignal,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+INSTANTIATE_TEST_SUITE_P(Signals, KeyReadEndedBySignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
                          [](const ::testing::TestParamInfo<int>& signal_case) {
                              switch (signal_case.param) {
                                  case SIGTERM: return std::string("Term");
@@ -304,8 +292,7 @@ TEST(KeyRead, WithoutControllingTerminalFailsAtOnce) {
 TEST(KeyRead, HangupOfTheTerminalFailsTheReadWhenHangupSignalIsIgnored) {
     PseudoTerminal terminal;
     ASSERT_GE(terminal.master, 0);
-    KeyReadChild child =
-        start_key_read(terminal, Console::Controlling, [] { signal(SIGHUP, SIG_IGN); });
+    KeyReadChild child = start_key_read(terminal, Console::Controlling, [] { signal(SIGHUP, SIG_IGN); });
     ASSERT_GT(child.pid, 0);
     ASSERT_TRUE(wait_for_key_wait(terminal));
     close(terminal.master);

@@ -18,7 +18,8 @@ TEST(MemoryLimitTest, TheSmallestLimitLeftCountsAndUnknownOnesDoNot) {
     const MemoryLimit address{8 * GIB, MemoryLimitKind::address_space, 2 * GIB, 72 << 20};
     const MemoryLimit group{7 * GIB, MemoryLimitKind::control_group, 1 * GIB, 0};
     EXPECT_EQ(smallest_memory_limit(physical, address, {}).kind, MemoryLimitKind::address_space);
-    EXPECT_EQ(smallest_memory_limit(physical, address, group).kind, MemoryLimitKind::address_space);  // 6 left each: the first kept
+    EXPECT_EQ(smallest_memory_limit(physical, address, group).kind,
+              MemoryLimitKind::address_space);  // 6 left each: the first kept
     EXPECT_EQ(smallest_memory_limit(physical, {}, group).kind, MemoryLimitKind::control_group);
     EXPECT_EQ(smallest_memory_limit({}, {}, {}).bytes, 0u);
     EXPECT_EQ(address.available(), 6 * GIB);

@@ -28,18 +28,18 @@ TEST(Processors, TheSmallestKnownCountAndItsLimit) {
         ProcessorLimit limit;
     };
     const Case cases[] = {
-        {15, 15, std::nullopt, 15, ProcessorLimit::machine},         // a mask of every processor
-        {15, 2, std::nullopt, 2, ProcessorLimit::affinity},          // taskset -c 0,1
+        {15, 15, std::nullopt, 15, ProcessorLimit::machine},  // a mask of every processor
+        {15, 2, std::nullopt, 2, ProcessorLimit::affinity},   // taskset -c 0,1
         {15, 15, CpuQuota{200000, 100000}, 2, ProcessorLimit::cpu_quota},
         {15, 15, CpuQuota{150000, 100000}, 2, ProcessorLimit::cpu_quota},  // 1.5 processors: rounded up
         {15, 15, CpuQuota{50000, 100000}, 1, ProcessorLimit::cpu_quota},   // half a processor: one
         {15, 15, CpuQuota{1, 100000}, 1, ProcessorLimit::cpu_quota},
-        {15, 4, CpuQuota{800000, 100000}, 4, ProcessorLimit::affinity},   // a quota above the mask
-        {15, 2, CpuQuota{200000, 100000}, 2, ProcessorLimit::affinity},   // a tie: the mask
-        {15, 15, CpuQuota{3000000, 100000}, 15, ProcessorLimit::machine}, // 30 processors' quota
-        {0, 3, std::nullopt, 3, ProcessorLimit::affinity},                // the machine's count unknown
-        {8, 0, std::nullopt, 8, ProcessorLimit::machine},                 // the mask unknown
-        {0, 0, std::nullopt, 1, ProcessorLimit::machine},                 // nothing known
+        {15, 4, CpuQuota{800000, 100000}, 4, ProcessorLimit::affinity},    // a quota above the mask
+        {15, 2, CpuQuota{200000, 100000}, 2, ProcessorLimit::affinity},    // a tie: the mask
+        {15, 15, CpuQuota{3000000, 100000}, 15, ProcessorLimit::machine},  // 30 processors' quota
+        {0, 3, std::nullopt, 3, ProcessorLimit::affinity},                 // the machine's count unknown
+        {8, 0, std::nullopt, 8, ProcessorLimit::machine},                  // the mask unknown
+        {0, 0, std::nullopt, 1, ProcessorLimit::machine},                  // nothing known
         {0, 0, CpuQuota{250000, 100000}, 3, ProcessorLimit::cpu_quota},
     };
     for (const Case& c : cases) {
@@ -119,9 +119,9 @@ TEST(Processors, TheGroupsWhoseQuotaBindsTheProcess) {
         "46 36 0:42 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n";
     const std::vector<QuotaDirectory> hybrid = cpu_quota_directories(hybrid_groups, hybrid_mounts);
     ASSERT_EQ(hybrid.size(), 5u);
-    EXPECT_EQ(paths({hybrid.begin(), hybrid.begin() + 3}, false),
-              (std::vector<std::string>{"/sys/fs/cgroup/cpu/batch/job 7", "/sys/fs/cgroup/cpu/batch",
-                                        "/sys/fs/cgroup/cpu"}));
+    EXPECT_EQ(
+        paths({hybrid.begin(), hybrid.begin() + 3}, false),
+        (std::vector<std::string>{"/sys/fs/cgroup/cpu/batch/job 7", "/sys/fs/cgroup/cpu/batch", "/sys/fs/cgroup/cpu"}));
     EXPECT_EQ(paths({hybrid.begin() + 3, hybrid.end()}, true),
               (std::vector<std::string>{"/sys/fs/cgroup/unified/batch", "/sys/fs/cgroup/unified"}));
     EXPECT_EQ(paths(cpu_quota_directories("1:cpu:/other/job\n", hybrid_mounts), false),

@@ -26,10 +26,10 @@ TEST(HeapSort, AgreesWithAReferenceSortOnManyShapes) {
     for (std::uint32_t size : {3u, 4u, 5u, 17u, 64u, 1000u, 4099u}) {
         std::vector<std::vector<double>> inputs(4, std::vector<double>(size));
         for (std::uint32_t i = 0; i < size; ++i) {
-            inputs[0][i] = i;                           // sorted
-            inputs[1][i] = size - i;                    // reversed
-            inputs[2][i] = 2.5;                         // equal
-            inputs[3][i] = small(engine) - 0.5;         // many ties
+            inputs[0][i] = i;                    // sorted
+            inputs[1][i] = size - i;             // reversed
+            inputs[2][i] = 2.5;                  // equal
+            inputs[3][i] = small(engine) - 0.5;  // many ties
         }
         for (auto values : inputs) {
             std::vector<double> expected = values;

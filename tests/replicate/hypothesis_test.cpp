@@ -10,8 +10,8 @@ namespace raffle {
 namespace {
 
 const Hypothesis ZERO{"zero_t", given_null(1.5, 0.0), {0, 0}, {Statistic::t}};
-const Hypothesis INPUTTED{"inputted", given_null(1.5, 0.7), {1, 0},
-                          {Statistic::r, Statistic::t, Statistic::likelihood_ratio}};
+const Hypothesis INPUTTED{
+    "inputted", given_null(1.5, 0.7), {1, 0}, {Statistic::r, Statistic::t, Statistic::likelihood_ratio}};
 const Hypothesis FREE_R{"free_r_zero_t", best_r_at_zero_t(), {2, 1}, {Statistic::t}};
 const Hypothesis ALTERNATIVE{"alternative", given_null(1.25, 0.5), {3, 2}, {Statistic::r, Statistic::t}};
 
@@ -64,8 +64,7 @@ TEST(Hypotheses, NullsForTheDataSet) {
     EXPECT_EQ(hypothesis_nulls(std::vector<Hypothesis>{ZERO, FREE_R}, data).size(), 2u);
     EXPECT_EQ(hypothesis_index(std::vector<Hypothesis>{ZERO, FREE_R}, "free_r_zero_t"), 1u);
     EXPECT_FALSE(hypothesis_index(std::vector<Hypothesis>{ZERO}, "inputted").has_value());
-    EXPECT_EQ(INPUTTED.kept.list(),
-              (std::vector<Statistic>{Statistic::r, Statistic::t, Statistic::likelihood_ratio}));
+    EXPECT_EQ(INPUTTED.kept.list(), (std::vector<Statistic>{Statistic::r, Statistic::t, Statistic::likelihood_ratio}));
 }
 
 }  // namespace

@@ -105,7 +105,8 @@ TEST(MemoryPlan, MemosAreBoundedByTheirLimitsAndByTheFits) {
     SamplingPlan precise = plan_of(10'000'000, 2);
     precise.source.kind = GeneratorKind::precise;
     const auto draws_bytes = [&](std::size_t rows) {
-        return memory_needed(precise, THREE, rows, 1).memos - memory_needed(plan_of(10'000'000, 2), THREE, rows, 1).memos;
+        return memory_needed(precise, THREE, rows, 1).memos -
+               memory_needed(plan_of(10'000'000, 2), THREE, rows, 1).memos;
     };
     const std::uint64_t per_row = sizeof(BinomialDraw) + sizeof(DrawMemo);
     EXPECT_EQ(draws_bytes(100), 3u * 100 * (DrawMemo::MAX_BYTES + per_row));

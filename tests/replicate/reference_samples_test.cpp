@@ -68,8 +68,8 @@ void expect_same(const PlainSamples& found, const PlainSamples& expected, const 
 }
 
 void sort_all(PlainSamples& samples) {
-    for (std::vector<double>* sample : {&samples.zero_t, &samples.inputted_r, &samples.inputted_t,
-                                        &samples.likelihood_ratio, &samples.free_r_t})
+    for (std::vector<double>* sample :
+         {&samples.zero_t, &samples.inputted_r, &samples.inputted_t, &samples.likelihood_ratio, &samples.free_r_t})
         std::sort(sample->begin(), sample->end());
 }
 
@@ -109,8 +109,7 @@ PlainSamples sequential_samples(const LikelihoodModel& model, int replicates, Ra
 
 // The t estimates of `replicates` more simulations under (r, t) as the plain
 // loop goes on drawing, sorted.
-std::vector<double> sequential_t(const LikelihoodModel& model, int replicates, float r, float t,
-                                 RandomSource& random) {
+std::vector<double> sequential_t(const LikelihoodModel& model, int replicates, float r, float t, RandomSource& random) {
     std::vector<double> sample;
     Fitter fitter(model);
     Counts counts(model.data().rows.size());
@@ -193,8 +192,8 @@ TEST(BuildReferenceSamples, BlockSizeFromTheWorkAndTheThreads) {
         int threads;
         int block_size;
     };
-    const Case cases[] = {{100000, 2, 1000}, {200000, 8, 782},       {1000, 2, 10}, {1000, 16, 2},
-                          {100000, 15, 209}, {1001, 2, 11},          {50, 2, 1},    {1, 4096, 1},
+    const Case cases[] = {{100000, 2, 1000}, {200000, 8, 782},      {1000, 2, 10},    {1000, 16, 2},
+                          {100000, 15, 209}, {1001, 2, 11},         {50, 2, 1},       {1, 4096, 1},
                           {0, 2, 1},         {LARGEST, 4096, 1000}, {200000, 4096, 2}};
     for (const Case c : cases)
         EXPECT_EQ(block_size_for(c.replicates, c.threads), c.block_size) << c.replicates << " on " << c.threads;
@@ -230,8 +229,9 @@ TEST(BuildReferenceSamples, BlockSizeBoundedByTheReplicatesTime) {
     const DataSet ordinary = testing::data_set(thirty_rows);
     EXPECT_EQ(block_size_for(100000, 2, replicate_seconds(ordinary, GeneratorKind::classic, 2)), 1000);
     // Four rows of 2^29 trials: one replicate draws 2^32 trials, about 0.3 s.
-    const DataSet heavy = testing::data_set("1 1 4\n1 2 268435456 268435456\n2 1 268435456 268435456\n"
-                                            "3 3 268435456 268435456\n4 5 268435456 268435456\n");
+    const DataSet heavy = testing::data_set(
+        "1 1 4\n1 2 268435456 268435456\n2 1 268435456 268435456\n"
+        "3 3 268435456 268435456\n4 5 268435456 268435456\n");
     EXPECT_EQ(block_size_for(100000, 2, replicate_seconds(heavy, GeneratorKind::classic, 2)), 1);
     EXPECT_EQ(block_size_for(100000, 2, replicate_seconds(heavy, GeneratorKind::precise, 2)), 1000);
     // A replicate's time grows with the hypotheses a phase draws under.
@@ -257,15 +257,16 @@ TEST(BuildReferenceSamples, AStopEndsTheBuild) {
     std::stop_source stop;
     std::jthread stopper;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_THROW(build_reference_samples(heavy, heavy_model, samples,
-                                         [&](int done) {
-                                             if (done == 0)
-                                                 stopper = std::jthread([&] {
-                                                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                                                     stop.request_stop();
-                                                 });
-                                         },
-                                         nullptr, {}, stop.get_token()),
+    EXPECT_THROW(build_reference_samples(
+                     heavy, heavy_model, samples,
+                     [&](int done) {
+                         if (done == 0)
+                             stopper = std::jthread([&] {
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                 stop.request_stop();
+                             });
+                     },
+                     nullptr, {}, stop.get_token()),
                  ReplicatesStopped);
     // Far above a replicate's time, far below a block's.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
@@ -353,7 +354,9 @@ TEST(BuildReferenceSamples, AFurtherHypothesisIsOneMoreEntry) {
     const LikelihoodModel reference_model(data);
     const float alternative_r = 1.25f;
     const float alternative_t = 0.5f;
-    const Hypothesis alternative{"alternative", given_null(alternative_r, alternative_t), {3, 2},
+    const Hypothesis alternative{"alternative",
+                                 given_null(alternative_r, alternative_t),
+                                 {3, 2},
                                  {Statistic::r, Statistic::t, Statistic::likelihood_ratio}};
     constexpr int REPLICATES = 211;
 
@@ -431,10 +434,10 @@ TEST(BuildReferenceSamples, AFaultyListIsRefused) {
         EXPECT_TRUE(hypotheses_fault(hypotheses).has_value());
     };
     const Hypothesis zero{"zero_t", given_null(1.0, 0.0), {0, 0}, {Statistic::t}};
-    refused({zero, {"other", given_null(1.0, 1.0), {0, 1}, {Statistic::t}}});  // a stream number twice
+    refused({zero, {"other", given_null(1.0, 1.0), {0, 1}, {Statistic::t}}});   // a stream number twice
     refused({zero, {"zero_t", given_null(1.0, 1.0), {1, 1}, {Statistic::t}}});  // a name twice
-    refused({{"late", given_null(1.0, 1.0), {1, 1}, {Statistic::t}}, zero});   // stretches out of order
-    refused({zero, {"none", given_null(1.0, 1.0), {1, 1}, {}}});               // keeps nothing
+    refused({{"late", given_null(1.0, 1.0), {1, 1}, {Statistic::t}}, zero});    // stretches out of order
+    refused({zero, {"none", given_null(1.0, 1.0), {1, 1}, {}}});                // keeps nothing
 
     const AnalysisJob job = job_of(data, 10, 0, 1, 1u);
     const DataSet copy = job.data;
@@ -504,8 +507,8 @@ TEST(BuildReferenceSamples, SharedReplicatesGiveThePlainLoopsSamples) {
             [&](int own_done) { return std::min(REPLICATES - 1, own_done * parts); }};
         ReferenceSamples samples;
         std::vector<int> reports;
-        const ReplicateSummary summary =
-            build_reference_samples(job, model, samples, [&](int done) { reports.push_back(done); }, &sharing);
+        const ReplicateSummary summary = build_reference_samples(
+            job, model, samples, [&](int done) { reports.push_back(done); }, &sharing);
         expect_same(plain(samples), expected, std::to_string(parts));
         EXPECT_EQ(summary.fits, 3 * REPLICATES);
         // Told through all_done, then the gathering, then the end.
@@ -543,8 +546,8 @@ TEST(BuildReferenceSamples, AnEmptyOwnRangeTakesTheGatheredSamplesAndSummary) {
         }};
     ReferenceSamples samples;
     std::vector<int> reports;
-    const ReplicateSummary summary =
-        build_reference_samples(job, model, samples, [&](int done) { reports.push_back(done); }, &sharing);
+    const ReplicateSummary summary = build_reference_samples(
+        job, model, samples, [&](int done) { reports.push_back(done); }, &sharing);
     expect_same(plain(samples), expected, "gathered");
     EXPECT_EQ(summary.fits, 2 * REPLICATES);
     EXPECT_EQ(summary.blocks, 43);  // 301 in blocks of 7
@@ -570,13 +573,23 @@ TEST(BuildReferenceSamples, BlockCountsUpToTheLargestReplicateCount) {
         int replicates;
         int block_size;
     };
-    const Case cases[] = {{0, 1000},       {1, 1000},          {1000, 1000},       {1001, 1000},
-                          {LARGEST - 1000, 1000}, {LARGEST - 999, 1000}, {LARGEST, 1000}, {LARGEST, 1},
-                          {LARGEST, LARGEST},     {LARGEST - 1, LARGEST}, {7, 0},        {7, -3}};
+    const Case cases[] = {{0, 1000},
+                          {1, 1000},
+                          {1000, 1000},
+                          {1001, 1000},
+                          {LARGEST - 1000, 1000},
+                          {LARGEST - 999, 1000},
+                          {LARGEST, 1000},
+                          {LARGEST, 1},
+                          {LARGEST, LARGEST},
+                          {LARGEST - 1, LARGEST},
+                          {7, 0},
+                          {7, -3}};
     for (const Case c : cases) {
         const std::int64_t size = std::max(1, c.block_size);
         const std::int64_t expected = (static_cast<std::int64_t>(c.replicates) + size - 1) / size;
-        EXPECT_EQ(block_count(c.replicates, c.block_size), expected) << c.replicates << " in blocks of " << c.block_size;
+        EXPECT_EQ(block_count(c.replicates, c.block_size), expected)
+            << c.replicates << " in blocks of " << c.block_size;
     }
 }
 

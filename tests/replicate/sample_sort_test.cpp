@@ -49,22 +49,39 @@ std::vector<Shape> shapes() {
         for (int i = 0; i < count; ++i) shape.values.push_back(value_at(i));
         result.push_back(std::move(shape));
     };
-    add("statistics", [&](int) { return statistic(engine); }, 100000);
-    add("ties", [&](int) { return static_cast<double>(few(engine)); }, 5000);
+    add(
+        "statistics", [&](int) { return statistic(engine); }, 100000);
+    add(
+        "ties", [&](int) { return static_cast<double>(few(engine)); }, 5000);
     std::uniform_int_distribution<int> exponent(-1070, 1020);
     add(
         "both signs, every scale",
         [&](int i) { return std::ldexp(i % 2 == 0 ? statistic(engine) : -statistic(engine), exponent(engine)); },
         20000);
-    add("negative zeros alone", [&](int i) { return i % 3 == 0 ? -0.0 : statistic(engine); }, 4000);
-    add("both zeros", [&](int i) { return i % 3 == 0 ? -0.0 : i % 3 == 1 ? 0.0 : statistic(engine); }, 4000);
-    add("both zeros, one of them once", [&](int i) { return i == 17 ? -0.0 : i % 2 == 0 ? 0.0 : 1.0; }, 4000);
-    add("a NaN", [&](int i) { return i == 100 ? nan : statistic(engine); }, 4000);
-    add("NaNs and ties", [&](int i) { return i % 7 == 0 ? nan : static_cast<double>(few(engine)); }, 4000);
-    add("infinities", [&](int i) { return i % 5 == 0 ? infinity : i % 5 == 1 ? -infinity : statistic(engine); }, 4000);
-    add("two", [](int i) { return i == 0 ? 0.0 : -0.0; }, 2);
-    add("one", [](int) { return 1.0; }, 1);
-    add("none", [](int) { return 0.0; }, 0);
+    add(
+        "negative zeros alone", [&](int i) { return i % 3 == 0 ? -0.0 : statistic(engine); }, 4000);
+    add(
+        "both zeros", [&](int i) { return i % 3 == 0   ? -0.0
+                                          : i % 3 == 1 ? 0.0
+                                                       : statistic(engine); }, 4000);
+    add(
+        "both zeros, one of them once", [&](int i) { return i == 17      ? -0.0
+                                                            : i % 2 == 0 ? 0.0
+                                                                         : 1.0; }, 4000);
+    add(
+        "a NaN", [&](int i) { return i == 100 ? nan : statistic(engine); }, 4000);
+    add(
+        "NaNs and ties", [&](int i) { return i % 7 == 0 ? nan : static_cast<double>(few(engine)); }, 4000);
+    add(
+        "infinities", [&](int i) { return i % 5 == 0   ? infinity
+                                          : i % 5 == 1 ? -infinity
+                                                       : statistic(engine); }, 4000);
+    add(
+        "two", [](int i) { return i == 0 ? 0.0 : -0.0; }, 2);
+    add(
+        "one", [](int) { return 1.0; }, 1);
+    add(
+        "none", [](int) { return 0.0; }, 0);
     return result;
 }
 

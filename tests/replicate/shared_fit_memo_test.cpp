@@ -17,8 +17,8 @@ namespace {
 using testing::estimates_numbered;
 
 bool same(const std::optional<Estimates>& found, const Estimates& filed) {
-    return found.has_value() && found->r == filed.r && found->t == filed.t &&
-           found->evaluations == filed.evaluations && found->stopped_by_limit == filed.stopped_by_limit &&
+    return found.has_value() && found->r == filed.r && found->t == filed.t && found->evaluations == filed.evaluations &&
+           found->stopped_by_limit == filed.stopped_by_limit &&
            found->log_likelihood_ratio == filed.log_likelihood_ratio;
 }
 

@@ -25,7 +25,8 @@ TEST(MemoryText, ShortfallTellsTheNeedTheLimitAndWhatFits) {
               "Not enough memory for 2147483647 replicates: the run would take up to 96.0 GiB, and the machine's "
               "physical memory is 24.0 GiB; at most 390000000 replicates fit");
     // What the process holds already is told where it counts.
-    const std::string held = memory_shortfall_text(shortfall, {"the limit", std::uint64_t{24} << 30, std::uint64_t{6} << 30});
+    const std::string held =
+        memory_shortfall_text(shortfall, {"the limit", std::uint64_t{24} << 30, std::uint64_t{6} << 30});
     EXPECT_NE(held.find("the limit is 24.0 GiB, of which this process holds 6.0 GiB;"), std::string::npos) << held;
     const MemoryShortfall none(1000, std::uint64_t{1} << 40, std::uint64_t{1} << 20, 0);
     EXPECT_NE(memory_shortfall_text(none, {"the limit", std::uint64_t{1} << 20, 0}).find("not one replicate fits"),

@@ -138,7 +138,8 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** raw) {
         const std::string& transform = attributes["transform"];
         if (!transform.empty()) {
             double angle = 0.0, about_x = 0.0, about_y = 0.0;
-            EXPECT_EQ(std::sscanf(transform.c_str(), "rotate(%lf %lf %lf)", &angle, &about_x, &about_y), 3) << transform;
+            EXPECT_EQ(std::sscanf(transform.c_str(), "rotate(%lf %lf %lf)", &angle, &about_x, &about_y), 3)
+                << transform;
             EXPECT_EQ(angle, -90.0);
             EXPECT_EQ(about_x, text.x);
             EXPECT_EQ(about_y, text.y);
@@ -169,8 +170,7 @@ Picture parse_svg(const std::string& svg) {
     XML_SetUserData(parser, &state);
     XML_SetElementHandler(parser, on_start, on_end);
     XML_SetCharacterDataHandler(parser, on_text);
-    state.picture.well_formed =
-        XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) == XML_STATUS_OK;
+    state.picture.well_formed = XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) == XML_STATUS_OK;
     XML_ParserFree(parser);
     return state.picture;
 }
@@ -210,7 +210,8 @@ Font font_of(const Picture& picture, const Text& text) {
                     applies = true;
             }
             if (!applies) continue;
-            if (const std::string size = declared(declarations, "font-size"); !size.empty()) font.size = std::stod(size);
+            if (const std::string size = declared(declarations, "font-size"); !size.empty())
+                font.size = std::stod(size);
             if (const std::string weight = declared(declarations, "font-weight"); !weight.empty())
                 font.bold = weight == "bold";
         }
@@ -236,8 +237,8 @@ std::vector<std::string> collisions(const Picture& picture) {
                              text_box(text.content, text.x, text.y, text.anchor, font.size, font.bold, text.turned)});
         }
         for (const Bar& bar : panel.bars)
-            shapes.push_back({id + ": bar at x " + std::to_string(bar.x),
-                              {bar.x, bar.y, bar.x + bar.width, bar.y + bar.height}});
+            shapes.push_back(
+                {id + ": bar at x " + std::to_string(bar.x), {bar.x, bar.y, bar.x + bar.width, bar.y + bar.height}});
         for (const Line& line : panel.lines) {
             if (line.css != "tick" && line.css != "observed" && line.css != "null") continue;
             // The line's stroke, half a pixel each side.
@@ -292,8 +293,8 @@ Drawn drawn(const DataSet& data, const std::vector<double>& r, const std::vector
 // (With a fourth sample, of the test of t = 0 with r free, a fourth panel.)
 TEST(ReferencePlot, ThreePanelsWithTheirLinesShadedTailsAndPValues) {
     const DataSet data = testing::data_set("1 1.5 1\n1 1 3 4\n");
-    const Drawn run = drawn(data, spread_sample(1.2, 1.0), spread_sample(1.6, 1.0), spread_sample(0.4, 0.4),
-                            spread_sample(1.5, 1.0));
+    const Drawn run =
+        drawn(data, spread_sample(1.2, 1.0), spread_sample(1.6, 1.0), spread_sample(0.4, 0.4), spread_sample(1.5, 1.0));
     // r above its sample's middle (upper tail), t below (lower tail), and t
     // beyond every value of the zero null's sample (an empty tail); one
     // estimate falls exactly on a sample value, which the tail takes in.
@@ -359,8 +360,8 @@ TEST(ReferencePlot, EqualSamplesAndANonFiniteEstimateStillMakeAPicture) {
 TEST(ReferencePlot, ReplicatesOfTAtZeroMakeABarOfTheirOwn) {
     const DataSet data = testing::data_set("1 1 0\n");
     std::vector<double> t_sample(300, 0.0);
-    t_sample.insert(t_sample.end(), 20, 5e-5);   // within the search's noise of 0
-    t_sample.insert(t_sample.end(), 10, 2e-4);   // beyond it: in the histogram
+    t_sample.insert(t_sample.end(), 20, 5e-5);  // within the search's noise of 0
+    t_sample.insert(t_sample.end(), 10, 2e-4);  // beyond it: in the histogram
     for (int i = 0; i < 100; ++i) t_sample.push_back(0.1 + 0.009 * i);
     const Drawn run = drawn(data, spread_sample(1.0, 0.5, 430), t_sample, t_sample);
     struct Case {
@@ -379,8 +380,7 @@ TEST(ReferencePlot, ReplicatesOfTAtZeroMakeABarOfTheirOwn) {
         const Picture picture = parse_svg(reference_plot_svg(tests, run.samples));
         ASSERT_TRUE(picture.well_formed);
         const PanelSeen& panel = picture.panels.at(c.panel);
-        const TailTest& test =
-            tests.named(std::string(c.panel) == "t-under-null" ? T_TEST : ZERO_T_TEST).test;
+        const TailTest& test = tests.named(std::string(c.panel) == "t-under-null" ? T_TEST : ZERO_T_TEST).test;
 
         std::vector<Bar> at_zero;
         double histogram_left = 1e300;
@@ -514,22 +514,41 @@ TEST(ReferencePlot, NoTextMeetsAnotherABarOrALineInCrowdedLayouts) {
         Estimates observed;
     };
     const Case cases[] = {
-        {"t at 0, t0 just above", "1 0.05 0\n", {spread_sample(1.0, 0.5), mostly_zero, mostly_zero}, {1.0, 0.0, 0, false}},
-        {"estimates on their nulls", "1 1 0\n", {spread_sample(1.0, 0.5), spread_sample(1.0, 0.5), mostly_zero},
+        {"t at 0, t0 just above",
+         "1 0.05 0\n",
+         {spread_sample(1.0, 0.5), mostly_zero, mostly_zero},
+         {1.0, 0.0, 0, false}},
+        {"estimates on their nulls",
+         "1 1 0\n",
+         {spread_sample(1.0, 0.5), spread_sample(1.0, 0.5), mostly_zero},
          {1.0, 1.0, 0, false}},
-        {"long numbers", "1.234567e-05 123456.7 0\n",
-         {spread_sample(1.2345e-5, 5e-9), spread_sample(123456.7, 5000.0), mostly_zero}, {1.2346e-5, 124000.5, 0, false}},
-        {"r of a spread far below 1e-3", "1 1 0\n", {spread_sample(1.0, 1.1e-5), spread_sample(1.0, 0.5), mostly_zero},
+        {"long numbers",
+         "1.234567e-05 123456.7 0\n",
+         {spread_sample(1.2345e-5, 5e-9), spread_sample(123456.7, 5000.0), mostly_zero},
+         {1.2346e-5, 124000.5, 0, false}},
+        {"r of a spread far below 1e-3",
+         "1 1 0\n",
+         {spread_sample(1.0, 1.1e-5), spread_sample(1.0, 0.5), mostly_zero},
          {1.000002, 1.0, 0, false}},
-        {"ticks of millions", "1 1234567 0\n", {spread_sample(1.0, 0.5), spread_sample(1234567.0, 300000.0), mostly_zero},
+        {"ticks of millions",
+         "1 1234567 0\n",
+         {spread_sample(1.0, 0.5), spread_sample(1234567.0, 300000.0), mostly_zero},
          {1.0, 1300000.0, 0, false}},
-        {"estimate at the right end, null just left", "2.9 1 0\n", {spread_sample(1.0, 0.5), crowded, crowded},
+        {"estimate at the right end, null just left",
+         "2.9 1 0\n",
+         {spread_sample(1.0, 0.5), crowded, crowded},
          {3.0, 1.0, 0, false}},
-        {"a null beyond the sample and the estimate", "5 1 0\n",
-         {spread_sample(1.0, 0.5), spread_sample(1.0, 0.5), mostly_zero}, {1.2, 1.2, 0, false}},
-        {"every t at 0", "1 0 0\n", {spread_sample(1.0, 0.5), std::vector<double>(300, 0.0),
-                                     std::vector<double>(300, 1e-6)}, {1.0, 0.0, 0, false}},
-        {"no finite estimate", "1 1 0\n", {spread_sample(1.0, 0.5), mostly_zero, mostly_zero},
+        {"a null beyond the sample and the estimate",
+         "5 1 0\n",
+         {spread_sample(1.0, 0.5), spread_sample(1.0, 0.5), mostly_zero},
+         {1.2, 1.2, 0, false}},
+        {"every t at 0",
+         "1 0 0\n",
+         {spread_sample(1.0, 0.5), std::vector<double>(300, 0.0), std::vector<double>(300, 1e-6)},
+         {1.0, 0.0, 0, false}},
+        {"no finite estimate",
+         "1 1 0\n",
+         {spread_sample(1.0, 0.5), mostly_zero, mostly_zero},
          {std::nan(""), std::nan(""), 0, false}},
     };
     for (const Case& c : cases) {

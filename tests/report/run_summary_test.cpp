@@ -137,12 +137,16 @@ struct FormCase {
 
 const FormCase FORM_CASES[] = {
     {"count of 0: below 1/(B + 1), no standard error, Wilson's upper end",
-     [](Figures& f) { f.test(ZERO_T_TEST) = {Tail::upper, 0, 0.0}; },
+     [](Figures& f) {
+         f.test(ZERO_T_TEST) = {Tail::upper, 0, 0.0};
+     },
      {"t = 0       (r0, 0)   upper      0  < 1e-05        -    1.000e-05",
       "For a count of 0, p = 0 is shown as below 1/(B + 1); its standard error is 0",
       "there and says nothing (\"-\"), and p's 95% interval (Wilson) is 0 to 3.841e-05."}},
     {"count of every replicate: p = 1, no standard error, Wilson's lower end",
-     [](Figures& f) { f.joint.test = {Tail::upper, 100000, 1.0}; },
+     [](Figures& f) {
+         f.joint.test = {Tail::upper, 100000, 1.0};
+     },
      {"joint (LR)  (r0, t0)  upper  100000      1.000        -        1.000",
       "For a count of B, p = 1; its standard error is 0 there and says nothing (\"-\"),",
       "and p's 95% interval (Wilson) is 1 - 3.841e-05 to 1."},
@@ -160,8 +164,8 @@ const FormCase FORM_CASES[] = {
       "joint (LR)  (r0, t0)  upper      0  < 0.001        -     0.001000",
       "there and says nothing (\"-\"), and p's 95% interval (Wilson) is 0 to 0.0001920.",
       "For a count of 0 of B = 999, p = 0 is shown as below 1/(B + 1); its standard",
-      "error is 0 there and says nothing (\"-\"), and p's 95% interval (Wilson) is 0 to",
-      "0.003831.", "estimates is 0.5000; chi-square(2) p = 0.7788; its B is 999."}},
+      "error is 0 there and says nothing (\"-\"), and p's 95% interval (Wilson) is 0 to", "0.003831.",
+      "estimates is 0.5000; chi-square(2) p = 0.7788; its B is 999."}},
     {"interval ends not found, and t's reaching the edge t = 0",
      [](Figures& f) {
          f.statistics.intervals.r = {{false, 9.8e-305}, {false, 590.0}};
@@ -174,8 +178,7 @@ const FormCase FORM_CASES[] = {
       "t's interval reaches 0, the edge of its range (t >= 0)."}},
     {"no intervals where rows have a zero quantity",
      [](Figures& f) { f.statistics.intervals.outcome = ProfileOutcome::zero_quantity_rows; },
-     {"r     1.004      -      -",
-      "-: no profile intervals, as rows with a zero quantity make the likelihood jump"},
+     {"r     1.004      -      -", "-: no profile intervals, as rows with a zero quantity make the likelihood jump"},
      {"< and >"}},
     {"t with its sign free: a row of its own, its lower end beyond -1e6",
      [](Figures& f) {
@@ -185,7 +188,9 @@ const FormCase FORM_CASES[] = {
      },
      {"t, sign free    -1.847  < -1.000e+06  -1.444"}},
     {"goodness of fit not computed",
-     [](Figures& f) { f.statistics.goodness = {false, "the likelihood has no maximum at finite r and t"}; },
+     [](Figures& f) {
+         f.statistics.goodness = {false, "the likelihood has no maximum at finite r and t"};
+     },
      {"Goodness of fit: not computed, as the likelihood has no maximum at finite r and", "t."},
      {"Deviance"}},
     {"goodness of fit without degrees of freedom",
@@ -193,7 +198,8 @@ const FormCase FORM_CASES[] = {
          f.statistics.goodness.degrees_of_freedom = 0;
          f.statistics.goodness.rows = 2;
      },
-     {"Goodness of fit: no degrees of freedom (2 rows with trials)."}, {"Deviance"}},
+     {"Goodness of fit: no degrees of freedom (2 rows with trials)."},
+     {"Deviance"}},
     {"the free-r test: a row and its null's value",
      [](Figures& f) {
          f.free_r = 0.97878;
@@ -304,7 +310,10 @@ TEST(RunSummary, TheBoundForACountOfZeroIsTheLeastOfFourDigitsAboveTheValidP) {
 
 TEST(RunSummary, WrappingBreaksAtSpacesKeepsGluedWordsAndCutsWhatCannotFit) {
     EXPECT_EQ(wrapped_text("one two three four", 9, 2), "one two\n  three\n  four\n");
-    EXPECT_EQ(wrapped_text("a\x1f" "b c", 3, 0), "a b\nc\n");
+    EXPECT_EQ(wrapped_text("a\x1f"
+                           "b c",
+                           3, 0),
+              "a b\nc\n");
     EXPECT_EQ(wrapped_text("abcdefghij", 4, 1), "abcd\n efg\n hij\n");
     // Columns are characters: a two-byte letter takes one, and is never cut.
     EXPECT_EQ(wrapped_text("\xC3\xA9t\xC3\xA9 d\xC3\xA9j\xC3\xA0", 4, 0), "\xC3\xA9t\xC3\xA9\nd\xC3\xA9j\xC3\xA0\n");
@@ -316,8 +325,8 @@ TEST(RunSummary, WrappingBreaksAtSpacesKeepsGluedWordsAndCutsWhatCannotFit) {
 // Extremes of every figure at once: the widest numbers, the largest B, a long
 // file name, every warning.
 TEST(RunSummary, NoLinePassesEightyColumns) {
-    const double extremes[] = {-std::numeric_limits<double>::max(), -1.2345678e-300, 0.0, 1e-5, 0.99999,
-                               123456.789, std::numeric_limits<double>::max()};
+    const double extremes[] = {-std::numeric_limits<double>::max(), -1.2345678e-300, 0.0, 1e-5, 0.99999, 123456.789,
+                               std::numeric_limits<double>::max()};
     const int replicate_counts[] = {1, 7, 100000, 2147483647};
     int checked = 0;
     for (const double value : extremes) {

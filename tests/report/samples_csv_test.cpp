@@ -16,16 +16,16 @@ namespace {
 // doubles: the samples of the tests r, t and t_zero, whatever else the run
 // drew (the likelihood ratios and the free-r test's sample are not written).
 TEST(SamplesCsv, OneLinePerRankWithValuesThatReadBackExactly) {
-    const std::vector<std::vector<double>> columns = {{0.1, 1.0 / 3.0, 2e-300}, {0.0, 1.0, 123456.789},
-                                                      {5e-324, 0.7, 1e300}};
+    const std::vector<std::vector<double>> columns = {
+        {0.1, 1.0 / 3.0, 2e-300}, {0.0, 1.0, 123456.789}, {5e-324, 0.7, 1e300}};
     DataSet data;
     data.r0 = 1.0f;
     data.t0 = 1.0f;
     for (const bool free_r_test : {false, true}) {
-        const testing::ProgramSamples run = testing::program_samples(
-            data, columns[0], columns[1], columns[2],
-            free_r_test ? std::optional<std::vector<double>>({9.0, 9.0, 9.0}) : std::nullopt,
-            std::vector<double>{7.0, 7.0, 7.0});
+        const testing::ProgramSamples run =
+            testing::program_samples(data, columns[0], columns[1], columns[2],
+                                     free_r_test ? std::optional<std::vector<double>>({9.0, 9.0, 9.0}) : std::nullopt,
+                                     std::vector<double>{7.0, 7.0, 7.0});
         const std::string text = samples_csv(tail_tests(run.job, {}, run.samples), run.samples);
         EXPECT_EQ(text.rfind("r_under_null,t_under_null,t_under_zero_null\n0.1,0,5e-324\n", 0), 0u);
 

@@ -50,7 +50,8 @@ TEST(WarningText, LinesNameTheRowsAndTheDraws) {
 
     DataSet longer = testing::data_set("1 1 3\n1 2 3 7\n2 1 5 5\n3 1 6 4\n");
     longer.fields_after_rows = 5;
-    const std::vector<RunWarning> longer_warnings = warnings_for(longer, Fitter(LikelihoodModel(longer)).fit(observed_counts(longer)));
+    const std::vector<RunWarning> longer_warnings =
+        warnings_for(longer, Fitter(LikelihoodModel(longer)).fit(observed_counts(longer)));
     ASSERT_EQ(longer_warnings.size(), 1u);
     EXPECT_EQ(warning_text(longer_warnings[0]),
               "warning: the data file holds 5 more fields after the 3 rows its header declares; they are not "

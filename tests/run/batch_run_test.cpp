@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -57,7 +57,8 @@ json single_run(const fs::path& data) {
     fs::copy_file(data, directory.path() / DATA_FILE_NAME);
     std::vector<std::string> arguments = QUICK;
     for (const char* more : {"--no-wait", "--json", "run.json"}) arguments.push_back(more);
-    const RunResult result = run_raffletest({.directory = directory.path(), .on_terminal = false, .arguments = arguments});
+    const RunResult result =
+        run_raffletest({.directory = directory.path(), .on_terminal = false, .arguments = arguments});
     EXPECT_EQ(result.exit_status, 0) << result.output;
     return json::parse(testing::read_bytes(directory.path() / "run.json"));
 }
@@ -68,7 +69,8 @@ std::vector<double> line_numbers(const std::string& output, const std::string& n
     if (at == std::string::npos) return {};
     std::istringstream line(output.substr(at + name.size() + 2, output.find('\n', at) - at - name.size() - 2));
     std::vector<double> numbers;
-    for (std::string word; line >> word;) numbers.push_back(std::strtod(word.substr(word.rfind('=') + 1).c_str(), nullptr));
+    for (std::string word; line >> word;)
+        numbers.push_back(std::strtod(word.substr(word.rfind('=') + 1).c_str(), nullptr));
     return numbers;
 }
 
@@ -89,11 +91,11 @@ TEST(BatchRun, EachFileGetsTheNumbersOfItsOwnRunAndARefusedOneDoesNotStopTheBatc
     const std::set<std::string> before = directory.entries();
 
     // On a terminal, with no key typed: the run must end by itself.
-    const RunResult result = run_raffletest(
-        {.directory = directory.path(),
-         .arguments = with_quick({"my data/fair one.txt", "broken.txt", "missing.txt", "weighted.txt", "--",
-                                  "my data/fair one.txt"}),
-         .timeout = std::chrono::seconds(60)});
+    const RunResult result =
+        run_raffletest({.directory = directory.path(),
+                        .arguments = with_quick({"my data/fair one.txt", "broken.txt", "missing.txt", "weighted.txt",
+                                                 "--", "my data/fair one.txt"}),
+                        .timeout = std::chrono::seconds(60)});
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 1) << result.output;
     EXPECT_EQ(directory.entries(), before);
@@ -103,13 +105,15 @@ TEST(BatchRun, EachFileGetsTheNumbersOfItsOwnRunAndARefusedOneDoesNotStopTheBatc
     expect_line_matches(line_numbers(result.output, "my data/fair one.txt"), fair, "fair");
     expect_line_matches(line_numbers(result.output, "weighted.txt"), weighted, "weighted");
     // Named twice, the same file gives the same line twice.
-    const std::string fair_line = result.output.substr(result.output.find("my data/fair one.txt: r="),
-                                                       result.output.find('\n', result.output.find("my data/fair one.txt: r=")) -
-                                                           result.output.find("my data/fair one.txt: r="));
+    const std::string fair_line =
+        result.output.substr(result.output.find("my data/fair one.txt: r="),
+                             result.output.find('\n', result.output.find("my data/fair one.txt: r=")) -
+                                 result.output.find("my data/fair one.txt: r="));
     EXPECT_NE(result.output.find(fair_line, result.output.find(fair_line) + 1), std::string::npos) << result.output;
 
     EXPECT_NE(result.output.find("broken.txt: "), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("the header declares 3 rows; the file ends after 1 row"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("the header declares 3 rows; the file ends after 1 row"), std::string::npos)
+        << result.output;
     EXPECT_NE(result.output.find("Cannot open missing.txt: No such file or directory"), std::string::npos)
         << result.output;
     // The given seed is not told again.
@@ -119,8 +123,7 @@ TEST(BatchRun, EachFileGetsTheNumbersOfItsOwnRunAndARefusedOneDoesNotStopTheBatc
     EXPECT_NE(result.output.find("] file 4 of 5, "), std::string::npos) << result.output;
     const std::size_t weighted_line = result.output.find("weighted.txt: r=");
     ASSERT_NE(weighted_line, std::string::npos);
-    EXPECT_TRUE(result.output[weighted_line - 1] == '\r' || result.output[weighted_line - 1] == '\n')
-        << result.output;
+    EXPECT_TRUE(result.output[weighted_line - 1] == '\r' || result.output[weighted_line - 1] == '\n') << result.output;
 }
 
 // Where the program runs as root (as CI does), it reads every file whatever
@@ -183,9 +186,10 @@ struct ReadTable {
 
 ReadTable table_read_by_python(const fs::path& table) {
     const fs::path read = table.parent_path() / "read.json";
-    const std::string command = "python3 -c 'import csv, json, sys; "
-                                "json.dump(list(csv.reader(open(sys.argv[1], newline=\"\"))), open(sys.argv[2], \"w\"))' '" +
-                                table.string() + "' '" + read.string() + "'";
+    const std::string command =
+        "python3 -c 'import csv, json, sys; "
+        "json.dump(list(csv.reader(open(sys.argv[1], newline=\"\"))), open(sys.argv[2], \"w\"))' '" +
+        table.string() + "' '" + read.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     const json lines = json::parse(testing::read_bytes(read));
     ReadTable found;
@@ -201,11 +205,41 @@ ReadTable table_read_by_python(const fs::path& table) {
     return found;
 }
 
-const std::vector<std::string> TABLE_COLUMNS = {
-    "file", "group", "seed", "replicates", "generator", "r0", "t0", "rows", "r", "t", "r_lower", "r_upper", "t_lower",
-    "t_upper", "r_tail", "r_count", "r_p", "t_tail", "t_count", "t_p", "t_zero_tail", "t_zero_count", "t_zero_p",
-    "joint_statistic", "joint_count", "joint_p", "joint_chi_square_p", "deviance", "deviance_p",
-    "pearson_chi_square", "pearson_p", "degrees_of_freedom", "dispersion", "warnings", "error"};
+const std::vector<std::string> TABLE_COLUMNS = {"file",
+                                                "group",
+                                                "seed",
+                                                "replicates",
+                                                "generator",
+                                                "r0",
+                                                "t0",
+                                                "rows",
+                                                "r",
+                                                "t",
+                                                "r_lower",
+                                                "r_upper",
+                                                "t_lower",
+                                                "t_upper",
+                                                "r_tail",
+                                                "r_count",
+                                                "r_p",
+                                                "t_tail",
+                                                "t_count",
+                                                "t_p",
+                                                "t_zero_tail",
+                                                "t_zero_count",
+                                                "t_zero_p",
+                                                "joint_statistic",
+                                                "joint_count",
+                                                "joint_p",
+                                                "joint_chi_square_p",
+                                                "deviance",
+                                                "deviance_p",
+                                                "pearson_chi_square",
+                                                "pearson_p",
+                                                "degrees_of_freedom",
+                                                "dispersion",
+                                                "warnings",
+                                                "error"};
 
 // A field of the table against the report's number: the same double, or
 // empty where the report has none.
@@ -264,12 +298,12 @@ TEST(BatchRun, TheTableHasARowPerFileWithTheNumbersOfItsOwnRun) {
     fs::copy_file(golden_data("zero_exponent"), directory.path() / "zero.txt");
     testing::write_bytes(directory.path() / "broken.txt", "1.0 1.0 3\n1 1 2 2\n");
 
-    const RunResult result = run_raffletest(
-        {.directory = directory.path(),
-         .on_terminal = false,
-         .arguments = with_quick({"--table", "table.csv", "my data/fair, one.txt", "broken.txt", "-", "zero.txt",
-                                  "my data/fair, one.txt"}),
-         .standard_input = golden_data("weighted_raffle")});
+    const RunResult result =
+        run_raffletest({.directory = directory.path(),
+                        .on_terminal = false,
+                        .arguments = with_quick({"--table", "table.csv", "my data/fair, one.txt", "broken.txt", "-",
+                                                 "zero.txt", "my data/fair, one.txt"}),
+                        .standard_input = golden_data("weighted_raffle")});
     EXPECT_EQ(result.exit_status, 1) << result.output;
     // Each file's line is still shown beside the table, and the refusal told.
     EXPECT_TRUE(result.output.starts_with("my data/fair, one.txt: r=")) << result.output;
@@ -319,9 +353,10 @@ TEST(BatchRun, TheJsonHasALinePerFileWithItsOwnRunsDocument) {
     testing::TemporaryDirectory directory;
     fs::copy_file(golden_data("weighted_raffle"), directory.path() / "weighted.txt");
     testing::write_bytes(directory.path() / "broken.txt", "1.0 1.0 3\n1 1 2 2\n");
-    const RunResult result = run_raffletest({.directory = directory.path(),
-                                             .on_terminal = false,
-                                             .arguments = with_quick({"--json", "runs.jsonl", "broken.txt", "weighted.txt"})});
+    const RunResult result =
+        run_raffletest({.directory = directory.path(),
+                        .on_terminal = false,
+                        .arguments = with_quick({"--json", "runs.jsonl", "broken.txt", "weighted.txt"})});
     EXPECT_EQ(result.exit_status, 1) << result.output;
     std::istringstream lines(testing::read_bytes(directory.path() / "runs.jsonl"));
     std::vector<json> documents;
@@ -351,25 +386,25 @@ TEST(BatchRun, TheOutputDirectoryGetsEachFilesEchoAndResults) {
     fs::create_directory(directory.path() / "out");
     fs::copy_file(golden_data("fair_raffle"), directory.path() / "fair one.txt");
     testing::write_bytes(directory.path() / "broken.txt", "1.0 1.0 3\n1 1 2 2\n");
-    const RunResult result = run_raffletest(
-        {.directory = directory.path(),
-         .on_terminal = false,
-         .arguments = with_quick({"--output-dir", "out", "fair one.txt", "broken.txt", "-"}),
-         .standard_input = golden_data("weighted_raffle")});
+    const RunResult result =
+        run_raffletest({.directory = directory.path(),
+                        .on_terminal = false,
+                        .arguments = with_quick({"--output-dir", "out", "fair one.txt", "broken.txt", "-"}),
+                        .standard_input = golden_data("weighted_raffle")});
     EXPECT_EQ(result.exit_status, 1) << result.output;
     std::set<std::string> written;
     for (const auto& entry : fs::directory_iterator(directory.path() / "out")) written.insert(entry.path().filename());
     EXPECT_EQ(written, (std::set<std::string>{"fair one.check.txt", "fair one.results.txt", "stdin.check.txt",
                                               "stdin.results.txt"}));
 
-    for (const auto& [golden, stem] : {std::pair<std::string, std::string>{"fair_raffle", "fair one"},
-                                       {"weighted_raffle", "stdin"}}) {
+    for (const auto& [golden, stem] :
+         {std::pair<std::string, std::string>{"fair_raffle", "fair one"}, {"weighted_raffle", "stdin"}}) {
         testing::TemporaryDirectory single;
         fs::copy_file(golden_data(golden), single.path() / DATA_FILE_NAME);
         std::vector<std::string> arguments = QUICK;
         arguments.push_back("--no-wait");
-        ASSERT_EQ(run_raffletest({.directory = single.path(), .on_terminal = false, .arguments = arguments}).exit_status,
-                  0);
+        ASSERT_EQ(
+            run_raffletest({.directory = single.path(), .on_terminal = false, .arguments = arguments}).exit_status, 0);
         EXPECT_EQ(testing::read_bytes(directory.path() / "out" / (stem + ".check.txt")),
                   testing::read_bytes(single.path() / "checkdata.txt"))
             << stem;
@@ -387,11 +422,11 @@ TEST(BatchRun, NamesThatAreNotUtf8AreWrittenWithReplacementCharacters) {
     testing::TemporaryDirectory directory;
     for (const char* name : {"good1.txt", "b\xff.txt", "good2.txt"})
         fs::copy_file(golden_data("fair_raffle"), directory.path() / name);
-    const RunResult result = run_raffletest(
-        {.directory = directory.path(),
-         .on_terminal = false,
-         .arguments = with_quick({"--json", "lines.jsonl", "--table", "table.csv", "good1.txt", "b\xff.txt",
-                                  "d\xfe/missing.txt", "good2.txt"})});
+    const RunResult result =
+        run_raffletest({.directory = directory.path(),
+                        .on_terminal = false,
+                        .arguments = with_quick({"--json", "lines.jsonl", "--table", "table.csv", "good1.txt",
+                                                 "b\xff.txt", "d\xfe/missing.txt", "good2.txt"})});
     EXPECT_EQ(result.exit_status, 1) << result.output;
 
     std::istringstream lines(testing::read_bytes(directory.path() / "lines.jsonl"));
@@ -416,15 +451,13 @@ TEST(BatchRun, NamesThatAreNotUtf8AreWrittenWithReplacementCharacters) {
 // directory (polled), or after `at_most`.
 RunResult killed_batch(const fs::path& directory, const std::vector<std::string>& arguments,
                        const std::function<bool()>& ready, std::chrono::milliseconds at_most) {
-    return run_raffletest({.directory = directory,
-                           .on_terminal = false,
-                           .arguments = arguments,
-                           .alongside = [&](int process_id) {
-                               const auto until = std::chrono::steady_clock::now() + at_most;
-                               while (!ready() && std::chrono::steady_clock::now() < until)
-                                   std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                               kill(process_id, SIGKILL);
-                           }});
+    return run_raffletest(
+        {.directory = directory, .on_terminal = false, .arguments = arguments, .alongside = [&](int process_id) {
+             const auto until = std::chrono::steady_clock::now() + at_most;
+             while (!ready() && std::chrono::steady_clock::now() < until)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+             kill(process_id, SIGKILL);
+         }});
 }
 
 std::size_t lines_in(const fs::path& file) {
@@ -443,8 +476,8 @@ TEST(BatchRun, AKilledBatchKeepsTheRowsOfTheFilesItFinished) {
     fs::copy_file(fs::path(RAFFLE_SOURCE_DIR) / "tests" / "fixtures" / "fair_1000_by_1000" / DATA_FILE_NAME,
                   directory.path() / "slow.txt");
     const auto batch = [](const std::string& table, std::vector<std::string> files) {
-        std::vector<std::string> arguments = {"--seed", "7",   "--replicates", "3000",      "--threads",
-                                              "1",      "--table", table,       "--json", "runs.jsonl"};
+        std::vector<std::string> arguments = {"--seed", "7",       "--replicates", "3000",   "--threads",
+                                              "1",      "--table", table,          "--json", "runs.jsonl"};
         arguments.insert(arguments.end(), files.begin(), files.end());
         return arguments;
     };
@@ -455,16 +488,17 @@ TEST(BatchRun, AKilledBatchKeepsTheRowsOfTheFilesItFinished) {
     testing::write_bytes(table, EARLIER_TABLE);
     testing::write_bytes(runs, EARLIER_LINES);
 
-    const RunResult early = killed_batch(directory.path(), batch("table.csv", {"slow.txt", "fair.txt"}),
-                                         [] { return false; }, std::chrono::milliseconds(300));
+    const RunResult early = killed_batch(
+        directory.path(), batch("table.csv", {"slow.txt", "fair.txt"}), [] { return false; },
+        std::chrono::milliseconds(300));
     EXPECT_EQ(early.end_signal, SIGKILL) << early.output;
     EXPECT_EQ(testing::read_bytes(table), EARLIER_TABLE);
     EXPECT_EQ(testing::read_bytes(runs), EARLIER_LINES);
 
     const std::vector<std::string> finished = {"fair.txt", "weighted.txt"};
-    const RunResult killed =
-        killed_batch(directory.path(), batch("table.csv", {"fair.txt", "weighted.txt", "slow.txt"}),
-                     [&] { return lines_in(table) >= 3 && lines_in(runs) >= 2; }, std::chrono::seconds(60));
+    const RunResult killed = killed_batch(
+        directory.path(), batch("table.csv", {"fair.txt", "weighted.txt", "slow.txt"}),
+        [&] { return lines_in(table) >= 3 && lines_in(runs) >= 2; }, std::chrono::seconds(60));
     EXPECT_EQ(killed.end_signal, SIGKILL) << killed.output;
     const std::string kept_table = testing::read_bytes(table);
     const std::string kept_lines = testing::read_bytes(runs);
@@ -531,13 +565,11 @@ TEST(BatchRun, ARowCutShortIsTakenOffAgain) {
     file_size_limit = (first_row_end + second_row_end) / 2;
     fs::remove(directory.path() / "table.csv");
 
-    const RunResult result = run_raffletest({.directory = directory.path(),
-                                             .on_terminal = false,
-                                             .arguments = arguments,
-                                             .before_program = [] {
-                                                 const rlimit limit{file_size_limit, file_size_limit};
-                                                 return setrlimit(RLIMIT_FSIZE, &limit) == 0;
-                                             }});
+    const RunResult result = run_raffletest(
+        {.directory = directory.path(), .on_terminal = false, .arguments = arguments, .before_program = [] {
+             const rlimit limit{file_size_limit, file_size_limit};
+             return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+         }});
     EXPECT_EQ(result.exit_status, 1) << result.output;
     EXPECT_EQ(testing::read_bytes(directory.path() / "table.csv"), whole.substr(0, first_row_end));
     const std::string told = "table.csv: File too large\n";
@@ -557,17 +589,17 @@ TEST(BatchRun, ATableWhoseDirectoryGoesDuringTheBatchIsToldOnce) {
                   directory.path() / "slow.txt");
     const fs::path table = directory.path() / "out" / "table.csv";
     bool removed = false;
-    const RunResult result = run_raffletest(
-        {.directory = directory.path(),
-         .on_terminal = false,
-         .arguments = {"--seed", "7", "--replicates", "3000", "--threads", "1", "--table", "out/table.csv", "fair.txt",
-                       "slow.txt", "weighted.txt"},
-         .alongside = [&](int) {
-             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-             while (lines_in(table) < 2 && std::chrono::steady_clock::now() < until)
-                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-             removed = fs::remove_all(directory.path() / "out") > 0;
-         }});
+    const RunResult result =
+        run_raffletest({.directory = directory.path(),
+                        .on_terminal = false,
+                        .arguments = {"--seed", "7", "--replicates", "3000", "--threads", "1", "--table",
+                                      "out/table.csv", "fair.txt", "slow.txt", "weighted.txt"},
+                        .alongside = [&](int) {
+                            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                            while (lines_in(table) < 2 && std::chrono::steady_clock::now() < until)
+                                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                            removed = fs::remove_all(directory.path() / "out") > 0;
+                        }});
     ASSERT_TRUE(removed);
     EXPECT_EQ(result.exit_status, 1) << result.output;
     EXPECT_EQ(result.output.find("Cannot write "), result.output.rfind("Cannot write ")) << result.output;

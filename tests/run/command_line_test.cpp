@@ -30,8 +30,8 @@ TEST(CommandLine, NoArgumentsKeepTheDefaults) {
 }
 
 TEST(CommandLine, ValuesAfterAnEqualsSignOrAsTheNextArgument) {
-    const CommandLine line = parse({"--seed=4294967295", "--replicates", "10000000", "--threads=3", "--no-wait",
-                                    "-C", "runs/a", "--json", "-", "--samples=s.csv", "--plot", "p.svg"});
+    const CommandLine line = parse({"--seed=4294967295", "--replicates", "10000000", "--threads=3", "--no-wait", "-C",
+                                    "runs/a", "--json", "-", "--samples=s.csv", "--plot", "p.svg"});
     ASSERT_EQ(line.action, CommandAction::run) << line.message;
     EXPECT_EQ(line.settings.seed, 4294967295u);
     EXPECT_EQ(line.settings.replicates, 10000000);
@@ -46,7 +46,7 @@ TEST(CommandLine, ValuesAfterAnEqualsSignOrAsTheNextArgument) {
     EXPECT_EQ(parse({"--directory=dir"}).settings.directory, "dir");
     EXPECT_EQ(parse({"--seed", "0"}).settings.seed, 0u);
     EXPECT_EQ(parse({"--seed", "5", "--seed", "6"}).settings.seed, 6u);  // the last one counts
-    EXPECT_EQ(parse({"--json", "--x.json"}).settings.json, "--x.json");   // a value may look like an option
+    EXPECT_EQ(parse({"--json", "--x.json"}).settings.json, "--x.json");  // a value may look like an option
     EXPECT_EQ(parse({"--no-wait", "--"}).action, CommandAction::run);
     EXPECT_FALSE(parse({}).settings.generator);  // the default rule
     EXPECT_EQ(parse({"--generator", "precise"}).settings.generator, GeneratorKind::precise);
@@ -74,8 +74,9 @@ TEST(CommandLine, HelpAndVersionStopReadingAtOnce) {
     EXPECT_EQ(parse({"--seed", "1", "-h", "--bogus"}).action, CommandAction::help);
     EXPECT_EQ(parse({"--seed", "1", "--version", "--bogus"}).action, CommandAction::version);
     EXPECT_EQ(version_text("1.2.3"), "raffletest 1.2.3\n");
-    for (const char* option : {"--seed", "--replicates", "--threads", "--generator", "--no-wait", "--directory", "--json",
-                               "--samples", "--plot", "--columns", "--null", "--by", "-h, --help", "--version"})
+    for (const char* option :
+         {"--seed", "--replicates", "--threads", "--generator", "--no-wait", "--directory", "--json", "--samples",
+          "--plot", "--columns", "--null", "--by", "-h, --help", "--version"})
         EXPECT_NE(help_text().find(option), std::string::npos) << option;
 }
 
@@ -85,13 +86,36 @@ TEST(CommandLine, CountsMayBeWrittenWithAnExponentWhenWhole) {
         const char* text;
         int replicates;  // 0: refused
     } cases[] = {
-        {"1e5", 100000},        {"2.5e4", 25000},     {"1E5", 100000},      {"100000.0", 100000},
-        {"1.e3", 1000},         {".5e1", 5},          {"10e-1", 1},         {"100e-2", 1},
-        {"0002147483647", 2147483647}, {"2.147483647e9", 2147483647}, {"1e+2", 100},
+        {"1e5", 100000},
+        {"2.5e4", 25000},
+        {"1E5", 100000},
+        {"100000.0", 100000},
+        {"1.e3", 1000},
+        {".5e1", 5},
+        {"10e-1", 1},
+        {"100e-2", 1},
+        {"0002147483647", 2147483647},
+        {"2.147483647e9", 2147483647},
+        {"1e+2", 100},
         {"1000000000000000000000e-12", 1000000000},
-        {"2.5e-1", 0}, {"1.5", 0},  {"1e-1", 0},  {"10e-2", 0},  {"2.147483648e9", 0}, {"1e10", 0}, {"0e5", 0},
-        {"1e", 0},     {"e5", 0},   {".e5", 0},   {"1e+", 0},    {"-1e5", 0},           {"+1e5", 0}, {"1e5 ", 0},
-        {"1e99999999999999999999", 0}, {"1e-99999999999999999999", 0}, {"0x10", 0}, {"1,000", 0},
+        {"2.5e-1", 0},
+        {"1.5", 0},
+        {"1e-1", 0},
+        {"10e-2", 0},
+        {"2.147483648e9", 0},
+        {"1e10", 0},
+        {"0e5", 0},
+        {"1e", 0},
+        {"e5", 0},
+        {".e5", 0},
+        {"1e+", 0},
+        {"-1e5", 0},
+        {"+1e5", 0},
+        {"1e5 ", 0},
+        {"1e99999999999999999999", 0},
+        {"1e-99999999999999999999", 0},
+        {"0x10", 0},
+        {"1,000", 0},
     };
     for (const auto& c : cases) {
         const CommandLine line = parse({"--replicates", c.text});
@@ -110,8 +134,8 @@ TEST(CommandLine, CountsMayBeWrittenWithAnExponentWhenWhole) {
 
 // How data files are read: the table's columns, the null, the group column.
 TEST(CommandLine, TheReadingOfDataFiles) {
-    const CommandLine line = parse({"--columns", " Stake, other ,wins,losses", "--null=1,0.5", "--by", " subject id\t",
-                                    "long.csv"});
+    const CommandLine line =
+        parse({"--columns", " Stake, other ,wins,losses", "--null=1,0.5", "--by", " subject id\t", "long.csv"});
     ASSERT_EQ(line.action, CommandAction::run) << line.message;
     const DataReading& reading = line.settings.reading;
     EXPECT_EQ(reading.columns, (std::array<std::string, 4>{"Stake", "other", "wins", "losses"}));
@@ -144,7 +168,8 @@ TEST(CommandLine, TheManualPageNamesEveryOptionOfTheHelpAndTheVersion) {
     EXPECT_GE(options.size(), 12u);
     for (const std::string& option : options) {
         std::string in_roff;
-        for (const char character : option) in_roff += character == '-' ? std::string("\\-") : std::string(1, character);
+        for (const char character : option)
+            in_roff += character == '-' ? std::string("\\-") : std::string(1, character);
         EXPECT_NE(manual.find(in_roff), std::string::npos) << option << " is not in doc/raffletest.1";
     }
     EXPECT_NE(manual.find(std::string("\"raffletest ") + RAFFLE_VERSION + "\""), std::string::npos)
@@ -179,11 +204,13 @@ TEST(CommandLine, RefusalsNameTheOptionInOneLine) {
          "invalid value '2.5e-1' for --replicates: expected a whole number from 1 to 2147483647"},
         {{"--replicates", "1e5", "--seed", "1e5"},
          "invalid value '1e5' for --seed: expected a whole number from 0 to 4294967295"},
-        {{"--columns", "x,y,a"}, "invalid value 'x,y,a' for --columns: expected four column names, for x, y, a and b, "
-                                 "found 3"},
+        {{"--columns", "x,y,a"},
+         "invalid value 'x,y,a' for --columns: expected four column names, for x, y, a and b, "
+         "found 3"},
         {{"--columns=x,Y,a,y", "f.csv"},
          "invalid value 'x,Y,a,y' for --columns: the column name \"y\" is given twice (names match ignoring case)"},
-        {{"--columns", "x,,a,b"}, "invalid value 'x,,a,b' for --columns: expected four column names, found an empty one"},
+        {{"--columns", "x,,a,b"},
+         "invalid value 'x,,a,b' for --columns: expected four column names, found an empty one"},
         {{"--null", "1"}, "invalid value '1' for --null: expected two numbers R0,T0"},
         {{"--null", "1,0,5"}, "invalid value '1,0,5' for --null: expected two numbers R0,T0"},
         {{"--null", "1,-2"},
@@ -195,7 +222,8 @@ TEST(CommandLine, RefusalsNameTheOptionInOneLine) {
         {{"--by", "subject"}, "--by is for a run on data files named"},
         {{"--null", "1,1", "--columns", "a,b,c,d"}, "--null is for a run on data files named"},
         {{"-hx"}, "unknown option '-h'"},
-        {{"--seed", "4294967296"}, "invalid value '4294967296' for --seed: expected a whole number from 0 to 4294967295"},
+        {{"--seed", "4294967296"},
+         "invalid value '4294967296' for --seed: expected a whole number from 0 to 4294967295"},
         {{"--seed", "+1"}, "invalid value '+1' for --seed: expected a whole number from 0 to 4294967295"},
         {{"--seed", " 1"}, "invalid value ' 1' for --seed: expected a whole number from 0 to 4294967295"},
         {{"--seed", "99999999999999999999999"},

@@ -8,8 +8,8 @@
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/wait.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -58,9 +58,9 @@ TEST_P(IntoOneFile, EachMessageOnStandardErrorStartsALineOfItsOwn) {
         testing::TemporaryDirectory directory;
         testing::write_bytes(directory.path() / DATA_FILE_NAME, WARNED_DATA);
         // Seeded by the clock: the seed is told on standard error at the end.
-        ASSERT_EQ(run_in_shell(directory.path(), std::string("--no-wait --replicates 300") + extra,
-                               GetParam().redirections),
-                  0);
+        ASSERT_EQ(
+            run_in_shell(directory.path(), std::string("--no-wait --replicates 300") + extra, GetParam().redirections),
+            0);
         const std::string log = testing::read_bytes(directory.path() / "log");
         const std::string results = testing::read_bytes(directory.path() / RESULTS_FILE_NAME);
         ASSERT_FALSE(results.empty());

@@ -39,8 +39,8 @@ std::vector<std::string> screen_pieces(const std::string& output) {
 // A progress line, or the blanks that take it off the screen; not a result
 // line, which starts with its file's name.
 bool is_progress(const std::string& piece) {
-    return !piece.empty() && (piece.front() == '[' || piece.front() == ' ' || piece.starts_with("file ") ||
-                              piece.ends_with(" done"));
+    return !piece.empty() &&
+           (piece.front() == '[' || piece.front() == ' ' || piece.starts_with("file ") || piece.ends_with(" done"));
 }
 
 TEST(SystemConsole, TheProgressLineStaysWithinANarrowTerminal) {
@@ -52,8 +52,8 @@ TEST(SystemConsole, TheProgressLineStaysWithinANarrowTerminal) {
         fs::copy_file(data, directory.path() / name);
         arguments.emplace_back(name);
     }
-    const testing::RunResult result = testing::run_raffletest(
-        {.directory = directory.path(), .terminal_columns = COLUMNS, .arguments = arguments});
+    const testing::RunResult result =
+        testing::run_raffletest({.directory = directory.path(), .terminal_columns = COLUMNS, .arguments = arguments});
     ASSERT_EQ(result.exit_status, 0) << result.output;
 
     int progress_lines = 0;

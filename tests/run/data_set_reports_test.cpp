@@ -49,8 +49,8 @@ struct SingleRun {
     RunResult result;
     explicit SingleRun(const std::string& data) {
         write_bytes(directory.path() / DATA_FILE_NAME, data);
-        result = run_in(directory.path(), {"--no-wait", "--plot", "p.svg", "--samples", "s.csv", "--json", "j.json",
-                                           "--summary"});
+        result = run_in(directory.path(),
+                        {"--no-wait", "--plot", "p.svg", "--samples", "s.csv", "--json", "j.json", "--summary"});
         EXPECT_EQ(result.exit_status, 0) << result.output;
     }
     std::string file(const std::string& name) const { return read_bytes(directory.path() / name); }
@@ -99,10 +99,11 @@ TEST(DataSetReports, OneDataFileGetsTheFilesOfARunOnRaffledata) {
     const SingleRun single(read_bytes(golden_data("fair_raffle")));
     testing::TemporaryDirectory directory;
     fs::copy_file(golden_data("fair_raffle"), directory.path() / "site1.txt");
-    const RunResult result = run_in(directory.path(), {"--plot", "p.svg", "--samples", "s.csv", "--json", "j.json",
-                                                       "--summary", "site1.txt"});
+    const RunResult result = run_in(
+        directory.path(), {"--plot", "p.svg", "--samples", "s.csv", "--json", "j.json", "--summary", "site1.txt"});
     ASSERT_EQ(result.exit_status, 0) << result.output;
-    for (const char* name : {"p.svg", "s.csv"}) EXPECT_EQ(read_bytes(directory.path() / name), single.file(name)) << name;
+    for (const char* name : {"p.svg", "s.csv"})
+        EXPECT_EQ(read_bytes(directory.path() / name), single.file(name)) << name;
     // One document, not JSON Lines: the run's own, but for the time it took.
     EXPECT_EQ(SingleRun::without_time(json::parse(read_bytes(directory.path() / "j.json"))), single.document());
     EXPECT_TRUE(read_bytes(directory.path() / "j.json").starts_with("{\n  \"program\""));
@@ -130,8 +131,8 @@ TEST(DataSetReports, SeveralDataSetsGetTheirFilesByName) {
     ASSERT_NE(weighted_line, std::string::npos) << files.output;
     EXPECT_LT(files.output.find("Data: fair.txt,"), weighted_line) << files.output;
     EXPECT_GT(files.output.find("Data: my data/weighted.txt,"), weighted_line) << files.output;
-    for (const auto& [golden, name] : {std::pair<std::string, std::string>{"fair_raffle", "fair"},
-                                       {"weighted_raffle", "weighted"}}) {
+    for (const auto& [golden, name] :
+         {std::pair<std::string, std::string>{"fair_raffle", "fair"}, {"weighted_raffle", "weighted"}}) {
         const SingleRun single(read_bytes(golden_data(golden)));
         EXPECT_EQ(read_bytes(directory.path() / "plots" / (name + ".svg")), single.file("p.svg")) << name;
         EXPECT_EQ(read_bytes(directory.path() / "out" / "x" / (name + "-s.csv")), single.file("s.csv")) << name;
@@ -151,8 +152,8 @@ TEST(DataSetReports, SeveralDataSetsGetTheirFilesByName) {
     for (const char* more : {"--by", "g", "--output-dir", "groups", "long.csv"}) arguments.emplace_back(more);
     const RunResult groups = run_in(directory.path(), arguments);
     ASSERT_EQ(groups.exit_status, 0) << groups.output;
-    for (const auto& [name, group_rows] : {std::pair<std::string, std::vector<std::string>>{"long-s01", first},
-                                           {"long-s_02", second}}) {
+    for (const auto& [name, group_rows] :
+         {std::pair<std::string, std::vector<std::string>>{"long-s01", first}, {"long-s_02", second}}) {
         const SingleRun single(native_text(group_rows));
         EXPECT_EQ(read_bytes(directory.path() / "plots" / (name + ".svg")), single.file("p.svg")) << name;
         EXPECT_EQ(read_bytes(directory.path() / "out" / "x" / (name + "-s.csv")), single.file("s.csv")) << name;
@@ -174,10 +175,10 @@ TEST(DataSetReports, SeveralDataSetsGetTheirFilesByName) {
 std::map<std::string, std::string> tree_of(const fs::path& root) {
     std::map<std::string, std::string> tree;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
-        tree[entry.path().lexically_relative(root).string()] =
-            entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string()
-            : entry.is_directory() ? "/"
-                                   : read_bytes(entry.path());
+        tree[entry.path().lexically_relative(root).string()] = entry.is_symlink()
+                                                                   ? "-> " + fs::read_symlink(entry.path()).string()
+                                                               : entry.is_directory() ? "/"
+                                                                                      : read_bytes(entry.path());
     return tree;
 }
 
@@ -208,8 +209,7 @@ TEST(DataSetReports, NamesThatWouldNotTellTheDataSetsApartAreRefusedBeforeAnythi
          "cannot write 'b.csv' (--table): it is the file of --samples for 'b.txt'"},
         {{"--output-dir", ".", "a.txt", "a.check.txt"},
          "cannot write '{dir}/./a.check.txt' (--output-dir): it is a data file named 'a.check.txt'"},
-        {{"--plot", "a.txt/new/{name}.svg", "b.txt"},
-         "cannot write 'a.txt/new/b.svg' (--plot): Not a directory"},
+        {{"--plot", "a.txt/new/{name}.svg", "b.txt"}, "cannot write 'a.txt/new/b.svg' (--plot): Not a directory"},
         {{"--plot", "dangling/{name}.svg", "a.txt"},
          "cannot write 'dangling/a.svg' (--plot): cannot make the directory '{dir}/dangling': File exists"},
         // Made, then taken away again: a later output cannot be written.
@@ -242,7 +242,8 @@ TEST(DataSetReports, NamesThatWouldNotTellTheDataSetsApartAreRefusedBeforeAnythi
 TEST(DataSetReports, TheOutputDirectoryIsMadeWithItsParents) {
     testing::TemporaryDirectory directory;
     fs::copy_file(golden_data("fair_raffle"), directory.path() / "fair.txt");
-    const RunResult result = run_in(directory.path(), {"--output-dir", "a/b/c", "--table", "a/b/c/table.csv", "fair.txt"});
+    const RunResult result =
+        run_in(directory.path(), {"--output-dir", "a/b/c", "--table", "a/b/c/table.csv", "fair.txt"});
     ASSERT_EQ(result.exit_status, 0) << result.output;
     for (const char* name : {"fair.check.txt", "fair.results.txt", "table.csv"})
         EXPECT_TRUE(fs::is_regular_file(directory.path() / "a" / "b" / "c" / name)) << name;
@@ -251,10 +252,11 @@ TEST(DataSetReports, TheOutputDirectoryIsMadeWithItsParents) {
 // The table as Python's csv module reads it: a map from column to field per row.
 std::vector<std::map<std::string, std::string>> table_rows(const fs::path& table) {
     const fs::path read = table.parent_path() / "read.json";
-    const std::string command = "python3 -c 'import csv, json, sys; "
-                                "json.dump(list(csv.DictReader(open(sys.argv[1], newline=\"\"))), "
-                                "open(sys.argv[2], \"w\"))' '" +
-                                table.string() + "' '" + read.string() + "'";
+    const std::string command =
+        "python3 -c 'import csv, json, sys; "
+        "json.dump(list(csv.DictReader(open(sys.argv[1], newline=\"\"))), "
+        "open(sys.argv[2], \"w\"))' '" +
+        table.string() + "' '" + read.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return json::parse(read_bytes(read)).get<std::vector<std::map<std::string, std::string>>>();
 }
@@ -271,10 +273,13 @@ std::vector<json> json_lines(const fs::path& file) {
 // trials has nothing to test, and the batch goes on.
 TEST(DataSetReports, TheTableAndTheJsonLinesTellEachGroup) {
     testing::TemporaryDirectory directory;
-    write_bytes(directory.path() / "long.csv",
-                grouped_table({{"three", EXAMPLE_ROWS[0]}, {"one", EXAMPLE_ROWS[1]}, {"three", EXAMPLE_ROWS[2]},
-                               {"none", "10 20 0 0"}, {"three", EXAMPLE_ROWS[3]}}));
-    const RunResult result = run_in(directory.path(), {"--by", "g", "--table", "t.csv", "--json", "j.jsonl", "long.csv"});
+    write_bytes(directory.path() / "long.csv", grouped_table({{"three", EXAMPLE_ROWS[0]},
+                                                              {"one", EXAMPLE_ROWS[1]},
+                                                              {"three", EXAMPLE_ROWS[2]},
+                                                              {"none", "10 20 0 0"},
+                                                              {"three", EXAMPLE_ROWS[3]}}));
+    const RunResult result =
+        run_in(directory.path(), {"--by", "g", "--table", "t.csv", "--json", "j.jsonl", "long.csv"});
     EXPECT_EQ(result.exit_status, 1) << result.output;
     // The lines are shown beside the table.
     EXPECT_TRUE(result.output.starts_with("long.csv[g=three]: r=")) << result.output;
@@ -310,8 +315,7 @@ TEST(DataSetReports, ADataFileWithNothingToTestIsRefusedAndTheBatchGoesOn) {
     write_bytes(directory.path() / "empty.txt", "1 1 0\n");
     write_bytes(directory.path() / "no trials.txt", "1 1 2\n1 2 0 0\n3 4 0 0\n");
     fs::copy_file(golden_data("fair_raffle"), directory.path() / "fair.txt");
-    const RunResult result =
-        run_in(directory.path(), {"--table", "-", "empty.txt", "no trials.txt", "fair.txt"});
+    const RunResult result = run_in(directory.path(), {"--table", "-", "empty.txt", "no trials.txt", "fair.txt"});
     EXPECT_EQ(result.exit_status, 1) << result.output;
     EXPECT_NE(result.output.find("empty.txt: nothing to test: the data set has no rows\n"), std::string::npos)
         << result.output;

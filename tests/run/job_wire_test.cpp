@@ -87,8 +87,8 @@ TEST(JobWire, CutOrOversizedBytesAreRefused) {
     AnalysisJob no_rows = a_job();
     no_rows.data.rows.clear();
     no_rows.hypotheses.clear();
-    for (const std::uint64_t rows : {static_cast<std::uint64_t>(MAX_ROWS) + 1, static_cast<std::uint64_t>(MAX_ROWS),
-                                     std::uint64_t{1000}}) {
+    for (const std::uint64_t rows :
+         {static_cast<std::uint64_t>(MAX_ROWS) + 1, static_cast<std::uint64_t>(MAX_ROWS), std::uint64_t{1000}}) {
         std::vector<unsigned char> claimed = bytes_of(no_rows);
         // The rows' count, then the hypotheses' count, end the bytes.
         std::memcpy(claimed.data() + claimed.size() - 2 * sizeof rows, &rows, sizeof rows);

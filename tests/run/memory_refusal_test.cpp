@@ -4,12 +4,12 @@
 // JSON plan reports bounds the peak a run really holds.
 #ifndef _WIN32
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -59,14 +59,15 @@ TEST(MemoryRefusal, ReplicatesBeyondTheLimitAreRefusedBeforeTheRun) {
 #endif
     for (const Case& c : cases) {
         DataDirectory run;
-        const RunResult result = run_raffletest({.directory = run.path(),
-                                                 .on_terminal = false,
-                                                 .arguments = {"--no-wait", "--threads", "4", "--replicates",
-                                                               c.replicates},
-                                                 .before_program = c.before_program});
+        const RunResult result =
+            run_raffletest({.directory = run.path(),
+                            .on_terminal = false,
+                            .arguments = {"--no-wait", "--threads", "4", "--replicates", c.replicates},
+                            .before_program = c.before_program});
         EXPECT_EQ(result.end_signal, 0) << c.replicates;
         EXPECT_EQ(result.exit_status, 1) << c.replicates;
-        const std::string start = std::string("Not enough memory for ") + c.replicates + " replicates: the run would take up to ";
+        const std::string start =
+            std::string("Not enough memory for ") + c.replicates + " replicates: the run would take up to ";
         EXPECT_TRUE(result.output.starts_with(start)) << result.output;
         EXPECT_NE(result.output.find(c.limit), std::string::npos) << result.output;
         EXPECT_TRUE(result.output.ends_with(" replicates fit\n")) << result.output;
@@ -81,10 +82,10 @@ TEST(MemoryRefusal, ABatchRefusesEachFileAndGoesOn) {
     testing::TemporaryDirectory run;
     fs::copy_file(example_data(), run.path() / "one.txt");
     fs::copy_file(example_data(), run.path() / "two.txt");
-    const RunResult result = run_raffletest({.directory = run.path(),
-                                             .on_terminal = false,
-                                             .arguments = {"--replicates", "2147483647", "--table", "table.csv",
-                                                           "one.txt", "two.txt"}});
+    const RunResult result =
+        run_raffletest({.directory = run.path(),
+                        .on_terminal = false,
+                        .arguments = {"--replicates", "2147483647", "--table", "table.csv", "one.txt", "two.txt"}});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_NE(result.output.find("one.txt: Not enough memory for 2147483647 replicates"), std::string::npos)
         << result.output;

@@ -76,7 +76,9 @@ TEST(OutputLinks, OutputsThatWouldBeOneFileOrTheDataFileAreRefusedAndNothingIsWr
     const std::string loop = std::generic_category().message(ELOOP);
     const std::vector<std::string> batch = {"--output-dir", "out", "--table", "t.csv", "f1.txt"};
     const Case cases[] = {
-        {{{"checkdata.txt", "raffledata.txt"}}, {}, "cannot write the run's checkdata.txt: it is the run's raffledata.txt"},
+        {{{"checkdata.txt", "raffledata.txt"}},
+         {},
+         "cannot write the run's checkdata.txt: it is the run's raffledata.txt"},
         {{{"results.txt", "raffledata.txt"}}, {}, "cannot write the run's results.txt: it is the run's raffledata.txt"},
         {{{"results.txt", "hop"}, {"hop", "./store/../raffledata.txt"}},
          {},
@@ -85,8 +87,12 @@ TEST(OutputLinks, OutputsThatWouldBeOneFileOrTheDataFileAreRefusedAndNothingIsWr
         {{{"results.txt", "store/same.txt"}, {"checkdata.txt", "store/same.txt"}},
          {},
          "cannot write the run's results.txt: it is the run's checkdata.txt"},
-        {{{"s.csv", "results.txt"}}, {"--samples", "s.csv"}, "cannot write 's.csv' (--samples): it is the run's results.txt"},
-        {{{"r.json", "checkdata.txt"}}, {"--json", "r.json"}, "cannot write 'r.json' (--json): it is the run's checkdata.txt"},
+        {{{"s.csv", "results.txt"}},
+         {"--samples", "s.csv"},
+         "cannot write 's.csv' (--samples): it is the run's results.txt"},
+        {{{"r.json", "checkdata.txt"}},
+         {"--json", "r.json"},
+         "cannot write 'r.json' (--json): it is the run's checkdata.txt"},
         {{{"p.svg", "store/x"}, {"r.json", "store/x"}},
          {"--json", "r.json", "--plot", "p.svg"},
          "cannot write 'p.svg' (--plot): it is the file of --json"},
@@ -115,7 +121,8 @@ TEST(OutputLinks, OutputsThatWouldBeOneFileOrTheDataFileAreRefusedAndNothingIsWr
         const std::map<std::string, std::string> before = tree_of(run.path());
         std::vector<std::string> arguments = {"--no-wait", "--replicates", "300"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const RunResult result = run_raffletest({.directory = run.path(), .on_terminal = false, .arguments = arguments});
+        const RunResult result =
+            run_raffletest({.directory = run.path(), .on_terminal = false, .arguments = arguments});
 
         std::string message = c.message;
         for (std::size_t at; (at = message.find("{dir}")) != std::string::npos;)
@@ -132,15 +139,17 @@ TEST(OutputLinks, OutputsThatWouldBeOneFileOrTheDataFileAreRefusedAndNothingIsWr
 TEST(OutputLinks, DanglingLinksAreWrittenThroughAndStayLinks) {
     const std::vector<std::string> arguments = {"--no-wait", "--seed", "5", "--replicates", "300", "--json", "r.json"};
     const LinkedRun plain({});
-    const RunResult plain_result = run_raffletest({.directory = plain.path(), .on_terminal = false, .arguments = arguments});
+    const RunResult plain_result =
+        run_raffletest({.directory = plain.path(), .on_terminal = false, .arguments = arguments});
     ASSERT_EQ(plain_result.exit_status, 0) << plain_result.output;
 
     LinkedRun linked({{"results.txt", "store/results.txt"}, {"checkdata.txt", "hop"}, {"hop", "store/checkdata.txt"}});
     fs::create_symlink(linked.path() / "store" / "r.json", linked.path() / "r.json");
-    const std::map<std::string, std::string> links = {{"results.txt", "-> store/results.txt"},
-                                                      {"checkdata.txt", "-> hop"},
-                                                      {"hop", "-> store/checkdata.txt"},
-                                                      {"r.json", "-> " + (linked.path() / "store" / "r.json").string()}};
+    const std::map<std::string, std::string> links = {
+        {"results.txt", "-> store/results.txt"},
+        {"checkdata.txt", "-> hop"},
+        {"hop", "-> store/checkdata.txt"},
+        {"r.json", "-> " + (linked.path() / "store" / "r.json").string()}};
     const RunResult result = run_raffletest({.directory = linked.path(), .on_terminal = false, .arguments = arguments});
     ASSERT_EQ(result.exit_status, 0) << result.output;
 

@@ -15,10 +15,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <set>
@@ -99,8 +99,8 @@ TEST(ProgramEndToEnd, EndlessFieldIsRefusedWithoutOutputFiles) {
         testing::TemporaryDirectory directory;
         c.make_data_file(directory.path() / DATA_FILE_NAME);
 
-        const RunResult run = run_raffletest(
-            {.directory = directory.path(), .on_terminal = false, .timeout = std::chrono::seconds(60)});
+        const RunResult run =
+            run_raffletest({.directory = directory.path(), .on_terminal = false, .timeout = std::chrono::seconds(60)});
 
         EXPECT_FALSE(run.timed_out) << c.name;
         EXPECT_EQ(run.exit_status, 1) << c.name;
@@ -125,9 +125,8 @@ TEST_P(CompletedRunOnTerminal, EndsWithTheKeysCode) {
 
     // The helper also waits for the program's key wait, which follows the last
     // of its output: the key is typed after the whole output has appeared.
-    const RunResult run = run_raffletest({.directory = directory.path(),
-                                          .keys = GetParam().key,
-                                          .keys_after_output = as_on_terminal(START_MESSAGE)});
+    const RunResult run = run_raffletest(
+        {.directory = directory.path(), .keys = GetParam().key, .keys_after_output = as_on_terminal(START_MESSAGE)});
 
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.exit_status, GetParam().exit_status);
@@ -138,9 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, CompletedRunOnTerminal,
                          ::testing::Values(KeyExit{"q", "q", 113}, KeyExit{"Enter", "\r", 13},
                                            KeyExit{"Esc", "\x1b", 27}, KeyExit{"CtrlC", "\x03", 3},
                                            KeyExit{"CtrlZ", "\x1a", 26}),
-                         [](const ::testing::TestParamInfo<KeyExit>& key) {
-                             return std::string(key.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<KeyExit>& key) { return std::string(key.param.name); });
 
 // Standard output that takes no text, as when it is redirected to a full disk
 // or piped into a reader that has gone: the run goes on to write results.txt
@@ -193,8 +190,8 @@ char process_state(int process_id) {
 // to see that the name can be written, is not). True when the process stood
 // still with that temporary file present and the target as it was: inside
 // the write, before the rename.
-bool stop_inside_the_write(int watch, const fs::path& directory, const std::string& target,
-                           const std::string& earlier, int process_id) {
+bool stop_inside_the_write(int watch, const fs::path& directory, const std::string& target, const std::string& earlier,
+                           int process_id) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     alignas(inotify_event) char events[4096];
     while (std::chrono::steady_clock::now() < deadline) {
@@ -247,15 +244,18 @@ TEST_P(SignalWhileWriting, LeavesNoTemporaryFile) {
         const RunResult run = run_raffletest(
             {.directory = directory.path(),
              .arguments = {"--no-wait", "--seed", "1", "--replicates", "1000000", "--samples", "samples.csv"},
-             .before_program = [] {
-                 const rlimit no_core{0, 0};  // several of the signals would dump core
-                 return setrlimit(RLIMIT_CORE, &no_core) == 0;
-             },
-             .alongside = [&](int process_id) {
-                 inside_the_write = stop_inside_the_write(watch, directory.path(), "samples.csv", EARLIER, process_id);
-                 if (inside_the_write) kill(process_id, signal_case.number);
-                 kill(process_id, SIGCONT);
-             }});
+             .before_program =
+                 [] {
+                     const rlimit no_core{0, 0};  // several of the signals would dump core
+                     return setrlimit(RLIMIT_CORE, &no_core) == 0;
+                 },
+             .alongside =
+                 [&](int process_id) {
+                     inside_the_write =
+                         stop_inside_the_write(watch, directory.path(), "samples.csv", EARLIER, process_id);
+                     if (inside_the_write) kill(process_id, signal_case.number);
+                     kill(process_id, SIGCONT);
+                 }});
         close(watch);
         if (!inside_the_write) continue;
 
@@ -274,14 +274,15 @@ TEST_P(SignalWhileWriting, LeavesNoTemporaryFile) {
     EXPECT_TRUE(inside_the_write) << "the program was never stopped inside the write";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, SignalWhileWriting,
-    ::testing::Values(SignalCase{"Hup", SIGHUP, false}, SignalCase{"Term", SIGTERM, false},
-                      SignalCase{"Usr1", SIGUSR1, false}, SignalCase{"Usr2", SIGUSR2, false},
-                      SignalCase{"Alrm", SIGALRM, false}, SignalCase{"Vtalrm", SIGVTALRM, false},
-                      SignalCase{"Xcpu", SIGXCPU, false}, SignalCase{"RtMin", SIGRTMIN, false},
-                      SignalCase{"Pipe", SIGPIPE, true}, SignalCase{"Xfsz", SIGXFSZ, true}),
-    [](const ::testing::TestParamInfo<SignalCase>& signal_case) { return std::string(signal_case.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalWhileWriting,
+                         ::testing::Values(SignalCase{"Hup", SIGHUP, false}, SignalCase{"Term", SIGTERM, false},
+                                           SignalCase{"Usr1", SIGUSR1, false}, SignalCase{"Usr2", SIGUSR2, false},
+                                           SignalCase{"Alrm", SIGALRM, false}, SignalCase{"Vtalrm", SIGVTALRM, false},
+                                           SignalCase{"Xcpu", SIGXCPU, false}, SignalCase{"RtMin", SIGRTMIN, false},
+                                           SignalCase{"Pipe", SIGPIPE, true}, SignalCase{"Xfsz", SIGXFSZ, true}),
+                         [](const ::testing::TestParamInfo<SignalCase>& signal_case) {
+                             return std::string(signal_case.param.name);
+                         });
 
 TEST(ProgramEndToEnd, CompletedRunWithoutTerminalEndsWithoutAKey) {
     testing::TemporaryDirectory directory;

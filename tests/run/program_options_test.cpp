@@ -6,11 +6,11 @@
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -80,7 +80,8 @@ TEST(ProgramOptions, RefusedCommandLinesWriteNothingAndEndWithStatusTwo) {
         {{"--output-dir", "raffledata.txt", "a.txt"},
          "cannot write in 'raffledata.txt' (--output-dir): Not a directory"},
         {{"--output-dir", ".", "x/a.txt", "y/a.txt"}, "cannot write"},
-        {{"--output-dir", ".", "--table", "a.results.txt", "a.txt"}, "cannot write 'a.results.txt' (--table): it is the output of a data file"},
+        {{"--output-dir", ".", "--table", "a.results.txt", "a.txt"},
+         "cannot write 'a.results.txt' (--table): it is the output of a data file"},
     };
     for (const Case& c : cases) {
         DataDirectory run;
@@ -101,11 +102,11 @@ TEST(ProgramOptions, DevicesAreWrittenToAndNeverReplaced) {
     const fs::path device = run.path() / "dn";
     const bool made_device = geteuid() == 0 && mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
     if (!made_device) fs::create_symlink("/dev/null", device);
-    const RunResult result = run_raffletest(
-        {.directory = run.path(),
-         .on_terminal = false,
-         .arguments = {"--no-wait", "--seed", "5", "--replicates", "300", "--samples", "dn", "--plot", "/dev/null",
-                       "--json", "/dev/null", "--json", "/dev/stdout"}});
+    const RunResult result =
+        run_raffletest({.directory = run.path(),
+                        .on_terminal = false,
+                        .arguments = {"--no-wait", "--seed", "5", "--replicates", "300", "--samples", "dn", "--plot",
+                                      "/dev/null", "--json", "/dev/null", "--json", "/dev/stdout"}});
     ASSERT_EQ(result.exit_status, 0) << result.output;
     EXPECT_TRUE(fs::is_character_file(device));
     EXPECT_EQ(fs::is_symlink(device), !made_device);
@@ -114,12 +115,14 @@ TEST(ProgramOptions, DevicesAreWrittenToAndNeverReplaced) {
     const std::size_t document = result.output.find(results) + results.size();
     ASSERT_LT(document, result.output.size()) << result.output;
     EXPECT_EQ(json::parse(result.output.substr(document))["seed"], 5);
-    EXPECT_EQ(run.directory.entries(), (std::set<std::string>{DATA_FILE_NAME, ECHO_FILE_NAME, RESULTS_FILE_NAME, "dn"}));
+    EXPECT_EQ(run.directory.entries(),
+              (std::set<std::string>{DATA_FILE_NAME, ECHO_FILE_NAME, RESULTS_FILE_NAME, "dn"}));
 }
 
 TEST(ProgramOptions, HelpAndVersionPrintAndEnd) {
     testing::TemporaryDirectory directory;
-    const RunResult help = run_raffletest({.directory = directory.path(), .on_terminal = false, .arguments = {"--help"}});
+    const RunResult help =
+        run_raffletest({.directory = directory.path(), .on_terminal = false, .arguments = {"--help"}});
     EXPECT_EQ(help.exit_status, 0);
     EXPECT_EQ(help.output.rfind("Usage: raffletest [OPTION]... [DATAFILE]...\n", 0), 0u) << help.output;
     const RunResult version =
@@ -134,8 +137,9 @@ TEST(ProgramOptions, HelpAndVersionPrintAndEnd) {
 TEST(ProgramOptions, SeedReproducesARunStartedAtThatSecond) {
     DataDirectory run("weighted_raffle");
     const std::string seed = testing::read_bytes(golden_case("weighted_raffle") / "seed.txt");
-    const RunResult result = run_raffletest(
-        {.directory = run.path(), .on_terminal = false, .arguments = {"--seed", seed.substr(0, seed.find_first_of("\r\n"))}});
+    const RunResult result = run_raffletest({.directory = run.path(),
+                                             .on_terminal = false,
+                                             .arguments = {"--seed", seed.substr(0, seed.find_first_of("\r\n"))}});
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.output, testing::read_bytes(golden_case("weighted_raffle") / "console.txt"));
     EXPECT_EQ(testing::read_bytes(run.path() / RESULTS_FILE_NAME),
@@ -144,9 +148,9 @@ TEST(ProgramOptions, SeedReproducesARunStartedAtThatSecond) {
 
 // On a terminal, with no key typed: the run must end by itself.
 TEST(ProgramOptions, RepeatedRunsGiveTheSameReportApartFromTheTime) {
-    const std::vector<std::string> arguments = {"--seed",    "99",  "--replicates", "3000", "--threads", "2",
-                                                "--no-wait", "--json", "report.json", "--samples", "samples.csv",
-                                                "--plot",    "plot.svg"};
+    const std::vector<std::string> arguments = {"--seed",      "99",        "--replicates", "3000",        "--threads",
+                                                "2",           "--no-wait", "--json",       "report.json", "--samples",
+                                                "samples.csv", "--plot",    "plot.svg"};
     json reports[2];
     std::string files[2][3];
     for (int i = 0; i < 2; ++i) {
@@ -178,7 +182,8 @@ TEST(ProgramOptions, JsonOnStandardOutputAlone) {
     EXPECT_EQ(report["plan"]["replicates"], 500);
     const std::string console = testing::read_bytes(run.path() / "err.txt");
     EXPECT_EQ(console.rfind(START_MESSAGE, 0), 0u) << console;
-    EXPECT_EQ(console.substr(console.find("\n\nResults")), "\n\n" + testing::read_bytes(run.path() / RESULTS_FILE_NAME));
+    EXPECT_EQ(console.substr(console.find("\n\nResults")),
+              "\n\n" + testing::read_bytes(run.path() / RESULTS_FILE_NAME));
 }
 
 TEST(ProgramOptions, DirectoryOptionRunsThereAsIfStartedThere) {
@@ -200,8 +205,8 @@ TEST(ProgramOptions, DirectoryOptionRunsThereAsIfStartedThere) {
 TEST(ProgramOptions, TheLastLineIsEndedOnATerminalOnly) {
     DataDirectory run;
     const std::vector<std::string> arguments = {"--seed", "1", "--replicates", "300"};
-    const RunResult on_terminal = run_raffletest(
-        {.directory = run.path(), .keys = "q", .keys_after_output = "t=", .arguments = arguments});
+    const RunResult on_terminal =
+        run_raffletest({.directory = run.path(), .keys = "q", .keys_after_output = "t=", .arguments = arguments});
     ASSERT_EQ(on_terminal.exit_status, 113) << on_terminal.output;
     const std::string results = testing::read_bytes(run.path() / RESULTS_FILE_NAME);
     EXPECT_TRUE(on_terminal.output.ends_with(as_on_terminal(results + "\n"))) << on_terminal.output;
@@ -212,8 +217,8 @@ TEST(ProgramOptions, TheLastLineIsEndedOnATerminalOnly) {
 
     testing::TemporaryDirectory warned;
     testing::write_bytes(warned.path() / DATA_FILE_NAME, "1 1 0\n");
-    const RunResult warning_last =
-        run_raffletest({.directory = warned.path(), .keys = "q", .keys_after_output = "warning: ", .arguments = arguments});
+    const RunResult warning_last = run_raffletest(
+        {.directory = warned.path(), .keys = "q", .keys_after_output = "warning: ", .arguments = arguments});
     ASSERT_EQ(warning_last.exit_status, 113) << warning_last.output;
     const std::string warned_results = testing::read_bytes(warned.path() / RESULTS_FILE_NAME);
     EXPECT_NE(warning_last.output.find(as_on_terminal(warned_results + "\n") + "warning: "), std::string::npos)

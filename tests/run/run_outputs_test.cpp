@@ -30,8 +30,8 @@ struct InProcessRun {
     testing::RecordingConsole console{113};
     int status = -1;
 
-    InProcessRun(const std::string& data, int replicates, bool json_on_standard_output = true,
-                 bool summary = false, bool free_r_test = false) {
+    InProcessRun(const std::string& data, int replicates, bool json_on_standard_output = true, bool summary = false,
+                 bool free_r_test = false) {
         testing::write_bytes(directory.path() / DATA_FILE_NAME, data);
         RunRequest request;
         request.seed = RunSeed{20240607u};
@@ -92,16 +92,16 @@ std::vector<std::string> expected_row_end(const json& test) {
     const int replicates = test["replicates"].get<int>();
     std::vector<std::string> words = {test["tail"].get<std::string>(), std::to_string(count)};
     words.push_back(count == 0 ? "<" : printf_text("%#.4g", test["p"].get<double>()));
-    words.push_back(count == 0 || count == replicates ? "-" : printf_text("%#.2g", test["standard_error"].get<double>()));
+    words.push_back(count == 0 || count == replicates ? "-"
+                                                      : printf_text("%#.2g", test["standard_error"].get<double>()));
     words.push_back(printf_text("%#.4g", test["p_plus_one"].get<double>()));
     return words;
 }
 
 // The row's words from its tail on, with the bound after "<" left out.
 std::vector<std::string> row_end(std::vector<std::string> words) {
-    const auto tail = std::find_if(words.begin(), words.end(), [](const std::string& word) {
-        return word == "upper" || word == "lower";
-    });
+    const auto tail = std::find_if(words.begin(), words.end(),
+                                   [](const std::string& word) { return word == "upper" || word == "lower"; });
     words.erase(words.begin(), tail);
     const auto below = std::find(words.begin(), words.end(), "<");
     if (below != words.end() && below + 1 != words.end()) words.erase(below + 1);
@@ -180,11 +180,11 @@ TEST(RunOutputs, TheJsonListsTheWarningsOfStandardError) {
         {"every second count zero", "1 1 3\n1 2 7 0\n2 1 5 0\n3 1 9 0\n", {"all_second_counts_zero"}},
         {"separated", "1 1 3\n1 2 0 7\n2 1 4 3\n3 1 9 0\n", {"fits_stopped_by_limit", "separated_by_ratio"}},
         {"no effect", "1 1 2\n1 2 5 5\n2 1 5 5\n", {"t_at_zero"}},
-        {"effect the other way", "1 1 6\n1 2 40 10\n2 1 10 40\n1 3 45 5\n3 1 6 44\n1 1 25 25\n2 3 28 22\n",
+        {"effect the other way",
+         "1 1 6\n1 2 40 10\n2 1 10 40\n1 3 45 5\n3 1 6 44\n1 1 25 25\n2 3 28 22\n",
          {"t_at_zero", "t_negative"}},
         {"ridge", "1 1 2\n10 20 5 5\n10 20.01 5 5\n", {"fits_stopped_by_limit", "t_at_zero", "fit_below_maximum"}},
-        {"a row more than declared", "1 1 4\n1 2 3 7\n2 1 6 4\n3 1 7 2\n1 3 2 9\n4 1 8 1\n",
-         {"fields_after_rows"}},
+        {"a row more than declared", "1 1 4\n1 2 3 7\n2 1 6 4\n3 1 7 2\n1 3 2 9\n4 1 8 1\n", {"fields_after_rows"}},
         // 100000 replicates would take 2 x 50000 x 100000 draws, beyond the
         // random source's period; these 20 take far fewer.
         {"many trials, few replicates", "1 1 2\n1 2 10000 15000\n2 1 15000 10000\n", {}},
@@ -203,7 +203,8 @@ TEST(RunOutputs, TheJsonListsTheWarningsOfStandardError) {
                 EXPECT_LT(warning["free_fit"]["t_interval"]["upper"]["value"].get<double>(), 0.0);
             }
             if (warning["kind"] == "fit_below_maximum") {
-                EXPECT_GT(warning["maximum"]["log_likelihood"].get<double>(), warning["fit"]["log_likelihood"].get<double>());
+                EXPECT_GT(warning["maximum"]["log_likelihood"].get<double>(),
+                          warning["fit"]["log_likelihood"].get<double>());
             }
             if (warning["kind"] == "fields_after_rows") {
                 EXPECT_EQ(warning["fields_after_rows"], 4);
@@ -281,8 +282,10 @@ TEST(RunOutputs, TheSummaryFollowsTheResultsAndAgreesWithTheJson) {
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(row_end(summary_test_row(summary, names[i])), expected_row_end(report["tests"][i])) << summary;
     EXPECT_EQ(row_end(summary_test_row(summary, "joint (LR)")), expected_row_end(report["joint_test"])) << summary;
-    EXPECT_NE(summary.find("chi-square(2) p = " + printf_text("%#.4g", report["joint_test"]["chi_square_p"].get<double>())),
-              std::string::npos) << summary;
+    EXPECT_NE(
+        summary.find("chi-square(2) p = " + printf_text("%#.4g", report["joint_test"]["chi_square_p"].get<double>())),
+        std::string::npos)
+        << summary;
     EXPECT_NE(summary.find("seed 20240607"), std::string::npos);
     // Each warning whole, once its wrapped lines are joined again.
     const std::string warnings = summary.substr(summary.find("\nWarnings:\n"));

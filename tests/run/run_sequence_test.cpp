@@ -50,7 +50,7 @@ TEST(RunProgram, ACompletedRunPrintsItsPiecesInOrderAndEndsWithTheKey) {
 TEST(RunProgram, DataProblemsEndTheRunAtOnce) {
     struct Case {
         const char* name;
-        const char* data;  // nullptr: no data file
+        const char* data;   // nullptr: no data file
         bool echo_blocked;  // checkdata.txt replaced by a non-empty directory
         const char* message_part;
     };
@@ -146,16 +146,17 @@ TEST(RunProgram, CoarseProbabilitiesTurnTheRunToThePreciseSource) {
 TEST(RunProgram, ScalingEveryQuantityLeavesTheResultsAsTheyAre) {
     const int quantities[12][2] = {{20, 20}, {35, 15}, {10, 30}, {50, 25}, {12, 48}, {40, 40},
                                    {60, 20}, {15, 45}, {25, 50}, {70, 30}, {30, 10}, {45, 60}};
-    const int counts[12][2] = {{14, 16}, {25, 9}, {6, 22}, {31, 14}, {7, 33}, {18, 21},
+    const int counts[12][2] = {{14, 16}, {25, 9},  {6, 22},  {31, 14}, {7, 33}, {18, 21},
                                {34, 8},  {10, 27}, {13, 29}, {37, 15}, {19, 6}, {22, 31}};
     const auto scaled = [&](const std::string& exponent) {
         std::string text = "1 10 12\n";
         for (int i = 0; i < 12; ++i)
-            text += std::to_string(quantities[i][0]) + "e" + exponent + " " + std::to_string(quantities[i][1]) +
-                    "e" + exponent + " " + std::to_string(counts[i][0]) + " " + std::to_string(counts[i][1]) + "\n";
+            text += std::to_string(quantities[i][0]) + "e" + exponent + " " + std::to_string(quantities[i][1]) + "e" +
+                    exponent + " " + std::to_string(counts[i][0]) + " " + std::to_string(counts[i][1]) + "\n";
         return text;
     };
-    for (const std::optional<GeneratorKind> generator : {std::optional<GeneratorKind>{}, std::optional{GeneratorKind::precise}}) {
+    for (const std::optional<GeneratorKind> generator :
+         {std::optional<GeneratorKind>{}, std::optional{GeneratorKind::precise}}) {
         const QuietRun plain = quiet_run(scaled("0"), 11, 2000, generator);
         for (const char* exponent : {"-30", "-10", "10", "30"}) {
             const QuietRun run = quiet_run(scaled(exponent), 11, 2000, generator);

@@ -77,7 +77,11 @@ TEST(PrepareRun, RefusesWhatCannotWorkBeforeTheRunStarts) {
          "cannot write './raffledata.txt' (--samples): it is the run's raffledata.txt"},
         {"json over the results", [](RunSettings& s) { s.json = "sub/../results.txt"; },
          "cannot write 'sub/../results.txt' (--json): it is the run's results.txt"},
-        {"two options, one file", [](RunSettings& s) { s.json = "same"; s.plot = "same"; },
+        {"two options, one file",
+         [](RunSettings& s) {
+             s.json = "same";
+             s.plot = "same";
+         },
          "cannot write 'same' (--plot): it is the file of --json"},
         {"a name with a line end and an escape", [](RunSettings& s) { s.json = "missing/a\nb\x1b[2J"; },
          "cannot write 'missing/a\\x0Ab\\x1B[2J' (--json): its directory does not exist"},

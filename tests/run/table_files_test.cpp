@@ -32,9 +32,9 @@ struct TextRow {
 };
 
 const std::vector<TextRow> EXAMPLE_ROWS = {
-    {"20", "20", "14", "16"}, {"35", "15", "25", "9"},  {"10", "30", "6", "22"},  {"50", "25", "31", "14"},
-    {"12", "48", "7", "33"},  {"40", "40", "18", "21"}, {"60", "20", "34", "8"},  {"15", "45", "10", "27"},
-    {"25", "50", "13", "29"}, {"70", "30", "37", "15"}, {"30", "10", "19", "6"},  {"45", "60", "22", "31"}};
+    {"20", "20", "14", "16"}, {"35", "15", "25", "9"},  {"10", "30", "6", "22"}, {"50", "25", "31", "14"},
+    {"12", "48", "7", "33"},  {"40", "40", "18", "21"}, {"60", "20", "34", "8"}, {"15", "45", "10", "27"},
+    {"25", "50", "13", "29"}, {"70", "30", "37", "15"}, {"30", "10", "19", "6"}, {"45", "60", "22", "31"}};
 
 std::string native_text(const std::string& header, const std::vector<TextRow>& rows) {
     std::string text = header + " " + std::to_string(rows.size()) + "\n";
@@ -131,11 +131,15 @@ TEST(TableFiles, EveryLayoutGivesTheNativeFilesLine) {
     for (const auto& [name, text] : tables) EXPECT_EQ(found.at(name), found.at("native.txt")) << name;
     EXPECT_EQ(found.at("standard input"), found.at("native.txt"));
 
-    write_bytes(directory.path() / "named.csv", table_text("LOSSES,other,Stake,wins", [] {
-                    std::vector<TextRow> reordered;
-                    for (const TextRow& row : EXAMPLE_ROWS) reordered.push_back({row.b, row.y, row.x, row.a});
-                    return reordered;
-                }(), ","));
+    write_bytes(directory.path() / "named.csv", table_text(
+                                                    "LOSSES,other,Stake,wins",
+                                                    [] {
+                                                        std::vector<TextRow> reordered;
+                                                        for (const TextRow& row : EXAMPLE_ROWS)
+                                                            reordered.push_back({row.b, row.y, row.x, row.a});
+                                                        return reordered;
+                                                    }(),
+                                                    ","));
     const RunResult named = run_in(directory.path(), {"--columns", "stake,Other,WINS,losses", "named.csv"});
     ASSERT_EQ(named.exit_status, 0) << named.output;
     EXPECT_EQ(result_lines(named.output).at("named.csv"), found.at("native.txt"));
@@ -212,13 +216,15 @@ TEST(TableFiles, RefusalsAreOneLineAndTheBatchGoesOn) {
          "count.csv, line 3, column wins: expected a whole decimal integer, found \"12.5\""},
         {"columns.csv", "x,y,wins,losses\n1,2,3,4\n",
          "columns.csv, line 1: the header has no column \"b\"; its columns are \"x\", \"y\", \"wins\", \"losses\""},
-        {"short.csv", "x,y,wins,b\n1,2,3\n", "short.csv, line 2: the row ends before column b (it has 3 fields, the "
-                                             "header 4)"},
+        {"short.csv", "x,y,wins,b\n1,2,3\n",
+         "short.csv, line 2: the row ends before column b (it has 3 fields, the "
+         "header 4)"},
         {"quote.csv", "x,y,wins,b\n1,\"2,3,4\n",
          "quote.csv, line 2, column y: expected a closing quote for the field's opening quote, found the end of the "
          "file"},
-        {"empty.csv", "", "empty.csv: the file is empty; a table starts with a header line naming its columns x, y, "
-                          "wins and b"},
+        {"empty.csv", "",
+         "empty.csv: the file is empty; a table starts with a header line naming its columns x, y, "
+         "wins and b"},
         {"header.csv", "x,y,wins,b\n", "header.csv: the table has a header and no rows"},
     };
     std::vector<std::string> arguments = {"--columns", "x,y,wins,b"};
@@ -231,7 +237,8 @@ TEST(TableFiles, RefusalsAreOneLineAndTheBatchGoesOn) {
     const RunResult result = run_in(directory.path(), arguments);
     EXPECT_EQ(result.exit_status, 1) << result.output;
     for (const auto& c : cases)
-        EXPECT_NE(result.output.find(std::string(c.refusal) + "\n"), std::string::npos) << c.name << "\n" << result.output;
+        EXPECT_NE(result.output.find(std::string(c.refusal) + "\n"), std::string::npos) << c.name << "\n"
+                                                                                        << result.output;
     EXPECT_TRUE(result_lines(result.output).contains("good.csv")) << result.output;
 
     // A native file has no columns to group by.

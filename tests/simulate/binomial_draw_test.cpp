@@ -128,7 +128,7 @@ TEST(BinomialDraw, CountsFollowTheBinomialDistribution) {
         double p;
     };
     const Case cases[] = {
-        {1, 0.3},     {20, 0.3},      {50, 0.2},        {60, 0.85},          {1000, 0.5},
+        {1, 0.3},     {20, 0.3},       {50, 0.2},       {60, 0.85},     {1000, 0.5},
         {1000, 0.97}, {1000000, 1e-6}, {1000000, 3e-5}, {1000000, 0.3}, {2147483647, 0.5},
     };
     constexpr int DRAWS = 4000;

@@ -92,7 +92,8 @@ TEST(SuccessThresholds, SpecialProbabilitiesTable) {
     for (const ThresholdCase& c : cases) {
         DataSet data;
         data.rows.push_back({c.x, c.y, 0, 32768, 32768});
-        EXPECT_EQ(simulation_rows(data, c.r, c.t).thresholds[0], c.threshold) << c.x << " " << c.y << " " << c.r << " " << c.t;
+        EXPECT_EQ(simulation_rows(data, c.r, c.t).thresholds[0], c.threshold)
+            << c.x << " " << c.y << " " << c.r << " " << c.t;
         // The literal trial loop over every possible draw agrees.
         std::int32_t successes = 0;
         const double p = success_probability(c.x, c.y, c.r, c.t);
@@ -132,14 +133,14 @@ TEST(SuccessProbability, PowersOutsideTheNormalRangeTakeTheLogForm) {
         float x, y, r, t;
     };
     const Case cases[] = {
-        {1e30f, 2e30f, 1, 100},       // both powers overflow: inf / inf
-        {35e30f, 15e30f, 1, 10},      // x^t and y^t overflow
-        {3e20f, 1e20f, 2, 20},        // x^t overflows, y^t does not
-        {1e-30f, 1e-29f, 1, 11},      // x^t underflows to 0, y^t is subnormal
-        {1e-20f, 3e-20f, 0.5f, 16},   // both subnormal
-        {1e30f, 1e25f, 1e-30f, 10},   // r y^t subnormal
-        {2e30f, 1e30f, 0, 100},       // r = 0 with infinite powers: p = 1
-        {1e30f, 1e30f, 1, 1000},      // equal quantities: p = 1 / (1 + r)
+        {1e30f, 2e30f, 1, 100},      // both powers overflow: inf / inf
+        {35e30f, 15e30f, 1, 10},     // x^t and y^t overflow
+        {3e20f, 1e20f, 2, 20},       // x^t overflows, y^t does not
+        {1e-30f, 1e-29f, 1, 11},     // x^t underflows to 0, y^t is subnormal
+        {1e-20f, 3e-20f, 0.5f, 16},  // both subnormal
+        {1e30f, 1e25f, 1e-30f, 10},  // r y^t subnormal
+        {2e30f, 1e30f, 0, 100},      // r = 0 with infinite powers: p = 1
+        {1e30f, 1e30f, 1, 1000},     // equal quantities: p = 1 / (1 + r)
     };
     for (const Case& c : cases) {
         const long double log_ratio = std::log(static_cast<long double>(c.y) / c.x);
@@ -160,11 +161,12 @@ TEST(SuccessProbability, ExactPowersGiveTheExactQuotient) {
         double p;
     };
     const Case cases[] = {
-        {3, 1, 1, 1, 0.75},      {1, 3, 1, 1, 0.25},    {5, 3, 1, 1, 0.625},   {1, 7, 1, 1, 0.125},
-        {1, 1, 3, 1, 0.25},      {7, 1, 1, 1, 0.875},   {2, 1, 2, 1, 0.5},     {1, 1, 1, 2, 0.5},
-        {3, 1, 3, 2, 0.75},      {1, 1, 7, 2, 0.125},   {3, 1, 9, 3, 0.75},    {9, 1, 1, 0.5f, 0.75},
-        {49, 1, 1, 0.5f, 0.875}, {5, 9, 3, 0, 0.25},    {2, 1, 1, -1, 1.0 / 3.0},    {6, 1, 1, 1, 6.0 / 7.0},
-        {2, 3, 1, 2, 4.0 / 13.0}, {0.5f, 1, 0.25f, 3, 0.125 / 0.375},
+        {3, 1, 1, 1, 0.75},      {1, 3, 1, 1, 0.25},       {5, 3, 1, 1, 0.625},
+        {1, 7, 1, 1, 0.125},     {1, 1, 3, 1, 0.25},       {7, 1, 1, 1, 0.875},
+        {2, 1, 2, 1, 0.5},       {1, 1, 1, 2, 0.5},        {3, 1, 3, 2, 0.75},
+        {1, 1, 7, 2, 0.125},     {3, 1, 9, 3, 0.75},       {9, 1, 1, 0.5f, 0.75},
+        {49, 1, 1, 0.5f, 0.875}, {5, 9, 3, 0, 0.25},       {2, 1, 1, -1, 1.0 / 3.0},
+        {6, 1, 1, 1, 6.0 / 7.0}, {2, 3, 1, 2, 4.0 / 13.0}, {0.5f, 1, 0.25f, 3, 0.125 / 0.375},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(success_probability(c.x, c.y, c.r, c.t), c.p) << c.x << " " << c.y << " " << c.r << " " << c.t;
@@ -228,7 +230,8 @@ TEST_P(VectorSimulation, DrawsWhatTheScalarLoopDraws) {
         const auto state = static_cast<std::uint32_t>(engine());
         std::vector<std::int32_t> expected(rows), counts(rows);
         const std::uint64_t expected_draws =
-            count_simulation_for(InstructionSet::scalar)->simulate(totals.data(), thresholds.data(), rows, state, expected.data());
+            count_simulation_for(InstructionSet::scalar)
+                ->simulate(totals.data(), thresholds.data(), rows, state, expected.data());
         const std::uint64_t draws = GetParam().simulate(totals.data(), thresholds.data(), rows, state, counts.data());
         ASSERT_EQ(counts, expected) << "set " << set;
         ASSERT_EQ(draws, expected_draws) << "set " << set;

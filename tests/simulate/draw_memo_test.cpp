@@ -72,9 +72,9 @@ TEST(DrawMemo, SharedDrawsAreThePlainDraws) {
         bool kept;
     };
     const Case cases[] = {
-        {10, 0.5, true},       {20, 0.5, true},        {40, 0.5, true},           {60, 0.8, true},         {1000, 0.5, true},
-        {1000, 0.03, true},    {1000, 0.001, true},    {2147483647, 1e-9, true},  {1000000, 0.5, false},
-        {2147483647, 0.5, false},
+        {10, 0.5, true},       {20, 0.5, true},          {40, 0.5, true},     {60, 0.8, true},
+        {1000, 0.5, true},     {1000, 0.03, true},       {1000, 0.001, true}, {2147483647, 1e-9, true},
+        {1000000, 0.5, false}, {2147483647, 0.5, false},
     };
     constexpr std::uint32_t DRAWS = 20000;
     std::uint32_t case_number = 0;

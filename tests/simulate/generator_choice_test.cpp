@@ -32,8 +32,7 @@ TEST(GeneratorChoice, EachEdgeOfTheRuleOnBothSides) {
         {"tiny p, n = 3277", "1 1 2\n1e-9 1 0 3277\n1 1 5 5\n", 100, GeneratorReason::coarse_probability},
         // p = 1/3 is simulated as 10923/32768: 1.017e-5 too high, against sqrt(n 2/9).
         {"p = 1/3, n = 21474836", "1 1 2\n1 2 7158279 14316557\n1 1 5 5\n", 1, GeneratorReason::classic_sound},
-        {"p = 1/3, n = 21474837", "1 1 2\n1 2 7158279 14316558\n1 1 5 5\n", 1,
-         GeneratorReason::coarse_probability},
+        {"p = 1/3, n = 21474837", "1 1 2\n1 2 7158279 14316558\n1 1 5 5\n", 1, GeneratorReason::coarse_probability},
         // Only under the zero null: p = 1 / 40001 is simulated as 1/32768 (p = 1/2 under (r0, t0)).
         {"zero null alone", "40000 2 2\n200 1 10 39990\n2 1 5 5\n", 1, GeneratorReason::coarse_probability},
         // p = 1/2 exactly in every row: 2 x 21474 x 100000 draws fit in the period, one more trial does not.
@@ -47,8 +46,8 @@ TEST(GeneratorChoice, EachEdgeOfTheRuleOnBothSides) {
     for (const Case& c : cases) {
         const GeneratorChoice choice = choice_for(c.data, c.replicates);
         EXPECT_EQ(choice.reason, c.reason) << c.name << ": " << generator_reason_text(choice);
-        EXPECT_EQ(choice.kind, c.reason == GeneratorReason::classic_sound ? GeneratorKind::classic
-                                                                           : GeneratorKind::precise)
+        EXPECT_EQ(choice.kind,
+                  c.reason == GeneratorReason::classic_sound ? GeneratorKind::classic : GeneratorKind::precise)
             << c.name;
     }
 }

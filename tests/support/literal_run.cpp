@@ -39,8 +39,8 @@ std::string fixed(double value) {
 }
 
 std::string line(char name, double estimate, std::ptrdiff_t count) {
-    return std::string("\n") + name + "=" + exponent_three(estimate) + "    p=" +
-           fixed(static_cast<double>(count) / 100000.0);
+    return std::string("\n") + name + "=" + exponent_three(estimate) +
+           "    p=" + fixed(static_cast<double>(count) / 100000.0);
 }
 
 }  // namespace

@@ -38,11 +38,14 @@ template <class Value, class Spread>
 LiteralSearch literal_simplex_search(Value&& value, Spread&& spread, double tolerance, long limit) {
     auto nan = [](double a, double b) { return std::isnan(a) || std::isnan(b); };
     LiteralSearch s;
-    double (&v)[3][2] = s.vertex;
-    double (&f)[3] = s.value;
-    v[0][0] = 1.0;  v[0][1] = 1.0;
-    v[1][0] = 0.01; v[1][1] = 100.0;
-    v[2][0] = 100.0; v[2][1] = 0.01;
+    double(&v)[3][2] = s.vertex;
+    double(&f)[3] = s.value;
+    v[0][0] = 1.0;
+    v[0][1] = 1.0;
+    v[1][0] = 0.01;
+    v[1][1] = 100.0;
+    v[2][0] = 100.0;
+    v[2][1] = 0.01;
     for (int i = 0; i < 3; ++i) f[i] = value(v[i][0], v[i][1]);
 
     double sum[2];

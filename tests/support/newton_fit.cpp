@@ -65,8 +65,8 @@ double reference_pearson(const DataSet& data, std::span<const std::int32_t> k, d
     return sum;
 }
 
-DataSet draw_synthetic_data(std::mt19937_64& engine, int rows, double r, double t, double low,
-                            double high, int min_trials, int max_trials) {
+DataSet draw_synthetic_data(std::mt19937_64& engine, int rows, double r, double t, double low, double high,
+                            int min_trials, int max_trials) {
     DataSet out;
     out.declared_rows = rows;
     out.r0 = static_cast<float>(r);

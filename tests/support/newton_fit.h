@@ -32,7 +32,7 @@ double reference_pearson(const DataSet& data, std::span<const std::int32_t> k, d
 // A data set of `rows` rows with quantities drawn from [low, high], totals from
 // [min_trials, max_trials] and first counts a drawn under (r, t), which are
 // also its null hypothesis.
-DataSet draw_synthetic_data(std::mt19937_64& engine, int rows, double r, double t, double low,
-                            double high, int min_trials, int max_trials);
+DataSet draw_synthetic_data(std::mt19937_64& engine, int rows, double r, double t, double low, double high,
+                            int min_trials, int max_trials);
 
 }  // namespace raffle::testing

@@ -63,8 +63,8 @@ double reference_maximum(const DataSet& data) {
     return reference_profile_of_t(data, t);
 }
 
-ReferenceEnd reference_end(const std::function<double(double)>& profile, double maximum, double threshold,
-                           double from, double to, double step) {
+ReferenceEnd reference_end(const std::function<double(double)>& profile, double maximum, double threshold, double from,
+                           double to, double step) {
     const auto over = [&](double s) { return 2.0 * (maximum - profile(s)) >= threshold; };
     const double direction = to > from ? 1.0 : -1.0;
     double inside = from;

@@ -35,7 +35,7 @@ struct ReferenceEnd {
     bool found = false;
     double value = 0.0;
 };
-ReferenceEnd reference_end(const std::function<double(double)>& profile, double maximum, double threshold,
-                           double from, double to, double step);
+ReferenceEnd reference_end(const std::function<double(double)>& profile, double maximum, double threshold, double from,
+                           double to, double step);
 
 }  // namespace raffle::testing

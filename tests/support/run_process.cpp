@@ -49,8 +49,7 @@ class StandardOutputTarget {
 public:
     explicit StandardOutputTarget(StandardOutput target) {
         switch (target) {
-            case StandardOutput::collected:
-                break;
+            case StandardOutput::collected: break;
             case StandardOutput::full_device:
                 descriptor_ = open("/dev/full", O_WRONLY | O_CLOEXEC);
                 if (descriptor_ < 0) fail_setup("open /dev/full");
@@ -115,8 +114,7 @@ bool read_available(int source, std::string& output) {
 
 // Follows the program's output until it closes it, typing the keys on the way
 // when the terminal is given. Kills the program at the deadline.
-void follow_output(int source, pid_t child, const RunOptions& options, int terminal,
-                   RunResult& result) {
+void follow_output(int source, pid_t child, const RunOptions& options, int terminal, RunResult& result) {
     const auto deadline = std::chrono::steady_clock::now() + options.timeout;
     bool keys_pending = terminal >= 0 && !options.keys.empty();
     bool output_open = true;
@@ -134,9 +132,8 @@ void follow_output(int source, pid_t child, const RunOptions& options, int termi
             if (waits_for_key) {
                 // Keys that cannot be typed leave the program waiting, and the
                 // timeout then shows it.
-                result.keys_typed =
-                    write(terminal, options.keys.data(), options.keys.size()) ==
-                    static_cast<ssize_t>(options.keys.size());
+                result.keys_typed = write(terminal, options.keys.data(), options.keys.size()) ==
+                                    static_cast<ssize_t>(options.keys.size());
                 keys_pending = false;
             }
         }

@@ -59,8 +59,8 @@ struct DataReader {
 
 // The white space of the C locale, which separates fields.
 bool is_field_separator(int character) {
-    return character == ' ' || character == '\t' || character == '\n' || character == '\v' ||
-           character == '\f' || character == '\r';
+    return character == ' ' || character == '\t' || character == '\n' || character == '\v' || character == '\f' ||
+           character == '\r';
 }
 
 // The field text for a message: quoted, with quotes, backslashes and bytes
@@ -94,8 +94,8 @@ std::string quoted_text(const std::string& text, bool cut_at_field_limit = false
 
 std::string refusal(FieldPlace place, const std::string& expected, const std::string& found) {
     const std::string where = place.row == 0 ? "header" : "row " + std::to_string(place.row);
-    return std::string(DATA_FILE_NAME) + ", " + where + ", field " + place.name + ": expected " +
-           expected + ", found " + found + "\n";
+    return std::string(DATA_FILE_NAME) + ", " + where + ", field " + place.name + ": expected " + expected +
+           ", found " + found + "\n";
 }
 
 enum class FieldRead { field, too_long, end_of_file };
@@ -123,14 +123,11 @@ FieldRead read_next_field(DataReader& reader) {
 // should have held.
 bool take_field(DataReader& reader, FieldPlace place, const char* expected) {
     switch (read_next_field(reader)) {
-        case FieldRead::field:
-            return true;
+        case FieldRead::field: return true;
         case FieldRead::too_long:
             reader.message = refusal(place, expected, quoted_text(reader.field_text, true));
             return false;
-        case FieldRead::end_of_file:
-            reader.message = refusal(place, expected, "end of file");
-            return false;
+        case FieldRead::end_of_file: reader.message = refusal(place, expected, "end of file"); return false;
     }
     return false;
 }
@@ -144,16 +141,16 @@ enum class NumberCheck { number, malformed, out_of_range };
 // and at least one digit); a whole decimal integer is an optional sign and
 // digits. The states say what has been read so far.
 enum class Form {
-    empty,                // nothing yet
-    signed_start,         // a sign
-    whole_digits,         // digits, after an optional sign: a whole integer so far
-    point_after_digits,   // digits and a point: "12."
-    point_alone,          // a point with no digit before it: "." or "-."
-    fraction_digits,      // digits after the point
-    exponent_mark,        // e or E after the digits
-    exponent_sign,        // the exponent's sign
-    exponent_digits,      // the exponent's digits
-    not_a_number,         // anything else, for good
+    empty,               // nothing yet
+    signed_start,        // a sign
+    whole_digits,        // digits, after an optional sign: a whole integer so far
+    point_after_digits,  // digits and a point: "12."
+    point_alone,         // a point with no digit before it: "." or "-."
+    fraction_digits,     // digits after the point
+    exponent_mark,       // e or E after the digits
+    exponent_sign,       // the exponent's sign
+    exponent_digits,     // the exponent's digits
+    not_a_number,        // anything else, for good
 };
 
 enum class Character { digit, sign, point, exponent, other };
@@ -185,16 +182,13 @@ Form next_form(Form form, Character character) {
             if (character == Character::digit) return Form::fraction_digits;
             if (character == Character::exponent) return Form::exponent_mark;
             return Form::not_a_number;
-        case Form::point_alone:
-            return character == Character::digit ? Form::fraction_digits : Form::not_a_number;
+        case Form::point_alone: return character == Character::digit ? Form::fraction_digits : Form::not_a_number;
         case Form::exponent_mark:
             if (character == Character::sign) return Form::exponent_sign;
             [[fallthrough]];
         case Form::exponent_sign:
-        case Form::exponent_digits:
-            return character == Character::digit ? Form::exponent_digits : Form::not_a_number;
-        case Form::not_a_number:
-            return Form::not_a_number;
+        case Form::exponent_digits: return character == Character::digit ? Form::exponent_digits : Form::not_a_number;
+        case Form::not_a_number: return Form::not_a_number;
     }
     return Form::not_a_number;
 }
@@ -240,17 +234,14 @@ NumberCheck parse_float(const std::string& text, float& value) {
 }
 
 constexpr const char* EXPECTED_INTEGER = "a whole decimal integer";
-constexpr const char* EXPECTED_INTEGER_IN_RANGE =
-    "a whole decimal integer from -2147483648 to 2147483647";
+constexpr const char* EXPECTED_INTEGER_IN_RANGE = "a whole decimal integer from -2147483648 to 2147483647";
 constexpr const char* EXPECTED_FLOAT = "a decimal number";
-constexpr const char* EXPECTED_FLOAT_IN_RANGE =
-    "a decimal number of magnitude at most 3.4028235e+38";
+constexpr const char* EXPECTED_FLOAT_IN_RANGE = "a decimal number of magnitude at most 3.4028235e+38";
 
 bool read_integer(DataReader& reader, FieldPlace place, std::int32_t& value) {
     if (!take_field(reader, place, EXPECTED_INTEGER)) return false;
     switch (parse_integer(reader.field_text, value)) {
-        case NumberCheck::number:
-            return true;
+        case NumberCheck::number: return true;
         case NumberCheck::malformed:
             reader.message = refusal(place, EXPECTED_INTEGER, quoted_text(reader.field_text));
             return false;
@@ -264,8 +255,7 @@ bool read_integer(DataReader& reader, FieldPlace place, std::int32_t& value) {
 bool read_float(DataReader& reader, FieldPlace place, float& value) {
     if (!take_field(reader, place, EXPECTED_FLOAT)) return false;
     switch (parse_float(reader.field_text, value)) {
-        case NumberCheck::number:
-            return true;
+        case NumberCheck::number: return true;
         case NumberCheck::malformed:
             reader.message = refusal(place, EXPECTED_FLOAT, quoted_text(reader.field_text));
             return false;
@@ -296,8 +286,8 @@ bool read_quantity(DataReader& reader, FieldPlace place, float& quantity) {
 bool read_null_value(DataReader& reader, FieldPlace place, float& value) {
     if (!read_float(reader, place, value)) return false;
     if (!(value < 0.0f)) return true;
-    reader.message = refusal(place, "a null value of zero or more (the model uses |r| and |t|)",
-                             quoted_text(reader.field_text));
+    reader.message =
+        refusal(place, "a null value of zero or more (the model uses |r| and |t|)", quoted_text(reader.field_text));
     return false;
 }
 
@@ -318,8 +308,8 @@ bool read_row(DataReader& reader, int index, ScratchDataSet& scratch) {
     if (!read_count(reader, {row, "a"}, scratch.a[i])) return false;
     if (!read_count(reader, {row, "b"}, scratch.b[i])) return false;
     if (static_cast<std::int64_t>(scratch.a[i]) + scratch.b[i] <= INT32_HIGHEST) return true;
-    reader.message = refusal({row, "b"}, "a count whose row total a + b stays within 2147483647",
-                             quoted_text(reader.field_text));
+    reader.message =
+        refusal({row, "b"}, "a count whose row total a + b stays within 2147483647", quoted_text(reader.field_text));
     return false;
 }
 
@@ -345,7 +335,8 @@ ParseOutcome streaming_parse_data_set(std::string_view text) {
     data.declared_rows = scratch.N;
     for (int index = 0; index < scratch.N; ++index) {
         const auto i = static_cast<std::size_t>(index);
-        data.rows.push_back({scratch.rows[i].x, scratch.rows[i].y, scratch.a[i], scratch.b[i], scratch.a[i] + scratch.b[i]});
+        data.rows.push_back(
+            {scratch.rows[i].x, scratch.rows[i].y, scratch.a[i], scratch.b[i], scratch.a[i] + scratch.b[i]});
     }
     return {std::move(data), {}};
 }
@@ -357,8 +348,7 @@ bool says_the_same_refusal(std::string_view parsed, std::string_view streaming) 
         return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
     };
     constexpr std::string_view hint = " (use a dot as the decimal mark)\n";
-    if (ends_with(parsed, hint))
-        return std::string(parsed.substr(0, parsed.size() - hint.size())) + "\n" == streaming;
+    if (ends_with(parsed, hint)) return std::string(parsed.substr(0, parsed.size() - hint.size())) + "\n" == streaming;
     if (parsed.find(": the header declares ") != std::string_view::npos)
         return streaming.find(", row ") != std::string_view::npos && ends_with(streaming, ", found end of file\n");
     return parsed.find(" is encoded as UTF-") != std::string_view::npos;

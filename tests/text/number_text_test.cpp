@@ -39,8 +39,7 @@ TEST(FixedText, RoundsExactlyAndAlignsLikePrintf) {
         // Wider than the field: written whole.
         {12345.6789, 8, "12345.6789"},
         {1e20, 15, "100000000000000000000.0000"},
-        {static_cast<double>(std::numeric_limits<float>::max()), 15,
-         "340282346638528859811704183484516925440.0000"},
+        {static_cast<double>(std::numeric_limits<float>::max()), 15, "340282346638528859811704183484516925440.0000"},
         {nan, 8, "     nan"},
         {std::copysign(nan, -1.0), 8, "    -nan"},
         {infinity, 15, "            inf"},

@@ -19,8 +19,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <limits>
@@ -137,19 +137,16 @@ Rcpp::List test_list(const MonteCarloTest& made, int replicates, const std::vect
         probabilities[static_cast<R_xlen_t>(i)] = REPORTED_QUANTILES[i];
         quantiles[static_cast<R_xlen_t>(i)] = sample_quantile(sample, REPORTED_QUANTILES[i]);
     }
-    return Rcpp::List::create(Rcpp::Named("name") = std::string(made.name),
-                              Rcpp::Named("parameter") = statistic_name(made.statistic),
-                              Rcpp::Named("null_r") = made.null.r, Rcpp::Named("null_t") = made.null.t,
-                              Rcpp::Named("estimate") = made.estimate,
-                              Rcpp::Named("proportion") = proportion_list(made.test, replicates),
-                              Rcpp::Named("quantile_probabilities") = probabilities,
-                              Rcpp::Named("quantiles") = quantiles);
+    return Rcpp::List::create(
+        Rcpp::Named("name") = std::string(made.name), Rcpp::Named("parameter") = statistic_name(made.statistic),
+        Rcpp::Named("null_r") = made.null.r, Rcpp::Named("null_t") = made.null.t,
+        Rcpp::Named("estimate") = made.estimate, Rcpp::Named("proportion") = proportion_list(made.test, replicates),
+        Rcpp::Named("quantile_probabilities") = probabilities, Rcpp::Named("quantiles") = quantiles);
 }
 
 // An interval's end: its value when found, else NA with the farthest point followed.
 Rcpp::List end_list(const IntervalEnd& end) {
-    return Rcpp::List::create(Rcpp::Named("found") = end.found,
-                              Rcpp::Named("value") = end.found ? end.value : NA_REAL,
+    return Rcpp::List::create(Rcpp::Named("found") = end.found, Rcpp::Named("value") = end.found ? end.value : NA_REAL,
                               Rcpp::Named("followed_to") = end.found ? NA_REAL : end.value);
 }
 
@@ -168,14 +165,14 @@ Rcpp::List intervals_list(const ProfileIntervals& intervals, double level) {
 Rcpp::List goodness_list(const GoodnessOfFit& fit) {
     if (!fit.computed)
         return Rcpp::List::create(Rcpp::Named("computed") = false, Rcpp::Named("reason") = std::string(fit.reason));
-    return Rcpp::List::create(Rcpp::Named("computed") = true, Rcpp::Named("r") = fit.r, Rcpp::Named("t") = fit.t,
-                              Rcpp::Named("rows") = fit.rows,
-                              // Below 1 they mean nothing: NA, as the program's JSON writes null.
-                              Rcpp::Named("degrees_of_freedom") =
-                                  fit.degrees_of_freedom >= 1 ? fit.degrees_of_freedom : NA_INTEGER,
-                              Rcpp::Named("deviance") = fit.deviance, Rcpp::Named("deviance_p") = fit.deviance_p,
-                              Rcpp::Named("pearson_chi_square") = fit.pearson, Rcpp::Named("pearson_p") = fit.pearson_p,
-                              Rcpp::Named("dispersion") = fit.dispersion);
+    return Rcpp::List::create(
+        Rcpp::Named("computed") = true, Rcpp::Named("r") = fit.r, Rcpp::Named("t") = fit.t,
+        Rcpp::Named("rows") = fit.rows,
+        // Below 1 they mean nothing: NA, as the program's JSON writes null.
+        Rcpp::Named("degrees_of_freedom") = fit.degrees_of_freedom >= 1 ? fit.degrees_of_freedom : NA_INTEGER,
+        Rcpp::Named("deviance") = fit.deviance, Rcpp::Named("deviance_p") = fit.deviance_p,
+        Rcpp::Named("pearson_chi_square") = fit.pearson, Rcpp::Named("pearson_p") = fit.pearson_p,
+        Rcpp::Named("dispersion") = fit.dispersion);
 }
 
 // How often R's thread asks R for an interrupt while the test runs.
@@ -229,8 +226,8 @@ Rcpp::List data_set_list(const DataSet& data) {
         a.push_back(row.a);
         b.push_back(row.b);
     }
-    return Rcpp::List::create(Rcpp::Named("x") = x, Rcpp::Named("y") = y, Rcpp::Named("a") = a,
-                              Rcpp::Named("b") = b, Rcpp::Named("r0") = static_cast<double>(data.r0),
+    return Rcpp::List::create(Rcpp::Named("x") = x, Rcpp::Named("y") = y, Rcpp::Named("a") = a, Rcpp::Named("b") = b,
+                              Rcpp::Named("r0") = static_cast<double>(data.r0),
                               Rcpp::Named("t0") = static_cast<double>(data.t0),
                               Rcpp::Named("declared_rows") = data.declared_rows,
                               Rcpp::Named("fields_after_rows") = static_cast<double>(data.fields_after_rows),
@@ -245,8 +242,9 @@ Rcpp::List data_set_list(const DataSet& data) {
 // program's --columns, --null and --by, each NULL when not given. With by,
 // the groups' lists, named by their values, in the order they first appear.
 // [[Rcpp::export(.read_data_file)]]
-Rcpp::List read_data_file(const std::string& path, const std::string& shown, Rcpp::Nullable<Rcpp::CharacterVector> columns,
-                          Rcpp::Nullable<Rcpp::NumericVector> null, Rcpp::Nullable<Rcpp::String> by) {
+Rcpp::List read_data_file(const std::string& path, const std::string& shown,
+                          Rcpp::Nullable<Rcpp::CharacterVector> columns, Rcpp::Nullable<Rcpp::NumericVector> null,
+                          Rcpp::Nullable<Rcpp::String> by) {
     DataReading reading;
     if (columns.isNotNull()) {
         const Rcpp::CharacterVector given(columns.get());
@@ -315,8 +313,7 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
     const MemoryLimit limit = memory_limit();
     plan.memory_limit = limit.available();
     plan.memory_per_thread = limit.per_thread;
-    plan.copied_bytes_per_replicate =
-        tail_tests_of(tested_hypotheses(read, options)).size() * sizeof(double);
+    plan.copied_bytes_per_replicate = tail_tests_of(tested_hypotheses(read, options)).size() * sizeof(double);
     const AnalysisJob job = analysis_job(RunSeed{static_cast<std::uint32_t>(seed)}, plan,
                                          generator_asked_for(generator_name_asked), options, std::move(read));
     const DataSet& data = job.data;
@@ -354,8 +351,8 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
         warning_messages.push_back(warning_message(warning));
     }
 
-    const std::string summary = run_summary_text({data, tests, found->statistics, joint, found->warnings,
-                                                  job.seed.value, generator_name(generator.kind)});
+    const std::string summary = run_summary_text(
+        {data, tests, found->statistics, joint, found->warnings, job.seed.value, generator_name(generator.kind)});
     BatchTableEntry entry;
     entry.file = table_name;
     // Under by =, the group's value in the table's group column, as the program's --by gives it.
@@ -370,24 +367,22 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
     entry.generator = generator;
 
     Rcpp::List result = Rcpp::List::create(
-        Rcpp::Named("version") = PROGRAM_VERSION, Rcpp::Named("seed") = seed,
-        Rcpp::Named("replicates") = replicates, Rcpp::Named("threads") = found->replicates.threads,
-        Rcpp::Named("blocks") = found->replicates.blocks,
-        Rcpp::Named("generator") = Rcpp::List::create(
-            Rcpp::Named("name") = generator_name(generator.kind),
-            Rcpp::Named("reason") = generator_reason_name(generator.reason),
-            Rcpp::Named("message") = generator_reason_text(generator),
-            Rcpp::Named("note") = generator_needs_note(generator)),
-        Rcpp::Named("observed") = Rcpp::List::create(
-            Rcpp::Named("r") = tests.observed.r, Rcpp::Named("t") = tests.observed.t,
-            Rcpp::Named("log_likelihood") = found->statistics.log_likelihood,
-            Rcpp::Named("evaluations") = static_cast<double>(tests.observed.evaluations),
-            Rcpp::Named("stopped_by_limit") = tests.observed.stopped_by_limit),
+        Rcpp::Named("version") = PROGRAM_VERSION, Rcpp::Named("seed") = seed, Rcpp::Named("replicates") = replicates,
+        Rcpp::Named("threads") = found->replicates.threads, Rcpp::Named("blocks") = found->replicates.blocks,
+        Rcpp::Named("generator") = Rcpp::List::create(Rcpp::Named("name") = generator_name(generator.kind),
+                                                      Rcpp::Named("reason") = generator_reason_name(generator.reason),
+                                                      Rcpp::Named("message") = generator_reason_text(generator),
+                                                      Rcpp::Named("note") = generator_needs_note(generator)),
+        Rcpp::Named("observed") =
+            Rcpp::List::create(Rcpp::Named("r") = tests.observed.r, Rcpp::Named("t") = tests.observed.t,
+                               Rcpp::Named("log_likelihood") = found->statistics.log_likelihood,
+                               Rcpp::Named("evaluations") = static_cast<double>(tests.observed.evaluations),
+                               Rcpp::Named("stopped_by_limit") = tests.observed.stopped_by_limit),
         Rcpp::Named("tests") = test_lists, Rcpp::Named("joint") = joint_list,
         Rcpp::Named("intervals") = intervals_list(found->statistics.intervals, 0.95),
         Rcpp::Named("goodness_of_fit") = goodness_list(found->statistics.goodness),
-        Rcpp::Named("warnings") = Rcpp::List::create(Rcpp::Named("kind") = warning_kinds,
-                                                     Rcpp::Named("message") = warning_messages),
+        Rcpp::Named("warnings") =
+            Rcpp::List::create(Rcpp::Named("kind") = warning_kinds, Rcpp::Named("message") = warning_messages),
         Rcpp::Named("samples") = samples);
     // (Rcpp::List::create takes at most 20 elements.)
     result["null"] = Rcpp::NumericVector::create(null_r, null_t);
