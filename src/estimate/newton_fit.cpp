@@ -41,9 +41,10 @@ Estimates closed_estimates(double r, double t, double log_likelihood_ratio) {
 
 NewtonFitter::NewtonFitter(const LikelihoodModel& model) : NewtonFitter(model, chosen_lane_kernels()) {}
 
-NewtonFitter::NewtonFitter(const LikelihoodModel& model, const LaneKernels& kernels)
+NewtonFitter::NewtonFitter(const LikelihoodModel& model, const LaneKernels& kernels, int max_passes)
     : model_(&model),
       kernels_(kernels),
+      max_passes_(max_passes),
       identifiable_(model.distinct_log_ratio().size() >= 2),
       counts_(model.data().rows.size()) {
     const std::vector<double>& q = model.log_ratio();
@@ -260,7 +261,7 @@ bool NewtonFitter::take(int index, Estimates& estimates) {
     const double log_r = asked_log_r_[index];
     if (!(deviance <= lane.deviance + deviance_rounding(t, log_r))) {
         // The step rose (or left the numbers): halve it.
-        if (lane.halvings < MAX_STEP_HALVINGS && lane.passes < MAX_NEWTON_PASSES) {
+        if (lane.halvings < MAX_STEP_HALVINGS && lane.passes < max_passes_) {
             ++lane.halvings;
             lane.fraction *= 0.5;
             ask(index);
@@ -288,7 +289,7 @@ bool NewtonFitter::take(int index, Estimates& estimates) {
         estimates = estimates_at(lane, false);
         return true;
     }
-    if (lane.passes >= MAX_NEWTON_PASSES) {
+    if (lane.passes >= max_passes_) {
         estimates = estimates_at(lane, true);
         return true;
     }

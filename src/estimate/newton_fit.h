@@ -96,7 +96,8 @@ public:
     using FitDone = SideBySideFitter::FitDone;
 
     explicit NewtonFitter(const LikelihoodModel& model);
-    NewtonFitter(const LikelihoodModel& model, const LaneKernels& kernels);
+    // max_passes other than MAX_NEWTON_PASSES only for tests of the limit.
+    NewtonFitter(const LikelihoodModel& model, const LaneKernels& kernels, int max_passes = MAX_NEWTON_PASSES);
     NewtonFitter(const NewtonFitter&) = delete;
     NewtonFitter& operator=(const NewtonFitter&) = delete;
 
@@ -143,6 +144,7 @@ private:
 
     const LikelihoodModel* model_;
     LaneKernels kernels_;
+    int max_passes_;
     bool identifiable_;
     // Of the rows with trials and positive quantities, once for the model.
     std::vector<double> centred_log_ratio_;
