@@ -20,14 +20,13 @@ double exp_of(double a) {
     return a <= 0.0 ? e : 1.0 / e;
 }
 
-// K ln(N / K) + F ln(N / F) - saturated, N = K + F, K and F positive: the
-// deviance sum of rows that all have p = K / N.
-double deviance_at_pooled_p(double successes, double failures, double saturated) {
-    const double log_total = deterministic_log(successes + failures);
-    return (successes * (log_total - deterministic_log(successes)) +
-            failures * (log_total - deterministic_log(failures))) -
-           saturated;
+// K ln(N / K) + F ln(N / F) - saturated, N = K + F, K and F positive, from
+// the three logarithms: the deviance sum of rows that all have p = K / N.
+double deviance_at_pooled_p(double successes, double failures, double log_total, double log_successes,
+                            double log_failures, double saturated) {
+    return (successes * (log_total - log_successes) + failures * (log_total - log_failures)) - saturated;
 }
+
 
 Estimates closed_estimates(double r, double t, double log_likelihood_ratio) {
     Estimates estimates;
@@ -57,6 +56,8 @@ NewtonFitter::NewtonFitter(const LikelihoodModel& model, const LaneKernels& kern
         slope_rounding_ += n[i] * (std::fabs(q[i]) + 1.0);
     }
     slope_rounding_ *= ROUNDING_FACTOR;
+    trials_ratio_ = weighted;
+    log_trials_ = deterministic_log(trials_);
     centre_ = trials_ > 0.0 ? weighted / trials_ : 0.0;
     centred_log_ratio_.resize(q.size());
     for (std::size_t i = 0; i < q.size(); ++i) {
@@ -68,7 +69,6 @@ NewtonFitter::NewtonFitter(const LikelihoodModel& model, const LaneKernels& kern
     const auto width = static_cast<std::size_t>(kernels.width);
     lanes_.resize(width);
     successes_.assign(q.size() * width, 0.0);
-    failures_.assign(q.size() * width, 0.0);
     saturated_.assign(q.size() * width, 0.0);
 }
 
@@ -98,22 +98,27 @@ bool NewtonFitter::estimates_without_passes(Lane& lane, Estimates& estimates) co
         }
     }
 
-    // The rows with positive quantities: their first counts, and the lowest
-    // log ratio with a > 0 and the highest with b > 0.
+    // The rows with positive quantities: their first counts, the lowest log
+    // ratio with a > 0 and the highest with b > 0, and sum c and sum k q in
+    // four partial sums each (sum k is exact in any order).
     const std::vector<double>& q = model.log_ratio();
     const std::vector<double>& n = model.trials();
     const std::size_t rows = q.size();
-    double successes = 0.0;
-    double saturated = 0.0;
+    double successes_part[4] = {0.0, 0.0, 0.0, 0.0};
+    double saturated_part[4] = {0.0, 0.0, 0.0, 0.0};
+    double weighted_part[4] = {0.0, 0.0, 0.0, 0.0};
     double lowest_success_ratio = INFINITE;
     double highest_failure_ratio = -INFINITE;
     for (std::size_t i = 0; i < rows; ++i) {
         const double k = terms.successes[i];
-        successes += k;
-        saturated += terms.saturated[i];
+        successes_part[i % 4] += k;
+        saturated_part[i % 4] += terms.saturated[i];
+        weighted_part[i % 4] += k * q[i];
         if (k > 0.0 && q[i] < lowest_success_ratio) lowest_success_ratio = q[i];
         if (terms.failures[i] > 0.0 && q[i] > highest_failure_ratio) highest_failure_ratio = q[i];
     }
+    const double successes = (successes_part[0] + successes_part[1]) + (successes_part[2] + successes_part[3]);
+    const double saturated = (saturated_part[0] + saturated_part[1]) + (saturated_part[2] + saturated_part[3]);
     const double failures = trials_ - successes;
 
     if (zero_beyond_t_zero) {
@@ -147,8 +152,11 @@ bool NewtonFitter::estimates_without_passes(Lane& lane, Estimates& estimates) co
             }
             const double failures_at_c = trials_at_c - successes_at_c;
             const double r = c > 0.0 ? INFINITE : c < 0.0 ? 0.0 : failures_at_c / successes_at_c;
-            estimates = closed_estimates(r, INFINITE,
-                                         -deviance_at_pooled_p(successes_at_c, failures_at_c, saturated_at_c));
+            estimates = closed_estimates(
+                r, INFINITE,
+                -deviance_at_pooled_p(successes_at_c, failures_at_c, deterministic_log(trials_at_c),
+                                      deterministic_log(successes_at_c), deterministic_log(failures_at_c),
+                                      saturated_at_c));
             return true;
         }
         const double midpoint_sign = highest_failure_ratio + lowest_success_ratio;
@@ -166,18 +174,29 @@ bool NewtonFitter::estimates_without_passes(Lane& lane, Estimates& estimates) co
         return true;
     }
 
-    // The slope of the profile at t = 0, as slope_at_zero forms it.
+    // The slope of the profile at t = 0, S = sum k q - p~ sum n q. Formed
+    // so and as slope_at_zero forms it, S differs from the exact sum by at
+    // most some rows x eps sum n (|q| + 1) (the rounding of a sum of that
+    // many terms, each at most n (|q| + 1)), that is rows / 16 rounding
+    // bounds: beyond 4 (rows + 16) bounds from the bound, the two decide
+    // alike; nearer, slope_at_zero's sum decides, with its bits.
     const double p = successes / trials_;
-    double slope = 0.0;
-    for (std::size_t i = 0; i < rows; ++i) slope += (terms.successes[i] - n[i] * p) * q[i];
-    const double deviance = deviance_at_pooled_p(successes, failures, saturated);
+    double slope = ((weighted_part[0] + weighted_part[1]) + (weighted_part[2] + weighted_part[3])) -
+                   p * trials_ratio_;
+    if (std::fabs(slope - slope_rounding_) <= 4.0 * (static_cast<double>(rows) + 16.0) * slope_rounding_) {
+        slope = 0.0;
+        for (std::size_t i = 0; i < rows; ++i) slope += (terms.successes[i] - n[i] * p) * q[i];
+    }
+    const double log_successes = deterministic_log(successes);
+    const double log_failures = deterministic_log(failures);
+    const double deviance = deviance_at_pooled_p(successes, failures, log_trials_, log_successes, log_failures, saturated);
     if (slope <= slope_rounding_) {
         estimates = closed_estimates(failures / successes, 0.0, -deviance);
         return true;
     }
 
     // The maximum on t = 0, and the first step from it.
-    lane.intercept = deterministic_log(successes) - deterministic_log(failures);
+    lane.intercept = log_successes - log_failures;
     lane.slope = 0.0;
     lane.deviance = deviance;
     lane.passes = 0;
@@ -243,7 +262,6 @@ void NewtonFitter::load(int index, const NextCounts& next, const FitDone& done) 
         for (std::size_t row = 0; row < centred_log_ratio_.size(); ++row) {
             const std::size_t cell = row * width + static_cast<std::size_t>(index);
             successes_[cell] = lane.terms.successes[row];
-            failures_[cell] = lane.terms.failures[row];
             saturated_[cell] = lane.terms.saturated[row];
         }
         asking_ |= 1u << index;
@@ -305,9 +323,8 @@ void NewtonFitter::fit_all(const NextCounts& next, const FitDone& done) {
     }
     asking_ = 0;
     for (int lane = 0; lane < kernels_.width; ++lane) load(lane, next, done);
-    const NewtonRows rows{model_->log_ratio().data(),   centred_log_ratio_.data(), model_->trials().data(),
-                          successes_.data(),            failures_.data(),          saturated_.data(),
-                          static_cast<int>(centred_log_ratio_.size())};
+    const NewtonRows rows{model_->log_ratio().data(), centred_log_ratio_.data(), model_->trials().data(),
+                          successes_.data(),          saturated_.data(),         static_cast<int>(centred_log_ratio_.size())};
     while (asking_ != 0) {
         kernels_.newton_sums(rows, asked_t_, asked_log_r_, sums_);
         const unsigned asked = asking_;

@@ -150,6 +150,8 @@ private:
     std::vector<double> centred_log_ratio_;
     double centre_ = 0.0;                 // q_c
     double trials_ = 0.0;                 // N
+    double log_trials_ = 0.0;             // ln N
+    double trials_ratio_ = 0.0;           // sum n q
     double trials_centred_ = 0.0;         // sum n u
     double trials_centred_square_ = 0.0;  // sum n u^2
     double trials_absolute_ratio_ = 0.0;  // sum n |q|
@@ -158,7 +160,6 @@ private:
     std::vector<std::int32_t> counts_;
     std::vector<Lane> lanes_;
     std::vector<double> successes_;  // row-major, `width` lanes per row
-    std::vector<double> failures_;
     std::vector<double> saturated_;
     double asked_t_[MAX_NEWTON_LANES] = {};
     double asked_log_r_[MAX_NEWTON_LANES] = {};

@@ -12,6 +12,7 @@
 //     p, 1 - p       1 / (1 + e) and e / (1 + e), the larger for the side z leans to
 //     k - n p        k (1 - p) - (n - k) p, which forms no 1 - p by subtraction
 //     n p (1 - p)    n ((1 / (1 + e)) (e / (1 + e)))
+// with n - k formed from n and k (exactly, as whole numbers).
 // each weighed by 1, u and u^2 (u the row's centred log ratio) as the sums
 // need. Where |z| is past about 745, e is 0 and the row's p is 0 or 1
 // exactly, with weight 0.
@@ -49,7 +50,7 @@ RAFFLE_KERNEL_PIECE void add_rows(const NewtonRows& rows, typename L::V t, typen
         z.part[g] = t * L::broadcast(rows.log_ratio[row]) - log_r;
         trials.part[g] = L::broadcast(rows.trials[row]);
         successes.part[g] = L::load(rows.successes + lanes, L::WIDTH);
-        failures.part[g] = L::load(rows.failures + lanes, L::WIDTH);
+        failures.part[g] = trials.part[g] - successes.part[g];
         saturated.part[g] = L::load(rows.saturated + lanes, L::WIDTH);
     }
     const V zero = G::broadcast(0.0);

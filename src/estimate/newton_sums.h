@@ -26,8 +26,7 @@ struct NewtonRows {
     const double* log_ratio = nullptr;          // q, which forms z
     const double* centred_log_ratio = nullptr;  // u = q - q_c, which weighs the score and information
     const double* trials = nullptr;             // n
-    const double* successes = nullptr;          // k
-    const double* failures = nullptr;           // n - k
+    const double* successes = nullptr;          // k (n - k is formed from it, exactly)
     const double* saturated = nullptr;          // c, the row's term at p = k / n
     int count = 0;
 };

@@ -29,8 +29,7 @@ struct PassInput {
     std::vector<double> log_ratio, centred, trials, successes, failures, saturated;
     std::vector<double> t, log_r;  // one per lane
     NewtonRows rows(int count) const {
-        return {log_ratio.data(), centred.data(), trials.data(), successes.data(), failures.data(),
-                saturated.data(), count};
+        return {log_ratio.data(), centred.data(), trials.data(), successes.data(), saturated.data(), count};
     }
 };
 
@@ -257,7 +256,7 @@ private:
     std::uint64_t hash_ = 0xcbf29ce484222325ull;
 };
 
-constexpr std::uint64_t kCommittedFitsChecksum = 0xd58891b0a266ebfeull;
+constexpr std::uint64_t kCommittedFitsChecksum = 0xae3911a77a3e8297ull;
 
 // Fixed fits, on every kernel the same: the committed checksum holds every
 // platform (the scalar kernel on aarch64, the vector ones under Wine) to
