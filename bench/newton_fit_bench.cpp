@@ -7,9 +7,10 @@
 // Newton fit iterates) or alternately under (1, 0) and (1, 1) as a run draws
 // them ("run": about half the fits under (1, 0) have t = 0 at once). The
 // counters give the time per fit and the mean passes (Newton) or objective
-// evaluations (simplex) per fit.
+// evaluations (simplex) per fit. Beside them, one Newton pass alone on each
+// kernel: core cycles per row and lane (a lane is a fit).
 //
-//   taskset -c 2 build/release/bench/raffle_bench --benchmark_filter='Fit(Newton|Simplex)'
+//   taskset -c 2 build/release/bench/raffle_bench --benchmark_filter='Fit(Newton|Simplex)|NewtonPass'
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -18,8 +19,10 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "core_clock.h"
 #include "estimate/newton_fit.h"
 #include "estimate/side_by_side_fitter.h"
+#include "support/kernels_under_test.h"
 
 namespace raffle::bench {
 namespace {
@@ -112,6 +115,48 @@ void BM_FitSimplex(benchmark::State& state) {
 }
 BENCHMARK(BM_FitNewton)->ArgNames({"rows", "run"})->Args({30, 0})->Args({30, 1})->Args({1000, 0})->Args({1000, 1});
 BENCHMARK(BM_FitSimplex)->ArgNames({"rows", "run"})->Args({30, 0})->Args({30, 1})->Args({1000, 0})->Args({1000, 1});
+
+// One pass of `width` fits over the rows of the 30-row or the 1000-row pool,
+// each lane with the counts of one pool entry, at points near the maximum.
+void newton_pass(benchmark::State& state, const char* name) {
+    const LaneKernels* kernel = testing::lane_kernels_named(name);
+    if (kernel == nullptr) {
+        state.SkipWithError("this kernel is not available here");
+        return;
+    }
+    const Pool& pool = pool_of(static_cast<int>(state.range(0)), false);
+    const LikelihoodModel& model = *pool.model;
+    const auto width = static_cast<std::size_t>(kernel->width);
+    const std::size_t rows = model.summed_rows().size();
+    std::vector<double> centred(rows), successes(rows * width), saturated(rows * width);
+    for (std::size_t i = 0; i < rows; ++i) centred[i] = model.log_ratio()[i] - 0.1;
+    for (std::size_t lane = 0; lane < width; ++lane) {
+        LogLikelihoodTerms terms;
+        prepare_log_likelihood(model, pool.counts[lane], terms);
+        for (std::size_t i = 0; i < rows; ++i) {
+            successes[i * width + lane] = terms.successes[i];
+            saturated[i * width + lane] = terms.saturated[i];
+        }
+    }
+    const NewtonRows view{model.log_ratio().data(), centred.data(), model.trials().data(),
+                          successes.data(),         saturated.data(), static_cast<int>(rows)};
+    std::vector<double> t(width, 1.0), log_r(width, 0.01);
+    for (std::size_t lane = 0; lane < width; ++lane) t[lane] += 0.01 * static_cast<double>(lane);
+    NewtonLaneSums sums{};
+    long passes = 0;
+    for (auto _ : state) {
+        kernel->newton_sums(view, t.data(), log_r.data(), sums);
+        benchmark::DoNotOptimize(sums);
+        t[0] += 1e-9;
+        ++passes;
+    }
+    const double row_lanes = static_cast<double>(passes) * static_cast<double>(rows * width);
+    state.counters["cycles_per_row_lane"] =
+        benchmark::Counter(row_lanes / core_clock_hz(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(newton_pass, scalar, "scalar")->ArgName("rows")->Arg(30)->Arg(1000);
+BENCHMARK_CAPTURE(newton_pass, avx2, "avx2")->ArgName("rows")->Arg(30)->Arg(1000);
+BENCHMARK_CAPTURE(newton_pass, avx512, "avx512")->ArgName("rows")->Arg(30)->Arg(1000);
 
 }  // namespace
 }  // namespace raffle::bench

@@ -109,14 +109,18 @@ bool NewtonFitter::estimates_without_passes(Lane& lane, Estimates& estimates) co
     double weighted_part[4] = {0.0, 0.0, 0.0, 0.0};
     double lowest_success_ratio = INFINITE;
     double highest_failure_ratio = -INFINITE;
-    for (std::size_t i = 0; i < rows; ++i) {
+    const auto add_row = [&](std::size_t i, std::size_t part) {
         const double k = terms.successes[i];
-        successes_part[i % 4] += k;
-        saturated_part[i % 4] += terms.saturated[i];
-        weighted_part[i % 4] += k * q[i];
-        if (k > 0.0 && q[i] < lowest_success_ratio) lowest_success_ratio = q[i];
-        if (terms.failures[i] > 0.0 && q[i] > highest_failure_ratio) highest_failure_ratio = q[i];
-    }
+        successes_part[part] += k;
+        saturated_part[part] += terms.saturated[i];
+        weighted_part[part] += k * q[i];
+        lowest_success_ratio = k > 0.0 && q[i] < lowest_success_ratio ? q[i] : lowest_success_ratio;
+        highest_failure_ratio = terms.failures[i] > 0.0 && q[i] > highest_failure_ratio ? q[i] : highest_failure_ratio;
+    };
+    std::size_t first = 0;
+    for (; first + 4 <= rows; first += 4)
+        for (std::size_t part = 0; part < 4; ++part) add_row(first + part, part);
+    for (std::size_t part = 0; first < rows; ++first, ++part) add_row(first, part);
     const double successes = (successes_part[0] + successes_part[1]) + (successes_part[2] + successes_part[3]);
     const double saturated = (saturated_part[0] + saturated_part[1]) + (saturated_part[2] + saturated_part[3]);
     const double failures = trials_ - successes;
@@ -185,7 +189,7 @@ bool NewtonFitter::estimates_without_passes(Lane& lane, Estimates& estimates) co
                    p * trials_ratio_;
     if (std::fabs(slope - slope_rounding_) <= 4.0 * (static_cast<double>(rows) + 16.0) * slope_rounding_) {
         slope = 0.0;
-        for (std::size_t i = 0; i < rows; ++i) slope += (terms.successes[i] - n[i] * p) * q[i];
+        for (std::size_t row = 0; row < rows; ++row) slope += (terms.successes[row] - n[row] * p) * q[row];
     }
     const double log_successes = deterministic_log(successes);
     const double log_failures = deterministic_log(failures);
