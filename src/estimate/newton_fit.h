@@ -61,8 +61,8 @@
 //  - otherwise t = 0 exactly when the profile log-likelihood of t does not
 //    rise from t = 0, its slope there, S, being at most its rounding bound
 //    16 eps sum n (|q| + 1): the rule and bound of slope_at_zero
-//    (estimate/free_fit.h), formed in the same order; r is then the t = 0
-//    fit, sum b / sum a. (Counts separated the other way, every a = 0 above
+//    (estimate/free_fit.h), with its bits wherever S comes near the bound;
+//    r is then the t = 0 fit, sum b / sum a. (Counts separated the other way, every a = 0 above
 //    c and every b = 0 below it, have S < 0 and so t = 0.)
 // Every other count set has a finite maximum with t > 0, which the iteration
 // finds. r = e^-b0 is formed as e^-|b0| or its inverse.
