@@ -27,7 +27,6 @@ double deviance_at_pooled_p(double successes, double failures, double log_total,
     return (successes * (log_total - log_successes) + failures * (log_total - log_failures)) - saturated;
 }
 
-
 Estimates closed_estimates(double r, double t, double log_likelihood_ratio) {
     Estimates estimates;
     estimates.r = r;
