@@ -12,6 +12,8 @@ namespace raffle {
 struct DevianceRows;
 struct SideBySideRows;
 struct SearchLanes;
+struct NewtonRows;
+struct NewtonLaneSums;
 
 // Two groups of searches over the same rows, whose questions are answered
 // together: group g's rows, lanes, asking lanes and answers; the lanes left
@@ -49,6 +51,9 @@ struct LaneKernels {
                                  const SideBySideRows& b, const double* t_b, const double* log_r_b, double* sums_a,
                                  double* sums_b);
     void (*logs_of_normals)(const double* x, double* log_x);
+    // One pass of `width` Newton fits side by side (estimate/newton_sums.h):
+    // lane j's sums at (t[j], log_r[j]).
+    void (*newton_sums)(const NewtonRows& rows, const double* t, const double* log_r, NewtonLaneSums& sums);
 };
 
 // The set's table when it was built and this processor runs it, else null.

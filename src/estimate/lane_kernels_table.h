@@ -1,8 +1,9 @@
 // The one template that makes an instruction set's table of kernels
 // (estimate/lane_kernels.h) from its lane type L: each set's file defines L
 // and returns make_lane_kernels<L>(name). The bodies are the deterministic
-// functions' (estimate/deterministic_math_kernel.h) and the search's
-// (estimate/search_lanes_kernel.h).
+// functions' (estimate/deterministic_math_kernel.h), the search's
+// (estimate/search_lanes_kernel.h) and the Newton fit's pass
+// (estimate/newton_kernel.h).
 //
 // Everything here has internal linkage: a file compiled for a wider
 // instruction set keeps its own copy, which no other caller can reach.
@@ -10,6 +11,7 @@
 
 #include "estimate/deterministic_math_kernel.h"
 #include "estimate/lane_kernels.h"
+#include "estimate/newton_kernel.h"
 #include "estimate/search_lanes_kernel.h"
 
 namespace raffle {
@@ -69,7 +71,8 @@ LaneKernels make_lane_kernels(const char* name) {
             &take_answers<L>,
             &deviance_sums<L>,
             &deviance_sums_paired<L>,
-            &logs_of_normals<L>};
+            &logs_of_normals<L>,
+            &newton_kernel::newton_sums<L>};
 }
 
 }  // namespace lane_table
