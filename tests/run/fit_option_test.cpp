@@ -64,8 +64,8 @@ struct ProgramRun {
 
     ProgramRun(const std::string& data, std::vector<std::string> options) {
         testing::write_bytes(directory.path() / DATA_FILE_NAME, data);
-        std::vector<std::string> arguments = {"--seed",      "2718", "--replicates", std::to_string(REPLICATES_RUN),
-                                              "--no-wait",   "--json", "report.json", "--samples",
+        std::vector<std::string> arguments = {"--seed",      "2718",     "--replicates", std::to_string(REPLICATES_RUN),
+                                              "--no-wait",   "--json",   "report.json",  "--samples",
                                               "samples.csv", "--summary"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         result = testing::run_raffletest({.directory = directory.path(), .on_terminal = false, .arguments = arguments});
@@ -172,11 +172,11 @@ TEST(FitOption, AnInfiniteEstimateIsWrittenValidlyAndEveryOutputNamesTheFit) {
     testing::write_bytes(batch.path() / "separated.txt", separated);
     for (const char* fit : {"newton", "simplex"}) {
         SCOPED_TRACE(fit);
-        const testing::RunResult result = testing::run_raffletest(
-            {.directory = batch.path(),
-             .on_terminal = false,
-             .arguments = {"--seed", "5", "--replicates", "500", "--fit", fit, "--table", "table.csv", "--json",
-                           "lines.jsonl", "separated.txt"}});
+        const testing::RunResult result =
+            testing::run_raffletest({.directory = batch.path(),
+                                     .on_terminal = false,
+                                     .arguments = {"--seed", "5", "--replicates", "500", "--fit", fit, "--table",
+                                                   "table.csv", "--json", "lines.jsonl", "separated.txt"}});
         ASSERT_EQ(result.exit_status, 0) << result.output;
         std::istringstream table(testing::read_bytes(batch.path() / "table.csv"));
         std::string header;
