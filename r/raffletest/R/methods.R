@@ -184,7 +184,8 @@ confint.raffle_test <- function(object, parm, level = 0.95, ...) {
         object$confint
     } else {
         data <- object$data
-        interval_matrix(.profile_intervals(data$x, data$y, data$a, data$b, unname(object$columns), level),
+        interval_matrix(.profile_intervals(data$x, data$y, data$a, data$b, unname(object$columns), level,
+                                           object$fit),
                         level)
     }
     if (missing(parm)) return(intervals)
