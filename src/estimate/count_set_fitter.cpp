@@ -21,11 +21,11 @@ private:
 
 // The fit of one count set by a fitter with fit(counts) and terms().
 template <typename Fitter>
-CountSetFit fit_alone(const LikelihoodModel& model, std::span<const std::int32_t> counts) {
-    Fitter fitter(model);
+CountSetFit fit_with(Fitter& fitter, FitMethod fitted_by, std::span<const std::int32_t> counts) {
     CountSetFit fit;
     fit.estimates = fitter.fit(counts);
     fit.terms = fitter.terms();
+    fit.fitted_by = fitted_by;
     return fit;
 }
 
@@ -62,11 +62,13 @@ std::unique_ptr<CountSetFitter> make_count_set_fitter(FitMethod method, const Li
 }
 
 CountSetFit fit_count_set(FitMethod method, const LikelihoodModel& model, std::span<const std::int32_t> counts) {
-    switch (method) {
-        case FitMethod::side_by_side_simplex: return fit_alone<Fitter>(model, counts);
-        case FitMethod::newton: return fit_alone<NewtonFitter>(model, counts);
+    if (method == FitMethod::newton) {
+        NewtonFitter newton(model);
+        return fit_with(newton, newton.hands_fits_to_simplex() ? FitMethod::side_by_side_simplex : FitMethod::newton,
+                        counts);
     }
-    return fit_alone<Fitter>(model, counts);
+    Fitter simplex(model);
+    return fit_with(simplex, FitMethod::side_by_side_simplex, counts);
 }
 
 }  // namespace raffle

@@ -62,10 +62,14 @@ std::unique_ptr<CountSetFitter> make_count_set_fitter(FitMethod method, const Li
 
 // One count set (one first count per row of the data set) fitted by the
 // method alone, with the terms its fit prepared: the fit fit_all gives the
-// same counts, to the bit.
+// same counts, to the bit. `fitted_by` is the method whose fit it is: newton
+// hands every count set of a model whose rows hold a single distinct ratio to
+// the simplex (estimate/newton_fit.h), whose evaluations and limit its
+// estimates then count.
 struct CountSetFit {
     Estimates estimates;
     LogLikelihoodTerms terms;
+    FitMethod fitted_by = FitMethod::side_by_side_simplex;
 };
 CountSetFit fit_count_set(FitMethod method, const LikelihoodModel& model, std::span<const std::int32_t> counts);
 

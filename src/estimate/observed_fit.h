@@ -13,10 +13,12 @@
 namespace raffle {
 
 struct ObservedFit {
-    Counts counts;                                       // a of each row, in data order
-    LogLikelihoodTerms terms;                            // prepared for those counts over the model
-    Estimates estimates;                                 // the fit of them, by the run's method
-    FitMethod method = FitMethod::side_by_side_simplex;  // that method, which fits the replicates too
+    Counts counts;             // a of each row, in data order
+    LogLikelihoodTerms terms;  // prepared for those counts over the model
+    Estimates estimates;       // the fit of them, by the run's method
+    // The method whose fit it is, which fits the replicates too: the run's,
+    // or the simplex where newton hands it the fits (CountSetFit::fitted_by).
+    FitMethod method = FitMethod::side_by_side_simplex;
 
     const LikelihoodModel& model() const { return *terms.model; }
 };

@@ -121,7 +121,7 @@ Json goodness_json(const GoodnessOfFit& fit) {
 // The observed fit: its estimates (an infinite one, as Newton's t for
 // separated counts, is null, as every number JSON cannot hold), ln L there,
 // and what the fit took: the simplex's objective evaluations, or Newton's
-// passes over the rows.
+// passes over the rows, by the method whose fit it is.
 Json observed_json(const Estimates& observed, double log_likelihood, FitMethod fit) {
     Json json = {{"r", observed.r}, {"t", observed.t}, {"log_likelihood", log_likelihood}};
     json[fit == FitMethod::newton ? "passes" : "evaluations"] = observed.evaluations;
@@ -208,7 +208,7 @@ Json report_json(const RunReport& report) {
           {"rows", data.row_count()},
           {"fields_after_rows", data.fields_after_rows},
           {"fields_after_rows_is_lower_bound", data.fields_after_rows_is_lower_bound}}},
-        {"observed", observed_json(tests.observed, report.statistics.log_likelihood, report.fit)},
+        {"observed", observed_json(tests.observed, report.statistics.log_likelihood, report.observed_fit)},
         {"tests", test_list},
         {"joint_test", joint_json(report.joint, r0, t0)},
         {"profile_intervals", intervals_json(report.statistics.intervals)},
@@ -238,7 +238,8 @@ RunReport analysis_report(std::string_view version, const AnalysisJob& job, cons
             .joint = analysis.joint,
             .warnings = analysis.warnings,
             .generator = job.plan.source,
-            .fit = job.plan.fits};
+            .fit = job.plan.fits,
+            .observed_fit = analysis.observed ? analysis.observed->method : job.plan.fits};
 }
 
 namespace {

@@ -147,6 +147,22 @@ TEST(FitOption, ANewtonRunIsTheSameOnOneThreadAsOnFour) {
     EXPECT_EQ(one_report, four_report);
 }
 
+// Rows of one ratio fix only r (y/x)^t: Newton's method hands their fits to
+// the simplex, so both report the same point, and the report counts the
+// simplex's evaluations, not passes.
+TEST(FitOption, OneRatioIsFittedByTheSimplexAndTheReportSaysSo) {
+    const std::string one_ratio = "1 1 3\n1 2 5 5\n2 4 3 7\n0.5 1 4 9\n";
+    const ProgramRun simplex(one_ratio, {});
+    const ProgramRun newton(one_ratio, {"--fit", "newton"});
+    ASSERT_EQ(newton.result.exit_status, 0) << newton.result.output;
+    const json by_simplex = simplex.report();
+    const json by_newton = newton.report();
+    EXPECT_EQ(by_newton["plan"]["fit"], "newton");
+    EXPECT_EQ(by_newton["observed"], by_simplex["observed"]);
+    EXPECT_FALSE(by_newton["observed"].contains("passes"));
+    EXPECT_EQ(newton.file("results.txt"), simplex.file("results.txt"));
+}
+
 // Counts separated by the ratio: Newton's t is +infinity, and each output
 // writes it as its readers take an infinity; the table and the summary name
 // the fit.

@@ -336,7 +336,7 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
     if (!found) refuse("Cannot hold the samples of " + std::to_string(replicates) + " replicates");
 
     const TailTests& tests = found->tests;
-    const bool newton = job.plan.fits == FitMethod::newton;
+    const bool newton = found->observed->method == FitMethod::newton;
     const auto evaluations = static_cast<double>(tests.observed.evaluations);
     const double null_r = data.r0;
     const double null_t = data.t0;
