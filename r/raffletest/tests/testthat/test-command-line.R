@@ -134,6 +134,7 @@ test_that("fit = \"newton\" gives the program's numbers under --fit newton, an i
                                                fit = "newton"))
         expect_same_as_program(result, run$json)
         expect_identical(result$fit, "newton")
+        expect_true(any(grepl("random source, fits by Newton's method$", capture.output(print(result)))))
         expect_true(is.na(result$evaluations) && result$passes >= 0)
         expect_identical(result$summary_text, sub("Data: raffledata.txt, ", "Data: ",
                                                   sub("^.*\n\n(Summary\n)", "\\1", run$console), fixed = TRUE))
