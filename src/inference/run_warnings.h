@@ -67,20 +67,22 @@ enum class WarningKind {
 
 struct RunWarning {
     WarningKind kind;
-    std::vector<int> rows;      // zero_quantity_rows: the rows, numbered from 1 as in the file
-    std::uint64_t count = 0;    // fits stopped by the limit; random draws of the run; fields after the rows
-    std::uint64_t total = 0;    // fits made; draws in the generator's period; rows declared
-    bool observed_fit = false;  // fits_stopped_by_limit: the observed fit is among them
-    FitMethod fit = FitMethod::side_by_side_simplex;  // fits_stopped_by_limit: how they were fitted
-    bool count_is_lower_bound = false;                // fields_after_rows: only the file's beginning was read
-    FreeFit free = {};                                // t_negative: the fit with t free of sign
-    double fit_r = 0.0;                               // fit_below_maximum: the observed fit and ln L there,
+    std::vector<int> rows;              // zero_quantity_rows: the rows, numbered from 1 as in the file
+    std::uint64_t count = 0;            // fits stopped by the limit; random draws of the run; fields after the rows
+    std::uint64_t total = 0;            // fits made; draws in the generator's period; rows declared
+    bool observed_fit = false;          // fits_stopped_by_limit: the observed fit is among them
+    bool count_is_lower_bound = false;  // fields_after_rows: only the file's beginning was read
+    FreeFit free = {};                  // t_negative: the fit with t free of sign
+    double fit_r = 0.0;                 // fit_below_maximum: the observed fit and ln L there,
     double fit_t = 0.0;
     double fit_log_likelihood = 0.0;
     double maximum_r = 0.0;  // and the maximum that the profile computation finds
     double maximum_t = 0.0;
     double maximum_log_likelihood = 0.0;
     GoodnessOfFit goodness = {};  // overdispersed
+
+    // fits_stopped_by_limit: the method whose limit stopped them.
+    FitMethod fit = FitMethod::side_by_side_simplex;
 };
 
 inline constexpr double FIT_GAP_LIMIT = 1e-9;

@@ -50,8 +50,10 @@ struct BatchTableEntry {
     const JointTest* joint = nullptr;
     const std::vector<RunWarning>* warnings = nullptr;
     GeneratorChoice generator{};
-    std::string_view error;                           // a refused file's message, without its line end
-    FitMethod fit = FitMethod::side_by_side_simplex;  // how the count sets are fitted, asked for by the run
+    std::string_view error;  // a refused file's message, without its line end
+
+    // How the count sets are fitted, as the run asked for.
+    FitMethod fit = FitMethod::side_by_side_simplex;
 };
 
 // The header line: each tail test's three columns in the order named
