@@ -246,12 +246,13 @@ bool wait_watching_signals(AnalysisWork& work, bool main_thread) {
     return interrupted;
 }
 
-// analyse(text, name, replicates, seed, threads, generator, free_r_test)
+// analyse(text, name, replicates, seed, threads, generator, free_r_test, fit)
 //   -> (JSON document, --summary's text, samples by test name, --table's row)
 // text is a data file's, refused with messages that name it `name`, which is
-// also the table row's file; generator is "" for the default rule.
+// also the table row's file; generator is "" for the default rule; fit is
+// "simplex" or "newton" (--fit's words).
 py::tuple analyse(const std::string& text, const std::string& name, int replicates, std::uint32_t seed, int threads,
-                  const std::string& generator_name_asked, bool free_r_test) {
+                  const std::string& generator_name_asked, bool free_r_test, const std::string& fit) {
     const auto started = std::chrono::steady_clock::now();
     ParseOutcome parsed = parse_data_set(text, true, name);
     if (!parsed.data) raise_error(PyExc_ValueError, without_line_end(parsed.refusal));
@@ -261,6 +262,9 @@ py::tuple analyse(const std::string& text, const std::string& name, int replicat
     // threads 0: one for each processor the process may use.
     const ThreadCount asked_threads = thread_count(threads, available_processors());
     plan.threads = asked_threads.threads;
+    const std::optional<FitMethod> method = fit_method_of_word(fit);
+    if (!method) raise_error(PyExc_ValueError, "invalid fit '" + fit + "': expected 'simplex' or 'newton'");
+    plan.fits = *method;
     const TestOptions options{free_r_test};
     // Refused before anything is allocated when it would not fit, counting
     // the NumPy arrays the samples are copied into: every sample kept.
@@ -294,8 +298,15 @@ py::tuple analyse(const std::string& text, const std::string& name, int replicat
         samples[py::str(std::string(test.name))] = double_array(found->samples.of(test.hypothesis, test.statistic));
     samples["joint"] = double_array(
         found->samples.of(*hypothesis_index(job.hypotheses, JOINT_TEST_HYPOTHESIS), Statistic::likelihood_ratio));
-    const std::string summary = run_summary_text({data, found->tests, found->statistics, found->joint, found->warnings,
-                                                  job.seed.value, generator_name(job.plan.source.kind)});
+    const std::string summary = run_summary_text({data,
+                                                  found->tests,
+                                                  found->statistics,
+                                                  found->joint,
+                                                  found->warnings,
+                                                  job.seed.value,
+                                                  generator_name(job.plan.source.kind),
+                                                  {},
+                                                  job.plan.fits});
     BatchTableEntry entry;
     entry.file = name;
     entry.seed = job.seed.value;
@@ -306,6 +317,7 @@ py::tuple analyse(const std::string& text, const std::string& name, int replicat
     entry.joint = &found->joint;
     entry.warnings = &found->warnings;
     entry.generator = job.plan.source;
+    entry.fit = job.plan.fits;
     return py::make_tuple(document, summary, samples, batch_table_row(entry, tail_test_names(options)));
 }
 
@@ -329,7 +341,7 @@ PYBIND11_MODULE(_core, module) {
     module.def("read_data", &read_data, py::arg("path"), py::arg("shown"), py::arg("columns"), py::arg("null"),
                py::arg("by"));
     module.def("analyse", &analyse, py::arg("text"), py::arg("name"), py::arg("replicates"), py::arg("seed"),
-               py::arg("threads"), py::arg("generator"), py::arg("free_r_test"));
+               py::arg("threads"), py::arg("generator"), py::arg("free_r_test"), py::arg("fit"));
     module.def("clock_seed", &clock_seed);
     // The instruction sets whose kernels are built and that this processor
     // runs, in INSTRUCTION_SETS' order: the kernels taken are the last's.

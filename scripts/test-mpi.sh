@@ -50,12 +50,13 @@ printf '1 1 2\n1 2\n' >"$scratch/data/refused.txt"  # a row short
 
 # One data set: the run in a directory of its own, with every file the
 # options write beside results.txt (JSON aside: it tells the run's time).
-single_run() {  # single_run DIR RANKS THREADS GENERATOR
+single_run() {  # single_run DIR RANKS THREADS GENERATOR [ARGUMENT...]
     local dir=$1 count=$2 threads=$3 generator=$4
+    shift 4
     mkdir -p "$dir"
     cp "$scratch/data/example.txt" "$dir/raffledata.txt"
     local options=(-C "$dir" --seed 4242 --replicates 3001 --threads "$threads" --generator "$generator"
-                   --free-r-test --samples samples.csv --plot plot.svg --summary --no-wait)
+                   --free-r-test --samples samples.csv --plot plot.svg --summary --no-wait "$@")
     if [[ $count == 0 ]]; then
         "$program" "${options[@]}" >"$dir/console.out" 2>"$dir/console.err"
     else
@@ -92,6 +93,19 @@ for generator in classic precise; do
     done
 done
 echo "one data set: alike at 1, 2 and 3 ranks"
+
+# Newton's fits: the job's plan carries the method to every rank, so the
+# replicates drawn elsewhere are fitted as rank 0 fits its own.
+single_run "$scratch/alone-newton" 0 2 classic --fit newton
+for count in 2 3; do
+    dir="$scratch/np$count-newton"
+    single_run "$dir" "$count" 1 classic --fit newton || fail "the --fit newton run at $count ranks stopped with $?"
+    same_files "$scratch/alone-newton" "$dir"
+done
+grep -q "fits by Newton's method" "$scratch/alone-newton/console.out" || fail "the --fit newton run did not say so"
+cmp -s "$scratch/alone-classic/samples.csv" "$scratch/alone-newton/samples.csv" &&
+    fail "the --fit newton run has the simplex's samples"
+echo "one data set, --fit newton: alike at 1, 2 and 3 ranks"
 
 # Four files that load and one refused: at 2 and 3 ranks each rank draws
 # whole files. The JSON tells each file's threads and blocks, the drawing

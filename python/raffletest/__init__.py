@@ -119,7 +119,7 @@ def test(x: Union[Column, Data], y: Optional[Column] = None, a: Optional[Column]
          b: Optional[Column] = None, r0: Optional[float] = None, t0: Optional[float] = None,
          replicates: int = 100000, seed: Optional[int] = None, threads: Optional[int] = None,
          generator: Optional[str] = None, free_r_test: bool = False,
-         columns: Optional[ColumnNames] = None) -> Result:
+         columns: Optional[ColumnNames] = None, fit: str = "simplex") -> Result:
     """The test of the null hypothesis (r0, t0) on the rows (x, y, a, b).
 
     Either four sequences (or NumPy arrays) of equal length, x and y the two
@@ -135,6 +135,13 @@ def test(x: Union[Column, Data], y: Optional[Column] = None, a: Optional[Column]
                CPU quota counted (the numbers do not depend on it)
     generator  "classic" or "precise"; by default the program's rule
     free_r_test  also test t = 0 with r left free (a third set of replicates)
+    fit        how each count set is fitted, the command line's --fit:
+               "simplex" (the default: the classic search, whose results
+               are the classic program's to the bit) or "newton" (Newton's
+               method: the maximum itself, several times faster; estimates
+               differ in their last digits, p-values within their Monte
+               Carlo error, and counts separated by the ratio x/y have
+               t = inf)
     columns    the mapping's own names of x, y, a and b: a dict from some
                of them to the data's names (the others keep theirs), four
                names in that order, or one str "X,Y,A,B"
@@ -177,14 +184,14 @@ def test(x: Union[Column, Data], y: Optional[Column] = None, a: Optional[Column]
         found = (x, y, a, b)
     named = columns is not None
     values = [_data.values_of(column) for column in found]
-    plan = _plan(replicates, seed, threads, generator)
+    plan = _plan(replicates, seed, threads, generator, fit)
     return _tested(values, r0, t0, "data", labels if named else None, plan, free_r_test, stacklevel=3)[0]
 
 
 def test_groups(data: Data, by: Hashable, r0: Optional[float] = None, t0: Optional[float] = None,
                 replicates: int = 100000, seed: Optional[int] = None, threads: Optional[int] = None,
                 generator: Optional[str] = None, free_r_test: bool = False,
-                columns: Optional[ColumnNames] = None) -> "pandas.DataFrame":
+                columns: Optional[ColumnNames] = None, fit: str = "simplex") -> "pandas.DataFrame":
     """Tests each group of a mapping's rows (a pandas DataFrame, a dict of
     columns) on its own, the groups being the rows of each value of the
     column `by`, in the order the values first appear: the command line's
@@ -195,7 +202,7 @@ def test_groups(data: Data, by: Hashable, r0: Optional[float] = None, t0: Option
     Returns the command line's --table as a pandas DataFrame: one row per
     group, with the table's columns (file, group, seed, replicates, generator, r0,
     t0, rows, r, t, the interval ends, each test's tail, count and p, the
-    joint test, the goodness of fit, warnings, error), as pandas reads the
+    joint test, the goodness of fit, warnings, error, fit), as pandas reads the
     program's table (pandas.read_csv with keep_default_na=False,
     na_values=[""]), the numbers to the bit; the column "group" holds each
     group's value and "file" the data's name, "data", as the program's table
@@ -225,7 +232,7 @@ def test_groups(data: Data, by: Hashable, r0: Optional[float] = None, t0: Option
     if len(lengths) != 1:
         raise ValueError(f"the columns differ in length: {', '.join(str(len(column)) for column in values)}, "
                          f"and {len(group_values)} in {_data.name_shown(by)}")
-    plan = _plan(replicates, seed, threads, generator)
+    plan = _plan(replicates, seed, threads, generator, fit)
     groups = _data.groups_of(group_values, by)
     rows = []
     for value, positions in groups.items():
@@ -243,14 +250,16 @@ def test_groups(data: Data, by: Hashable, r0: Optional[float] = None, t0: Option
     return table
 
 
-def _plan(replicates: Any, seed: Any, threads: Any, generator: Any) -> Tuple[int, int, int, str]:
+def _plan(replicates: Any, seed: Any, threads: Any, generator: Any, fit: Any) -> Tuple[int, int, int, str, str]:
     """The run's settings as the compiled part takes them, checked."""
     replicates = _data.whole_number("replicates", replicates, 1, 2**31 - 1)
     seed = _core.clock_seed() if seed is None else _data.whole_number("seed", seed, 0, 2**32 - 1)
     threads = 0 if threads is None else _data.whole_number("threads", threads, 1, MAX_THREADS)
     if generator not in (None, "classic", "precise"):
         raise ValueError(f"invalid generator {generator!r}: expected 'classic' or 'precise'")
-    return replicates, seed, threads, generator or ""
+    if fit not in ("simplex", "newton"):
+        raise ValueError(f"invalid fit {fit!r}: expected 'simplex' or 'newton'")
+    return replicates, seed, threads, generator or "", fit
 
 
 def _tested(values, r0, t0, name, labels, plan, free_r_test, stacklevel, warning_prefix=""):
@@ -258,10 +267,10 @@ def _tested(values, r0, t0, name, labels, plan, free_r_test, stacklevel, warning
     data `name`, and with labels the columns by them."""
     names = _data.FIELDS if labels is None else [_data.name_shown(label) for label in labels]
     text = _data.data_text(values, 1.0 if r0 is None else r0, 1.0 if t0 is None else t0, names)
-    replicates, seed, threads, generator = plan
+    replicates, seed, threads, generator, fit = plan
     try:
         document, summary, samples, row = _core.analyse(text, name, replicates, seed, threads, generator,
-                                                        bool(free_r_test))
+                                                        bool(free_r_test), fit)
     except ValueError as refused:
         if labels is None:
             raise

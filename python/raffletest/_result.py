@@ -13,7 +13,7 @@ from __future__ import annotations
 import json
 import math
 import textwrap
-from dataclasses import dataclass, field, fields
+from dataclasses import dataclass, field, fields, replace
 from typing import TYPE_CHECKING, Any, ClassVar, Dict, List, Mapping, Optional, Tuple
 
 if TYPE_CHECKING:
@@ -30,6 +30,12 @@ def _short(value: Any, digits: int = 6) -> str:
     if isinstance(value, (list, tuple)):
         return f"[{len(value)} {'item' if len(value) == 1 else 'items'}]"
     return repr(value)
+
+
+def _infinite_if_null(value: Any) -> Any:
+    """An estimate of the document: null there is an infinite estimate
+    (the estimates are never negative), inf here."""
+    return math.inf if value is None else value
 
 
 class _Part:
@@ -98,7 +104,7 @@ class TailTest(_Part):
     name         "r", "t", "t_zero" or "t_zero_free_r"
     parameter    the estimate tested, "r" or "t"
     null         the Null the reference sample was drawn under
-    estimate     the observed estimate tested
+    estimate     the observed estimate tested (inf where the JSON holds null)
     tail         "upper" (replicates at or above the estimate counted) or "lower"
     count        replicates in the tail, of `replicates`
     p            count / replicates
@@ -122,6 +128,11 @@ class TailTest(_Part):
     reference_quantiles: Tuple[Quantile, ...] = ()
     _shown: ClassVar = ("name", "estimate", "tail", "count", "replicates", "p")
     _nested: ClassVar = {"null": Null, "interval": Interval, "reference_quantiles": (Quantile,)}
+
+    @classmethod
+    def _from_document(cls, members: Mapping[str, Any]) -> "TailTest":
+        found = super()._from_document(members)
+        return replace(found, estimate=_infinite_if_null(found.estimate))
 
 
 @dataclass(frozen=True, repr=False)
@@ -262,15 +273,24 @@ class DataDescription(_Part):
 @dataclass(frozen=True, repr=False)
 class Observed(_Part):
     """The fit of the observed counts: the estimates r and t, ln L there
-    (binomial coefficients included), the likelihood evaluations it took,
-    and whether it ended at the evaluation limit."""
+    (binomial coefficients included), what the fit took (the simplex's
+    likelihood evaluations, or Newton's passes over the rows, the other
+    None), and whether it ended at its limit. An estimate the JSON document
+    holds as null is infinite (Newton's t of counts separated by the ratio
+    x/y): it is inf here."""
 
     r: float
     t: float
     log_likelihood: float
-    evaluations: int
-    stopped_by_limit: bool
+    evaluations: Optional[int] = None
+    stopped_by_limit: bool = False
+    passes: Optional[int] = None
     _shown: ClassVar = ("r", "t", "log_likelihood")
+
+    @classmethod
+    def _from_document(cls, members: Mapping[str, Any]) -> "Observed":
+        found = super()._from_document(members)
+        return replace(found, r=_infinite_if_null(found.r), t=_infinite_if_null(found.t))
 
 
 @dataclass(frozen=True, repr=False)
@@ -317,7 +337,7 @@ class Result:
     t_at_zero, goodness_of_fit   a TAtZero and a GoodnessOfFit
     warnings               list of RunWarnings (kind, message, details)
     data                   a DataDescription: r0, t0, rows, ...
-    seed, replicates, threads, blocks, memory_bytes   the run's plan
+    seed, replicates, threads, blocks, memory_bytes, fit   the run's plan
     generator, generator_reason   the random source and why it was taken
     version, wall_time_seconds
     samples                dict of the sorted reference samples (NumPy
@@ -354,6 +374,7 @@ class Result:
         self.threads: int = found["plan"]["threads"]
         self.blocks: int = found["plan"]["blocks"]
         self.memory_bytes: int = found["plan"]["memory_bytes"]
+        self.fit: str = found["plan"]["fit"]
         self.generator: str = found["generator"]["name"]
         self.generator_reason: str = found["generator"]["message"]
         self.data = DataDescription._from_document(found["data"])

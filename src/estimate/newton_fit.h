@@ -111,6 +111,8 @@ public:
     const LogLikelihoodTerms& terms() const { return last_terms_; }
 
     int width() const { return kernels_.width; }
+    // Whether the model's count sets all go to the simplex (a single distinct ratio).
+    bool hands_fits_to_simplex() const { return !identifiable_; }
 
 private:
     struct Lane {

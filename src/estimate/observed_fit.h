@@ -6,6 +6,7 @@
 #pragma once
 
 #include "data/data_set.h"
+#include "estimate/count_set_fitter.h"
 #include "estimate/fit.h"
 #include "estimate/log_likelihood.h"
 
@@ -14,13 +15,17 @@ namespace raffle {
 struct ObservedFit {
     Counts counts;             // a of each row, in data order
     LogLikelihoodTerms terms;  // prepared for those counts over the model
-    Estimates estimates;       // the search's fit of them
+    Estimates estimates;       // the fit of them, by the run's method
+    // The method whose fit it is, which fits the replicates too: the run's,
+    // or the simplex where newton hands it the fits (CountSetFit::fitted_by).
+    FitMethod method = FitMethod::side_by_side_simplex;
 
     const LikelihoodModel& model() const { return *terms.model; }
 };
 
-// The observed counts of the model's data set, prepared and fitted. The
+// The observed counts of the model's data set, prepared and fitted by the
+// method, as the replicates' counts are (estimate/count_set_fitter.h). The
 // model must outlive the value.
-ObservedFit fit_observed(const LikelihoodModel& model);
+ObservedFit fit_observed(const LikelihoodModel& model, FitMethod method = FitMethod::side_by_side_simplex);
 
 }  // namespace raffle

@@ -38,7 +38,7 @@ std::optional<DataSetAnalysis> analyse_data_set(const AnalysisJob& job, const Li
     std::exception_ptr observing_failed;
     const auto observe = [&]() noexcept {
         try {
-            found->observed = std::make_unique<ObservedFit>(fit_observed(model));
+            found->observed = std::make_unique<ObservedFit>(fit_observed(model, job.plan.fits));
             found->statistics = observed_statistics(*found->observed);
         } catch (...) {
             observing_failed = std::current_exception();

@@ -71,6 +71,7 @@ std::vector<RunWarning> collect_warnings(const ObservedFit& observed_fit, const 
         warning.count = static_cast<std::uint64_t>(stopped);
         warning.total = static_cast<std::uint64_t>(replicates.fits + 1);
         warning.observed_fit = observed.stopped_by_limit;
+        warning.fit = observed_fit.method;
         warnings.push_back(warning);
     }
 

@@ -80,6 +80,9 @@ struct RunWarning {
     double maximum_t = 0.0;
     double maximum_log_likelihood = 0.0;
     GoodnessOfFit goodness = {};  // overdispersed
+
+    // fits_stopped_by_limit: the method whose limit stopped them.
+    FitMethod fit = FitMethod::side_by_side_simplex;
 };
 
 inline constexpr double FIT_GAP_LIMIT = 1e-9;

@@ -39,6 +39,13 @@ std::string number(double value) {
     return nlohmann::json(value).dump();
 }
 
+// An estimate: a number, or Inf or -Inf where it is infinite (NaN, which no
+// fit gives, empty as any number that does not exist).
+std::string estimate(double value) {
+    if (std::isinf(value)) return value > 0.0 ? "Inf" : "-Inf";
+    return number(value);
+}
+
 std::string interval_end(const IntervalEnd& end) { return end.found ? number(end.value) : std::string(); }
 
 const char* tail_name(Tail tail) { return tail == Tail::upper ? "upper" : "lower"; }
@@ -50,7 +57,7 @@ std::vector<std::string> column_names(std::span<const std::string_view> test_nam
         for (const char* part : {"_tail", "_count", "_p"}) names.push_back(std::string(test) + part);
     for (const char* name :
          {"joint_statistic", "joint_count", "joint_p", "joint_chi_square_p", "deviance", "deviance_p",
-          "pearson_chi_square", "pearson_p", "degrees_of_freedom", "dispersion", "warnings", "error"})
+          "pearson_chi_square", "pearson_p", "degrees_of_freedom", "dispersion", "warnings", "error", "fit"})
         names.emplace_back(name);
     return names;
 }
@@ -75,8 +82,9 @@ std::string batch_table_row(const BatchTableEntry& entry, std::span<const std::s
                                        std::to_string(entry.seed), std::to_string(entry.replicates)};
     const std::size_t width = column_names(test_names).size();
     if (entry.data == nullptr) {
-        fields.resize(width);
-        fields.back() = text_field(entry.error);
+        fields.resize(width - 2);
+        fields.push_back(text_field(entry.error));
+        fields.push_back(fit_method_word(entry.fit));
         return joined(fields);
     }
     const DataSet& data = *entry.data;
@@ -86,8 +94,8 @@ std::string batch_table_row(const BatchTableEntry& entry, std::span<const std::s
     fields.push_back(number(data.r0));
     fields.push_back(number(data.t0));
     fields.push_back(std::to_string(data.row_count()));
-    fields.push_back(number(tests.observed.r));
-    fields.push_back(number(tests.observed.t));
+    fields.push_back(estimate(tests.observed.r));
+    fields.push_back(estimate(tests.observed.t));
     const ProfileIntervals& intervals = statistics.intervals;
     const bool intervals_computed = intervals.outcome == ProfileOutcome::computed;
     for (const IntervalEnd* end : {&intervals.r.lower, &intervals.r.upper, &intervals.t.lower, &intervals.t.upper})
@@ -124,6 +132,7 @@ std::string batch_table_row(const BatchTableEntry& entry, std::span<const std::s
     }
     fields.push_back(text_field(kinds));
     fields.emplace_back();  // no error
+    fields.push_back(fit_method_word(entry.fit));
     return joined(fields);
 }
 

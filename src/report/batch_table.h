@@ -11,8 +11,10 @@
 // report's; a number that does not exist (an interval end not found, a p
 // without degrees of freedom, the goodness of fit of a file without it) is
 // an empty field, which R and pandas read as NA; so are degrees of freedom
-// below 1, which mean nothing. A refused file's row has its
-// name, the seed, the replicates and the error, and every other field empty.
+// below 1, which mean nothing; an infinite estimate of r or t (Newton's t for
+// separated counts) is Inf or -Inf, as R and pandas read them. A refused
+// file's row has its name, the seed, the replicates, the error and the fit,
+// and every other field empty.
 // A text field that a spreadsheet would take for a formula (beginning with =,
 // +, -, @, a tab or a carriage return) has an apostrophe put in front; its
 // other bytes are kept as they are, also where they are not UTF-8.
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "estimate/count_set_fitter.h"
 #include "inference/joint_test.h"
 #include "inference/observed_statistics.h"
 #include "inference/run_warnings.h"
@@ -48,6 +51,9 @@ struct BatchTableEntry {
     const std::vector<RunWarning>* warnings = nullptr;
     GeneratorChoice generator{};
     std::string_view error;  // a refused file's message, without its line end
+
+    // How the count sets are fitted, as the run asked for.
+    FitMethod fit = FitMethod::side_by_side_simplex;
 };
 
 // The header line: each tail test's three columns in the order named

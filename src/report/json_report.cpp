@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "estimate/newton_fit.h"
 #include "estimate/simplex.h"
 #include "inference/monte_carlo_error.h"
 #include "inference/sample_quantiles.h"
@@ -117,6 +118,17 @@ Json goodness_json(const GoodnessOfFit& fit) {
             {"overdispersion_level", OVERDISPERSION_LEVEL}};
 }
 
+// The observed fit: its estimates (an infinite one, as Newton's t for
+// separated counts, is null, as every number JSON cannot hold), ln L there,
+// and what the fit took: the simplex's objective evaluations, or Newton's
+// passes over the rows, by the method whose fit it is.
+Json observed_json(const Estimates& observed, double log_likelihood, FitMethod fit) {
+    Json json = {{"r", observed.r}, {"t", observed.t}, {"log_likelihood", log_likelihood}};
+    json[fit == FitMethod::newton ? "passes" : "evaluations"] = observed.evaluations;
+    json["stopped_by_limit"] = observed.stopped_by_limit;
+    return json;
+}
+
 Json warning_json(const RunWarning& warning) {
     Json json = {{"kind", warning_name(warning.kind)}, {"message", warning_message(warning)}};
     switch (warning.kind) {
@@ -124,7 +136,11 @@ Json warning_json(const RunWarning& warning) {
             json["fits_stopped"] = warning.count;
             json["fits"] = warning.total;
             json["observed_fit_stopped"] = warning.observed_fit;
-            json["evaluation_limit"] = MAX_SEARCH_EVALUATIONS;
+            if (warning.fit == FitMethod::newton) {
+                json["pass_limit"] = MAX_NEWTON_PASSES;
+            } else {
+                json["evaluation_limit"] = MAX_SEARCH_EVALUATIONS;
+            }
             break;
         case WarningKind::fields_after_rows:
             json["fields_after_rows"] = warning.count;
@@ -179,7 +195,8 @@ Json report_json(const RunReport& report) {
           {"threads", report.threads},
           {"threads_reason", report.threads_reason},
           {"blocks", report.blocks},
-          {"memory_bytes", report.memory_bytes}}},
+          {"memory_bytes", report.memory_bytes},
+          {"fit", fit_method_word(report.fit)}}},
         {"generator",
          {{"name", generator_name(report.generator.kind)},
           {"reason", generator_reason_name(report.generator.reason)},
@@ -191,12 +208,7 @@ Json report_json(const RunReport& report) {
           {"rows", data.row_count()},
           {"fields_after_rows", data.fields_after_rows},
           {"fields_after_rows_is_lower_bound", data.fields_after_rows_is_lower_bound}}},
-        {"observed",
-         {{"r", tests.observed.r},
-          {"t", tests.observed.t},
-          {"log_likelihood", report.statistics.log_likelihood},
-          {"evaluations", tests.observed.evaluations},
-          {"stopped_by_limit", tests.observed.stopped_by_limit}}},
+        {"observed", observed_json(tests.observed, report.statistics.log_likelihood, report.observed_fit)},
         {"tests", test_list},
         {"joint_test", joint_json(report.joint, r0, t0)},
         {"profile_intervals", intervals_json(report.statistics.intervals)},
@@ -225,7 +237,9 @@ RunReport analysis_report(std::string_view version, const AnalysisJob& job, cons
             .statistics = analysis.statistics,
             .joint = analysis.joint,
             .warnings = analysis.warnings,
-            .generator = job.plan.source};
+            .generator = job.plan.source,
+            .fit = job.plan.fits,
+            .observed_fit = analysis.observed ? analysis.observed->method : job.plan.fits};
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "estimate/count_set_fitter.h"
 #include "estimate/profile_likelihood.h"
 #include "inference/data_set_analysis.h"
 #include "inference/joint_test.h"
@@ -43,6 +44,10 @@ struct RunReport {
     const JointTest& joint;
     const std::vector<RunWarning>& warnings;
     GeneratorChoice generator{};
+    FitMethod fit = FitMethod::side_by_side_simplex;  // how each count set was fitted, as asked for
+    // The method whose fit the estimates are: `fit`, or the simplex where
+    // newton hands it the fits (estimate/count_set_fitter.h CountSetFit).
+    FitMethod observed_fit = FitMethod::side_by_side_simplex;
 };
 
 // The report of one data set's job and its analysis

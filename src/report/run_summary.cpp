@@ -260,7 +260,8 @@ std::string goodness_section(const GoodnessOfFit& fit) {
 }
 
 std::string source_and_warnings(const SummaryFacts& facts) {
-    std::string text = prose("Random source: " + std::string(facts.generator) + "; seed " + std::to_string(facts.seed));
+    std::string text = prose("Random source: " + std::string(facts.generator) + "; seed " + std::to_string(facts.seed) +
+                             (facts.fit == FitMethod::newton ? "; fits by Newton's method (--fit newton)" : ""));
     if (facts.warnings.empty()) return text + "Warnings: none\n";
     text += "Warnings:\n";
     for (const RunWarning& warning : facts.warnings)

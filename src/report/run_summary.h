@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "data/data_set.h"
+#include "estimate/count_set_fitter.h"
 #include "inference/joint_test.h"
 #include "inference/observed_statistics.h"
 #include "inference/run_warnings.h"
@@ -60,6 +61,9 @@ struct SummaryFacts {
     // The data file's name; empty where the data came from no file, and the
     // data line then names none.
     std::string_view data_name = {};
+    // How the count sets were fitted; the source's line names Newton's
+    // method, and says nothing of the simplex, the default.
+    FitMethod fit = FitMethod::side_by_side_simplex;
 };
 
 std::string run_summary_text(const SummaryFacts& facts);

@@ -2,6 +2,7 @@
 // and what it means for the numbers printed.
 #include "report/warning_text.h"
 
+#include "estimate/newton_fit.h"
 #include "estimate/simplex.h"
 #include "text/number_text.h"
 
@@ -36,6 +37,14 @@ std::string warning_message(const RunWarning& warning) {
     std::string text;
     switch (warning.kind) {
         case WarningKind::fits_stopped_by_limit:
+            if (warning.fit == FitMethod::newton) {
+                text += std::to_string(warning.count) + " of " + std::to_string(warning.total) +
+                        " fits stopped at the limit of " + std::to_string(MAX_NEWTON_PASSES) +
+                        " passes (or of step halvings) before converging" +
+                        (warning.observed_fit ? ", the fit of the observed counts among them" : "") +
+                        "; their estimates are the last point Newton's method took";
+                break;
+            }
             text += std::to_string(warning.count) + " of " + std::to_string(warning.total) +
                     " fits stopped at the limit of " + std::to_string(MAX_SEARCH_EVALUATIONS) +
                     " evaluations before meeting the tolerance" +

@@ -203,6 +203,7 @@ bool run_one(const RunRequest& request, BatchDataSet&& data_set, Console& consol
     entry.group = data_set.group;
     entry.seed = request.seed.value;
     entry.replicates = request.plan.replicates;
+    entry.fit = request.plan.fits;
     const std::string shown = shown_name(request, data_set);
     const LoadOutcome& load = data_set.load;
     if (!load.loaded) {
@@ -272,7 +273,7 @@ bool run_one(const RunRequest& request, BatchDataSet&& data_set, Console& consol
         // which has none; the data set's line has its own.
         const std::string summary =
             run_summary_text({data, found->tests, found->statistics, found->joint, found->warnings, job.seed.value,
-                              generator_name(job.plan.source.kind), shown});
+                              generator_name(job.plan.source.kind), shown, job.plan.fits});
         console.write(std::string_view(summary).substr(1));
     }
     return written;

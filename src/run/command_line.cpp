@@ -17,6 +17,7 @@ enum class OptionKind {
     replicates,
     threads,
     generator,
+    fit,
     no_wait,
     directory,
     json,
@@ -44,6 +45,7 @@ constexpr OptionName LONG_OPTIONS[] = {
     {"replicates", OptionKind::replicates, true},
     {"threads", OptionKind::threads, true},
     {"generator", OptionKind::generator, true},
+    {"fit", OptionKind::fit, true},
     {"no-wait", OptionKind::no_wait, false},
     {"directory", OptionKind::directory, true},
     {"json", OptionKind::json, true},
@@ -190,6 +192,13 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
                        ": expected classic or precise";
             }
             return std::nullopt;
+        case OptionKind::fit: {
+            const std::optional<FitMethod> method = fit_method_of_word(value);
+            if (!method)
+                return "invalid value " + quoted(value) + " for " + std::string(shown) + ": expected simplex or newton";
+            settings.fit = *method;
+            return std::nullopt;
+        }
         case OptionKind::no_wait: settings.wait_for_key = false; return std::nullopt;
         case OptionKind::summary: settings.summary = true; return std::nullopt;
         case OptionKind::free_r_test: settings.free_r_test = true; return std::nullopt;
@@ -335,6 +344,9 @@ std::string help_text() {
            "  --generator NAME     random source: classic (15-bit, as always) or precise\n"
            "                       (exact binomial draws); default: classic where it\n"
            "                       is sound, else precise, with a note saying why\n"
+           "  --fit METHOD         how each count set is fitted: simplex (the classic\n"
+           "                       search, the default) or newton (the maximum itself,\n"
+           "                       several times faster; the last digits differ)\n"
            "  --no-wait            no key wait; exit status 0 after a complete run\n"
            "  -C, --directory DIR  run in DIR as if started there\n"
            "  --json FILE          the run as a JSON document ('-': standard output,\n"

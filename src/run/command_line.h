@@ -7,6 +7,7 @@
 //     --replicates N      1 to 2147483647 (default 100000)
 //     --threads N         1 to 4096 (default: one per processor)
 //     --generator NAME    classic or precise (default: classic where it is sound)
+//     --fit METHOD        simplex or newton (default simplex)
 //     --no-wait           no key wait at the end: status 0 after a complete run
 //     -C, --directory DIR run in DIR as if started there
 //     --json FILE         the run as a JSON document ("-": standard output);
@@ -38,6 +39,7 @@
 #include <vector>
 
 #include "data/delimited_reader.h"
+#include "estimate/count_set_fitter.h"
 #include "replicate/replicate_count.h"
 #include "simulate/generator_kind.h"
 
@@ -52,6 +54,7 @@ struct RunSettings {
     int replicates = REPLICATES;
     int threads = 0;                         // 0: one per processor
     std::optional<GeneratorKind> generator;  // none: the default rule
+    FitMethod fit = FitMethod::side_by_side_simplex;
     bool wait_for_key = true;
     std::optional<std::string> directory;
     std::optional<std::string> json;  // "-": standard output

@@ -198,8 +198,9 @@ int run_program(const RunRequest& request, Console& console) {
             console.write("\nCannot write " + name.string() + ": " + reason);
         });
     if (request.summary)
-        console.write(run_summary_text({job.data, found->tests, found->statistics, found->joint, found->warnings,
-                                        job.seed.value, generator_name(job.plan.source.kind), DATA_FILE_NAME}));
+        console.write(
+            run_summary_text({job.data, found->tests, found->statistics, found->joint, found->warnings, job.seed.value,
+                              generator_name(job.plan.source.kind), DATA_FILE_NAME, job.plan.fits}));
     if (request.seed_from_clock) console.write_warning(seed_line(request.seed));
 
     const int key = request.wait_for_key ? console.read_key() : 0;

@@ -294,6 +294,7 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
     request.plan.replicates = settings.replicates;
     const ThreadCount threads = thread_count(settings.threads, processors);
     request.plan.threads = threads.threads;
+    request.plan.fits = settings.fit;
     request.threads_limit = threads.limit;
     request.generator = settings.generator;
     request.wait_for_key = settings.wait_for_key && settings.data_files.empty();

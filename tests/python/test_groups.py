@@ -36,12 +36,12 @@ def groups_table():
     return table, issued
 
 
-@pytest.mark.parametrize("free_r_test", [False, True])
-def test_the_table_is_the_programs_for_the_same_rows(program, tmp_path, free_r_test):
+@pytest.mark.parametrize("free_r_test, fit", [(False, "simplex"), (True, "simplex"), (False, "newton")])
+def test_the_table_is_the_programs_for_the_same_rows(program, tmp_path, free_r_test, fit):
     frame = long_frame()
     frame.to_csv(tmp_path / "long.csv", index=False)
     table_file = tmp_path / "table.csv"
-    options = ["--free-r-test"] if free_r_test else []
+    options = (["--free-r-test"] if free_r_test else []) + ["--fit", fit]
     completed = subprocess.run(
         [program, "--seed", "5", "--replicates", "1500", "--threads", "2", "--columns", "left,right,wins,losses",
          "--by", "subject", "--table", str(table_file), *options, "long.csv"],
@@ -50,7 +50,8 @@ def test_the_table_is_the_programs_for_the_same_rows(program, tmp_path, free_r_t
     expected = pandas.read_csv(table_file, keep_default_na=False, na_values=[""], float_precision="round_trip")
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", raffletest.RaffleWarning)
-        table = raffletest.test_groups(frame, by="subject", columns=OWN_NAMES, free_r_test=free_r_test, **RUN)
+        table = raffletest.test_groups(frame, by="subject", columns=OWN_NAMES, free_r_test=free_r_test, fit=fit,
+                                       **RUN)
     # The program's columns, and the group's value.
     assert list(table.columns) == list(expected.columns)
     assert table["group"].tolist() == expected["group"].tolist() == ["s02", "s01", "s03"]
@@ -59,6 +60,7 @@ def test_the_table_is_the_programs_for_the_same_rows(program, tmp_path, free_r_t
     pandas.testing.assert_frame_equal(table.drop(columns=["file"]), expected.drop(columns=["file"]),
                                       check_exact=True)
     assert table.loc[2, "warnings"] == "zero_quantity_rows" and np.isnan(table.loc[2, "r_lower"])
+    assert table["fit"].tolist() == [fit] * 3
 
 
 def test_each_row_is_the_group_tested_alone(groups_table):

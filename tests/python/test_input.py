@@ -145,6 +145,7 @@ def test_a_nan_in_a_frame_column_is_refused():
     (lambda: raffletest.test(ROWS, threads=0), ValueError, "invalid threads 0: expected a whole number from 1 to 4096"),
     (lambda: raffletest.test(ROWS, threads=4097), ValueError, "invalid threads 4097"),
     (lambda: raffletest.test(ROWS, generator="fast"), ValueError, "invalid generator 'fast'"),
+    (lambda: raffletest.test(ROWS, fit="Newton"), ValueError, "invalid fit 'Newton': expected 'simplex' or 'newton'"),
     # Refused before anything is allocated, as the program refuses it.
     (lambda: raffletest.test(ROWS, replicates=2**31 - 1, seed=1), MemoryError,
      "Not enough memory for 2147483647 replicates: the run would take up to .* replicates fit$"),

@@ -1,6 +1,7 @@
 # The result object: warnings as a list and as Python warnings, the threads
 # asked for and by default, the clock's seed, the asked-for source and the test with r free,
 # and a document that the caller may change without changing the result.
+import math
 import os
 import time
 import warnings
@@ -87,6 +88,19 @@ def test_asked_for_source_and_free_r_test():
         assert test.p == test.count / 500
     default = raffletest.test(EXAMPLE_ROWS, seed=4, replicates=500)
     assert (default.generator, list(default.tests)) == ("classic", ["r", "t", "t_zero"])
+
+
+def test_the_fit_asked_for_and_an_infinite_estimate():
+    separated = dict(x=[1, 1, 2, 3], y=[2, 1, 1, 1], a=[0, 2, 5, 6], b=[5, 2, 0, 0])
+    with pytest.warns(raffletest.RaffleWarning):
+        newton = raffletest.test(**separated, seed=3, replicates=300, fit="newton")
+    assert newton.fit == "newton" and newton.to_dict()["plan"]["fit"] == "newton"
+    assert newton.to_dict()["observed"]["t"] is None
+    assert (newton.t, newton.observed.t, newton.tests["t"].estimate) == (math.inf, math.inf, math.inf)
+    assert (newton.observed.passes, newton.observed.evaluations) == (0, None)
+    assert "fits by Newton's method" in newton.summary()
+    default = raffletest.test(EXAMPLE_ROWS, seed=3, replicates=300)
+    assert default.fit == "simplex" and default.observed.passes is None and default.observed.evaluations > 50
 
 
 def test_attributes_and_dict_are_the_document_and_stay_so():

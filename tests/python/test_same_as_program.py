@@ -36,6 +36,10 @@ WARNED_TEXT = """1 1 5
 15 15 6 6
 30 5 9 1
 """
+# Counts separated by the ratio x/y: Newton's t is infinite, null in the document.
+SEPARATED_TEXT = "1 1 4\n1 2 0 5\n1 1 2 2\n2 1 5 0\n3 1 6 0\n"
+SEPARATED = dict(x=[1, 1, 2, 3], y=[2, 1, 1, 1], a=[0, 2, 5, 6], b=[5, 2, 0, 0])
+
 WARNED = dict(x=[0, 10, 20, 15, 30], y=[10, 20, 10, 15, 5], a=[0, 3, 8, 6, 9], b=[5, 9, 2, 6, 1])
 
 EXAMPLE_COLUMNS = dict(x=[20, 35, 10, 50, 12, 40, 60, 15, 25, 70, 30, 45],
@@ -70,6 +74,10 @@ CASES = [
     pytest.param(WARNED_TEXT, WARNED, dict(seed=3, replicates=2000, generator="precise", free_r_test=True),
                  ["--generator", "precise", "--free-r-test"], id="warned-precise-free-r"),
     pytest.param(MANY_TEXT, MANY, dict(seed=5, replicates=2), [], id="100000-rows"),
+    pytest.param(EXAMPLE.read_text(), EXAMPLE_COLUMNS, dict(seed=42, replicates=3000, fit="newton"),
+                 ["--fit", "newton"], id="example-newton"),
+    pytest.param(SEPARATED_TEXT, SEPARATED, dict(seed=8, replicates=1000, fit="newton"), ["--fit", "newton"],
+                 id="separated-newton"),
 ]
 
 

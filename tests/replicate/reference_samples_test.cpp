@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "estimate/fit.h"
+#include "estimate/newton_fit.h"
 #include "replicate/replicate_cost.h"
 #include "simulate/null_draws.h"
 #include "support/data_sets.h"
@@ -82,14 +83,16 @@ double likelihood_ratio_at_null(const LikelihoodModel& model, const Estimates& e
 
 // The replicate phase as one plain loop: replicate after replicate, each
 // drawing under the zero null and then the inputted null from one random
-// source, each fitted, then the samples sorted; the fits the evaluation limit
-// stopped are counted into `stopped_by_limit` where it is given. The source
-// is left where the loop ends.
+// source, each fitted (by the simplex alone, or by AnyFitter), then the
+// samples sorted; the fits the evaluation limit stopped are counted into
+// `stopped_by_limit` where it is given. The source is left where the loop
+// ends.
+template <typename AnyFitter = Fitter>
 PlainSamples sequential_samples(const LikelihoodModel& model, int replicates, RandomSource& random,
                                 std::int64_t* stopped_by_limit = nullptr) {
     const DataSet& data = model.data();
     PlainSamples samples;
-    Fitter fitter(model);
+    AnyFitter fitter(model);
     Counts counts(data.rows.size());
     for (int m = 0; m < replicates; ++m) {
         testing::literal_simulate_counts(data, data.r0, 0.0f, random, counts);
@@ -155,6 +158,37 @@ TEST(BuildReferenceSamples, BlocksOnThreadsGiveThePlainLoopsSamples) {
         EXPECT_EQ(reports.back(), 2050);
         EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
         for (int done : reports) EXPECT_TRUE(done % block_size == 0 || done == 2050) << done;
+    }
+}
+
+// Newton's fits through the engine (plan.fits) give the plain loop fitted by
+// NewtonFitter one set at a time: on one thread or three, in blocks of a few
+// replicates or sized from the work, and on two rows of few trials, where
+// the memo hands recurring count sets their earlier fits.
+TEST(BuildReferenceSamples, NewtonFitsOnThreadsGiveThePlainLoopsSamples) {
+    for (const char* text : {"1.5 0.7 3\n1 2 4 5\n3 1 8 4\n2 2.5 3 4\n", "1 1 2\n1 2 4 6\n2 1 5 5\n"}) {
+        const DataSet data = testing::data_set(text);
+        RandomSource expected_random;
+        seed_random(expected_random, 77u);
+        std::int64_t expected_stopped = 0;
+        const PlainSamples expected =
+            sequential_samples<NewtonFitter>(LikelihoodModel(data), 1500, expected_random, &expected_stopped);
+        const PlainSamples by_simplex = [&] {
+            RandomSource random;
+            seed_random(random, 77u);
+            return sequential_samples(LikelihoodModel(data), 1500, random);
+        }();
+        EXPECT_NE(by_simplex.inputted_t, expected.inputted_t) << text;  // the fits are Newton's, not the simplex's
+        for (const auto& [block_size, threads] : {std::pair{100, 1}, std::pair{7, 3}, std::pair{0, 2}}) {
+            AnalysisJob job = job_of(data, 1500, block_size, threads, 77u);
+            job.plan.fits = FitMethod::newton;
+            const LikelihoodModel model(job.data);
+            ReferenceSamples samples;
+            const ReplicateSummary summary = build_reference_samples(job, model, samples, {});
+            expect_same(plain(samples), expected,
+                        std::string(text) + " " + std::to_string(block_size) + " " + std::to_string(threads));
+            EXPECT_EQ(summary.fits_stopped_by_limit, expected_stopped);
+        }
     }
 }
 

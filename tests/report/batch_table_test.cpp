@@ -64,7 +64,7 @@ TEST(BatchTable, TextThatWouldStartAFormulaIsMarkedAsText) {
         const std::vector<std::string> fields = csv_fields(batch_table_row(entry, TESTS));
         ASSERT_EQ(fields.size(), csv_fields(batch_table_header(TESTS)).size()) << c.text;
         EXPECT_EQ(fields.front(), c.read);
-        EXPECT_EQ(fields.back(), c.read);
+        EXPECT_EQ(fields[fields.size() - 2], c.read);  // the error, before the fit
     }
 }
 
@@ -145,7 +145,8 @@ TEST(BatchTable, TheGroupBesideTheFileAndDegreesOfFreedomOnlyWhereTheyMeanSometh
     refused.error = "long.csv[g=s2]: nothing to test";
     const std::vector<std::string> fields = csv_fields(batch_table_row(refused, TESTS));
     EXPECT_EQ(fields[1], "s2");
-    EXPECT_EQ(fields.back(), "long.csv[g=s2]: nothing to test");
+    EXPECT_EQ(fields[fields.size() - 2], "long.csv[g=s2]: nothing to test");
+    EXPECT_EQ(fields.back(), "simplex");
 }
 
 }  // namespace

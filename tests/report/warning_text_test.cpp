@@ -40,6 +40,24 @@ TEST(WarningText, FitsStoppedByTheLimitAreCountedWithTheObservedFit) {
                   " their estimates are where the search stood\n");
 }
 
+// Newton's fits at their limit are counted as the simplex's are, and the
+// warning names that fit's limit.
+TEST(WarningText, NewtonFitsStoppedByTheirLimitNameThePassLimit) {
+    const DataSet data = testing::data_set("1 1 3\n1 2 3 7\n2 1 5 5\n3 1 6 4\n");
+    const LikelihoodModel model(data);
+    ObservedFit fit = fit_observed(model, FitMethod::newton);
+    ASSERT_FALSE(fit.estimates.stopped_by_limit);
+    fit.estimates.stopped_by_limit = true;
+    const std::vector<RunWarning> warnings =
+        collect_warnings(fit, observed_statistics(fit), {200000, 6, GeneratorKind::classic, 2}, 100000);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].count, 7u);
+    EXPECT_EQ(warnings[0].total, 200001u);
+    EXPECT_EQ(warning_text(warnings[0]),
+              "warning: 7 of 200001 fits stopped at the limit of 100 passes (or of step halvings) before converging,"
+              " the fit of the observed counts among them; their estimates are the last point Newton's method took\n");
+}
+
 TEST(WarningText, LinesNameTheRowsAndTheDraws) {
     std::string rows = "1 1 14\n";
     for (int i = 0; i < 14; ++i) rows += i % 2 == 0 ? "0 2 1 1\n" : "1 3 1 1\n";

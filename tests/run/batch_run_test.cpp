@@ -239,7 +239,8 @@ const std::vector<std::string> TABLE_COLUMNS = {"file",
                                                 "degrees_of_freedom",
                                                 "dispersion",
                                                 "warnings",
-                                                "error"};
+                                                "error",
+                                                "fit"};
 
 // A field of the table against the report's number: the same double, or
 // empty where the report has none.

@@ -51,6 +51,9 @@ TEST(CommandLine, ValuesAfterAnEqualsSignOrAsTheNextArgument) {
     EXPECT_FALSE(parse({}).settings.generator);  // the default rule
     EXPECT_EQ(parse({"--generator", "precise"}).settings.generator, GeneratorKind::precise);
     EXPECT_EQ(parse({"--generator=classic"}).settings.generator, GeneratorKind::classic);
+    EXPECT_EQ(parse({}).settings.fit, FitMethod::side_by_side_simplex);
+    EXPECT_EQ(parse({"--fit", "newton"}).settings.fit, FitMethod::newton);
+    EXPECT_EQ(parse({"--fit=newton", "--fit=simplex"}).settings.fit, FitMethod::side_by_side_simplex);
     EXPECT_TRUE(parse({"--summary"}).settings.summary);
     EXPECT_TRUE(parse({"--free-r-test"}).settings.free_r_test);
     EXPECT_EQ(parse({"--summary=yes"}).action, CommandAction::refuse);
@@ -75,8 +78,8 @@ TEST(CommandLine, HelpAndVersionStopReadingAtOnce) {
     EXPECT_EQ(parse({"--seed", "1", "--version", "--bogus"}).action, CommandAction::version);
     EXPECT_EQ(version_text("1.2.3"), "raffletest 1.2.3\n");
     for (const char* option :
-         {"--seed", "--replicates", "--threads", "--generator", "--no-wait", "--directory", "--json", "--samples",
-          "--plot", "--columns", "--null", "--by", "-h, --help", "--version"})
+         {"--seed", "--replicates", "--threads", "--generator", "--fit", "--no-wait", "--directory", "--json",
+          "--samples", "--plot", "--columns", "--null", "--by", "-h, --help", "--version"})
         EXPECT_NE(help_text().find(option), std::string::npos) << option;
 }
 
@@ -231,6 +234,9 @@ TEST(CommandLine, RefusalsNameTheOptionInOneLine) {
         {{"--threads", "0"}, "invalid value '0' for --threads: expected a whole number from 1 to 4096"},
         {{"--generator", "Precise"}, "invalid value 'Precise' for --generator: expected classic or precise"},
         {{"--generator"}, "option '--generator' needs a value"},
+        {{"--fit", "Newton"}, "invalid value 'Newton' for --fit: expected simplex or newton"},
+        {{"--fit="}, "invalid value '' for --fit: expected simplex or newton"},
+        {{"--fit"}, "option '--fit' needs a value"},
         {{"--json="}, "empty name for --json"},
         {{"--samples", "-"}, "standard output ('-') is only for --json and --table, not for --samples"},
         // Arguments are shown escaped and cut short, as the data file's fields are.

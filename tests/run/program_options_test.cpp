@@ -66,6 +66,7 @@ TEST(ProgramOptions, RefusedCommandLinesWriteNothingAndEndWithStatusTwo) {
         {{"--replicates", "0"}, "invalid value '0' for --replicates"},
         {{"--replicates", "-1"}, "invalid value '-1' for --replicates"},
         {{"--seed", "4294967296"}, "invalid value '4294967296' for --seed"},
+        {{"--fit", "gradient"}, "invalid value 'gradient' for --fit: expected simplex or newton"},
         {{"-C", "no-such-directory"}, "cannot run in 'no-such-directory' (-C)"},
         {{"--json", "no-such-directory/report.json"}, "cannot write 'no-such-directory/report.json' (--json)"},
         {{"--plot", "raffledata.txt"}, "cannot write 'raffledata.txt' (--plot)"},

@@ -38,7 +38,8 @@ print.raffle_test <- function(x, digits = getOption("digits"), ...) {
     cat("null hypothesis: (r, t) = (", format(x$null.value[["r"]], digits = digits), ", ",
         format(x$null.value[["t"]], digits = digits), ")\n", sep = "")
     cat(counted(x$replicates, "replicate", "replicates"), " under each null, seed ",
-        format(x$seed, scientific = FALSE), ", ", x$generator$name, " random source\n", sep = "")
+        format(x$seed, scientific = FALSE), ", ", x$generator$name, " random source",
+        if (identical(x$fit, "newton")) ", fits by Newton's method", "\n", sep = "")
     cat("\nestimates with 95 percent profile-likelihood intervals:\n")
     print(cbind(estimate = x$estimates, lower = x$confint[, 1], upper = x$confint[, 2]), digits = digits)
 
@@ -184,7 +185,8 @@ confint.raffle_test <- function(object, parm, level = 0.95, ...) {
         object$confint
     } else {
         data <- object$data
-        interval_matrix(.profile_intervals(data$x, data$y, data$a, data$b, unname(object$columns), level),
+        interval_matrix(.profile_intervals(data$x, data$y, data$a, data$b, unname(object$columns), level,
+                                           object$fit),
                         level)
     }
     if (missing(parm)) return(intervals)

@@ -8,7 +8,7 @@
 
 raffle_test <- function(data, y = NULL, a = NULL, b = NULL, null = NULL, replicates = 1e5, seed = NULL,
                         threads = NULL, generator = NULL, free_r_test = FALSE, columns = NULL, by = NULL,
-                        r0 = NULL, t0 = NULL) {
+                        r0 = NULL, t0 = NULL, fit = "simplex") {
     data_name <- deparse1(substitute(data))
     if (is.data.frame(data)) {
         if (!is.null(y) || !is.null(a) || !is.null(b))
@@ -32,7 +32,7 @@ raffle_test <- function(data, y = NULL, a = NULL, b = NULL, null = NULL, replica
         frame <- list(x = data, y = y, a = a, b = b)
     }
     null <- null_hypothesis(null, r0, t0, frame)
-    options <- run_options(replicates, seed, threads, generator, free_r_test)
+    options <- run_options(replicates, seed, threads, generator, free_r_test, fit)
     if (is.null(by)) {
         return(run_raffle_test(frame, names, null, options, data_name, table_name = data_name, table_group = ""))
     }
@@ -81,7 +81,7 @@ null_hypothesis <- function(null, r0, t0, frame) {
     c(r0, t0)
 }
 
-run_options <- function(replicates, seed, threads, generator, free_r_test) {
+run_options <- function(replicates, seed, threads, generator, free_r_test, fit) {
     replicates <- whole_number(replicates, "replicates", 1, 2147483647)
     # Without a seed, one from R's own generator, so that set.seed() repeats a run.
     if (is.null(seed)) seed <- floor(stats::runif(1L) * 4294967296)
@@ -95,8 +95,10 @@ run_options <- function(replicates, seed, threads, generator, free_r_test) {
     }
     if (!is.logical(free_r_test) || length(free_r_test) != 1L || is.na(free_r_test))
         stop("free_r_test must be TRUE or FALSE", call. = FALSE)
+    if (!is.character(fit) || length(fit) != 1L || is.na(fit) || !fit %in% c("simplex", "newton"))
+        stop("fit must be \"simplex\" or \"newton\"", call. = FALSE)
     list(replicates = replicates, seed = seed, threads = threads, generator = generator,
-         free_r_test = free_r_test)
+         free_r_test = free_r_test, fit = fit)
 }
 
 # A whole number in [low, high], or an error naming the argument.
@@ -148,7 +150,7 @@ run_raffle_test <- function(frame, names, null, options, data_name, table_name, 
         as.double(if (is.null(fields_after_rows)) 0 else fields_after_rows),
         isTRUE(attr(frame, "fields_after_rows_is_lower_bound")), options$seed,
         as.integer(options$replicates), as.integer(options$threads), options$generator,
-        options$free_r_test, table_name, table_group))
+        options$free_r_test, table_name, table_group, options$fit))
     data <- data.frame(x = columns$x, y = columns$y, a = columns$a, b = columns$b)
     result <- raffle_test_object(found, data, names, data_name)
     if (isTRUE(found$generator$note)) message("note: ", found$generator$message)
@@ -194,7 +196,7 @@ grouped_raffle_test <- function(frame, names, null, options, data_name, by) {
 table_frame <- function(lines) {
     table <- utils::read.csv(text = paste(lines, collapse = ""), colClasses = "character",
                              check.names = FALSE, na.strings = character(), stringsAsFactors = FALSE)
-    text_columns <- c("file", "group", "generator", "warnings", "error",
+    text_columns <- c("file", "group", "generator", "warnings", "error", "fit",
                       grep("_tail$", base::names(table), value = TRUE))
     for (name in setdiff(base::names(table), text_columns)) table[[name]] <- .exact_numbers(table[[name]])
     table
@@ -264,7 +266,9 @@ raffle_test_object <- function(found, data, names, data_name) {
         columns = names,
         estimates = estimates,
         log_likelihood = found$observed$log_likelihood,
+        fit = found$fit,
         evaluations = found$observed$evaluations,
+        passes = found$observed$passes,
         stopped_by_limit = found$observed$stopped_by_limit,
         tests = tests_frame(found$tests),
         joint = joint,

@@ -15,7 +15,7 @@
 \usage{
 raffle_test(data, y = NULL, a = NULL, b = NULL, null = NULL, replicates = 1e5,
             seed = NULL, threads = NULL, generator = NULL, free_r_test = FALSE,
-            columns = NULL, by = NULL, r0 = NULL, t0 = NULL)
+            columns = NULL, by = NULL, r0 = NULL, t0 = NULL, fit = "simplex")
 }
 \arguments{
   \item{data}{a data frame with a row per data row (any number) and the
@@ -55,6 +55,19 @@ raffle_test(data, y = NULL, a = NULL, b = NULL, null = NULL, replicates = 1e5,
     groups, each tested alone (the program's \option{--by}).}
   \item{r0, t0}{the null hypothesis given as two numbers, as \code{null}
     (not both).}
+  \item{fit}{how the estimates of each count set, the observed one and every
+    replicate's, are found (the program's \option{--fit}): \code{"simplex"},
+    the classic downhill simplex search to its tolerance, which reproduces the
+    classic results bit for bit and is therefore the default; or
+    \code{"newton"}, Newton's method on the model written as a binomial
+    regression, \eqn{logit p = t \ln(x/y) - \ln r}{logit p = t ln(x/y) - ln r},
+    which finds the maximum itself in a few passes over the rows, several times
+    faster. The estimates then differ in their last digits and the p-values
+    within their Monte Carlo error on regular data; at the boundaries Newton's
+    method is exact: \eqn{t = 0} exactly when the likelihood does not rise
+    from \eqn{t = 0}, and \eqn{t = }\code{Inf} for counts separated by the
+    ratio \eqn{x/y}. The fit with \eqn{t} free of sign and the goodness of
+    fit are the same under both.}
 }
 \details{
   Every option is a named argument: a misspelt one is an error
@@ -113,8 +126,11 @@ raffle_test(data, y = NULL, a = NULL, b = NULL, null = NULL, replicates = 1e5,
     estimates, the goodness of fit, the profile computation's details.}
   \item{reference_quantiles}{quantiles of each test's reference sample.}
   \item{warnings}{the run's warnings, named by their kind.}
-  \item{seed, replicates, threads, blocks, generator, version}{how the run
+  \item{seed, replicates, threads, blocks, generator, fit, version}{how the run
     was made.}
+  \item{evaluations, passes, stopped_by_limit}{what the observed fit took: the
+    simplex's likelihood evaluations or Newton's passes over the rows (the
+    other \code{NA}), and whether it stopped at its limit.}
   \item{samples}{the sorted reference samples.}
   \item{summary_text, picture}{the program's \option{--summary} block and
     \option{--plot} picture (SVG) of the run.}

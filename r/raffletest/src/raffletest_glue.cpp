@@ -210,6 +210,12 @@ std::optional<DataSetAnalysis> analyse_watching_interrupts(const AnalysisJob& jo
     return found;
 }
 
+FitMethod fit_method(const std::string& word) {
+    const std::optional<FitMethod> method = fit_method_of_word(word);
+    if (!method) refuse("fit must be \"simplex\" or \"newton\", not \"" + word + "\"");
+    return *method;
+}
+
 std::optional<GeneratorKind> generator_asked_for(const std::string& name) {
     if (name.empty()) return std::nullopt;
     if (name == "classic") return GeneratorKind::classic;
@@ -294,14 +300,15 @@ Rcpp::List read_data_file(const std::string& path, const std::string& shown,
 // seed is a whole number from 0 to 2^32 - 1, replicates at least 1, threads 0
 // for one per processor, generator "" for the default rule; free_r_test asks
 // for the fourth test, of t = 0 with r left free. table_name names the run's
-// line of the program's --table.
+// line of the program's --table. fit is "simplex" or "newton", --fit's words.
 // [[Rcpp::export(.run_test)]]
 Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericVector a, Rcpp::NumericVector b,
                     Rcpp::CharacterVector names, double r0, double t0, double fields_after_rows,
                     bool fields_after_rows_is_lower_bound, double seed, int replicates, int threads,
                     const std::string& generator_name_asked, bool free_r_test, const std::string& table_name,
-                    const std::string& table_group) {
+                    const std::string& table_group, const std::string& fit) {
     SamplingPlan plan;
+    plan.fits = fit_method(fit);
     plan.replicates = replicates;
     // threads 0: one for each processor the process may use.
     plan.threads = threads > 0 ? threads : available_processors().count;
@@ -329,6 +336,8 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
     if (!found) refuse("Cannot hold the samples of " + std::to_string(replicates) + " replicates");
 
     const TailTests& tests = found->tests;
+    const bool newton = found->observed->method == FitMethod::newton;
+    const auto evaluations = static_cast<double>(tests.observed.evaluations);
     const double null_r = data.r0;
     const double null_t = data.t0;
     Rcpp::List test_lists;
@@ -351,8 +360,15 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
         warning_messages.push_back(warning_message(warning));
     }
 
-    const std::string summary = run_summary_text(
-        {data, tests, found->statistics, joint, found->warnings, job.seed.value, generator_name(generator.kind)});
+    const std::string summary = run_summary_text({data,
+                                                  tests,
+                                                  found->statistics,
+                                                  joint,
+                                                  found->warnings,
+                                                  job.seed.value,
+                                                  generator_name(generator.kind),
+                                                  {},
+                                                  job.plan.fits});
     BatchTableEntry entry;
     entry.file = table_name;
     // Under by =, the group's value in the table's group column, as the program's --by gives it.
@@ -365,6 +381,7 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
     entry.joint = &joint;
     entry.warnings = &found->warnings;
     entry.generator = generator;
+    entry.fit = job.plan.fits;
 
     Rcpp::List result = Rcpp::List::create(
         Rcpp::Named("version") = PROGRAM_VERSION, Rcpp::Named("seed") = seed, Rcpp::Named("replicates") = replicates,
@@ -376,7 +393,9 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
         Rcpp::Named("observed") =
             Rcpp::List::create(Rcpp::Named("r") = tests.observed.r, Rcpp::Named("t") = tests.observed.t,
                                Rcpp::Named("log_likelihood") = found->statistics.log_likelihood,
-                               Rcpp::Named("evaluations") = static_cast<double>(tests.observed.evaluations),
+                               // The simplex's evaluations or Newton's passes, the other NA.
+                               Rcpp::Named("evaluations") = newton ? NA_REAL : evaluations,
+                               Rcpp::Named("passes") = newton ? evaluations : NA_REAL,
                                Rcpp::Named("stopped_by_limit") = tests.observed.stopped_by_limit),
         Rcpp::Named("tests") = test_lists, Rcpp::Named("joint") = joint_list,
         Rcpp::Named("intervals") = intervals_list(found->statistics.intervals, 0.95),
@@ -386,6 +405,7 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
         Rcpp::Named("samples") = samples);
     // (Rcpp::List::create takes at most 20 elements.)
     result["null"] = Rcpp::NumericVector::create(null_r, null_t);
+    result["fit"] = fit_method_word(job.plan.fits);
     result["summary"] = summary.substr(2);  // without the two line ends that set it apart from the results
     result["picture"] = reference_plot_svg(tests, found->samples);
     const std::vector<std::string_view> test_names = tail_test_names(options);
@@ -396,14 +416,16 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
 }
 
 // The profile-likelihood intervals of the data set's observed counts at the
-// level (0 < level < 1), as the run's own at 0.95.
+// level (0 < level < 1), from the fit of the run's method, as the run's own
+// at 0.95.
 // [[Rcpp::export(.profile_intervals)]]
 Rcpp::List profile_intervals_of(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericVector a,
-                                Rcpp::NumericVector b, Rcpp::CharacterVector names, double level) {
+                                Rcpp::NumericVector b, Rcpp::CharacterVector names, double level,
+                                std::string fit = "simplex") {
     if (!(level > 0.0 && level < 1.0)) refuse("level must be a number between 0 and 1");
     const DataSet data = data_set_from_columns(x, y, a, b, names, 1.0, 1.0, 0.0, false);
     const LikelihoodModel model(data);
-    const ObservedFit observed = fit_observed(model);
+    const ObservedFit observed = fit_observed(model, fit_method(fit));
     return intervals_list(profile_intervals_at_level(observed, level), level);
 }
 

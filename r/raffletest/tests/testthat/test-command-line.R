@@ -56,7 +56,9 @@ expect_same_as_program <- function(result, json) {
     same_number(result$null, vapply(list(json$data$r0, json$data$t0), json_number, 0), "null")
     same_number(result$estimates, vapply(list(json$observed$r, json$observed$t), json_number, 0), "estimates")
     same_number(result$log_likelihood, json_number(json$observed$log_likelihood), "log-likelihood")
+    expect_identical(result$fit, json$plan$fit)
     same_number(result$evaluations, json_number(json$observed$evaluations), "evaluations")
+    same_number(result$passes, json_number(json$observed$passes), "passes")
 
     frame <- as.data.frame(result)
     expect_identical(nrow(frame), length(json$tests))
@@ -120,6 +122,32 @@ test_that("the example data file gives the program's numbers, --summary block an
                              c(as.integer(free$count), json_number(free$null$r)))
         }
     }
+})
+
+test_that("fit = \"newton\" gives the program's numbers under --fit newton, an infinite t among them", {
+    separated <- data.frame(x = c(1, 1, 2, 3), y = c(2, 1, 1, 1), a = c(0, 2, 5, 6), b = c(5, 2, 0, 0))
+    cases <- list(list(file = example_file(), warned = FALSE),
+                  list(file = write_data_file(tempfile(fileext = ".txt"), separated), warned = TRUE))
+    for (case in cases) {
+        run <- program_json(case$file, seed = 17, replicates = 1500, options = c("--fit", "newton"), outputs = TRUE)
+        result <- suppressWarnings(raffle_test(read_raffle_data(case$file), seed = 17, replicates = 1500,
+                                               fit = "newton"))
+        expect_same_as_program(result, run$json)
+        expect_identical(result$fit, "newton")
+        expect_true(any(grepl("random source, fits by Newton's method$", capture.output(print(result)))))
+        expect_true(is.na(result$evaluations) && result$passes >= 0)
+        expect_identical(result$summary_text, sub("Data: raffledata.txt, ", "Data: ",
+                                                  sub("^.*\n\n(Summary\n)", "\\1", run$console), fixed = TRUE))
+        # The table's fields: the fit named, an infinite t as Inf.
+        table <- raffletest:::table_frame(c(result$table_header, result$table_row))
+        expect_identical(table$fit, "newton")
+        expect_identical(table$t, result$estimates[["t"]])
+        if (case$warned) expect_identical(result$estimates[["t"]], Inf)
+    }
+    simplex <- raffle_test(read_raffle_data(example_file()), seed = 17, replicates = 100)
+    expect_identical(c(simplex$fit, raffletest:::table_frame(c(simplex$table_header, simplex$table_row))$fit),
+                     c("simplex", "simplex"))
+    expect_true(is.na(simplex$passes) && simplex$evaluations > 50)
 })
 
 test_that("a grouped data frame gives the program's --table of --by, a row per group", {

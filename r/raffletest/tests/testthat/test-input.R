@@ -83,6 +83,8 @@ test_that("data and options outside the data file's rules are refused with the r
         list(arguments = list(replicates = 0), message = "replicates must be a whole number from 1"),
         list(arguments = list(threads = 0), message = "threads must be a whole number from 1 to 4096"),
         list(arguments = list(generator = "fast"), message = "generator must be \"classic\" or \"precise\""),
+        list(arguments = list(fit = "Newton"), message = "fit must be \"simplex\" or \"newton\""),
+        list(arguments = list(fit = c("newton", "simplex")), message = "fit must be \"simplex\" or \"newton\""),
         list(arguments = list(free_r_test = NA), message = "free_r_test must be TRUE or FALSE"),
         list(arguments = list(columns = c("x", "y", "a")), message = "columns must be four column names"),
         list(arguments = list(columns = c(x = "x", y = "y", a = "a", n = "b")),
