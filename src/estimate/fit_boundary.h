@@ -72,14 +72,14 @@ enum class CountRule : std::uint8_t {
 // fit reads.
 struct CountSetBoundary {
     CountRule rule = CountRule::interior;
-    double successes = 0.0;  // sum k
-    double failures = 0.0;   // sum (n - k)
-    double saturated = 0.0;  // sum c
-    double zero_successes = 0.0;  // sum k over the zero-quantity rows with trials
-    double zero_trials = 0.0;     // sum n over them
+    double successes = 0.0;              // sum k
+    double failures = 0.0;               // sum (n - k)
+    double saturated = 0.0;              // sum c
+    double zero_successes = 0.0;         // sum k over the zero-quantity rows with trials
+    double zero_trials = 0.0;            // sum n over them
     double lowest_success_ratio = 0.0;   // the lowest q with k > 0 (+infinity if none)
     double highest_failure_ratio = 0.0;  // the highest q with n - k > 0 (-infinity if none)
-    double slope = 0.0;  // S: formed for slope_at_zero and interior only
+    double slope = 0.0;                  // S: formed for slope_at_zero and interior only
 };
 
 FitClass fit_class_of(CountRule rule);
@@ -97,8 +97,8 @@ public:
     FitClass class_of(const LogLikelihoodTerms& terms) const;
 
     bool identifiable() const { return identifiable_; }
-    double trials() const { return trials_; }                // N = sum n
-    double trials_ratio() const { return trials_ratio_; }    // sum n q
+    double trials() const { return trials_; }                  // N = sum n
+    double trials_ratio() const { return trials_ratio_; }      // sum n q
     double slope_rounding() const { return slope_rounding_; }  // 16 eps sum n (|q| + 1)
 
 private:

@@ -8,8 +8,8 @@ std::optional<std::string> boundary_note(const TailTests& tests) {
     for (const MonteCarloTest& test : tests.tests) {
         if (!test.test.at_boundary) continue;
         if (!counts.empty()) counts += ", ";
-        counts += std::string(test.name) + " " + std::to_string(test.test.ties) + " of " +
-                  std::to_string(tests.replicates);
+        counts +=
+            std::string(test.name) + " " + std::to_string(test.test.ties) + " of " + std::to_string(tests.replicates);
     }
     if (counts.empty()) return std::nullopt;
     if (tests.observed_class == FitClass::at_zero)

@@ -46,11 +46,9 @@ TEST(FitBoundary, EachRuleOnBothSides) {
         {"every b zero", "1 2 5 0\n2 1 3 0\n", CountRule::no_second_counts, FitClass::at_zero},
         {"one a: separated", "1 2 0 5\n2 1 1 3\n", CountRule::separated, FitClass::separated},
         {"x = 0 with a > 0", "0 5 1 0\n2 3 4 5\n1 4 2 6\n", CountRule::zero_quantity_at_zero, FitClass::at_zero},
-        {"x = 0 with a = 0: the others decide", "0 5 0 1\n2 3 4 5\n1 4 2 6\n", CountRule::interior,
-         FitClass::interior},
+        {"x = 0 with a = 0: the others decide", "0 5 0 1\n2 3 4 5\n1 4 2 6\n", CountRule::interior, FitClass::interior},
         {"y = 0 with b > 0", "5 0 2 1\n1 2 2 5\n2 1 5 2\n", CountRule::zero_quantity_at_zero, FitClass::at_zero},
-        {"y = 0 with b = 0: the others decide", "5 0 3 0\n1 2 2 5\n2 1 5 2\n", CountRule::interior,
-         FitClass::interior},
+        {"y = 0 with b = 0: the others decide", "5 0 3 0\n1 2 2 5\n2 1 5 2\n", CountRule::interior, FitClass::interior},
         {"both quantities zero", "0 0 1 1\n1 2 2 5\n2 1 5 2\n", CountRule::zero_quantity_at_zero, FitClass::at_zero},
     };
     for (const Case& c : cases) {

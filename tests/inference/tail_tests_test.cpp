@@ -77,9 +77,8 @@ TEST(TailTests, AtZeroTheReplicatesAtZeroAreTies) {
 
     // A null at t = 0: an estimate at 0 equals it, and the upper tail holds every replicate.
     const Made at_null = made_for(testing::data_set("1 0 2\n1 2 5 5\n2 1 5 5\n"), t, classes);
-    const TailTest zero_null = tail_tests(at_null.job, estimates(1.0, 3e-11), at_null.samples, FitClass::at_zero)
-                                   .named("t")
-                                   .test;
+    const TailTest zero_null =
+        tail_tests(at_null.job, estimates(1.0, 3e-11), at_null.samples, FitClass::at_zero).named("t").test;
     EXPECT_EQ(zero_null.tail, Tail::upper);
     EXPECT_EQ(zero_null.count, 10);
 }
