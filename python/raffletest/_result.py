@@ -106,6 +106,8 @@ class TailTest(_Part):
     standard_error  the Monte Carlo standard error of p
     interval     the Interval (Wilson's) of p
     reference_quantiles  Quantiles of the reference sample
+    ties         where the observed fit is at a boundary of t (Observed.fit_class),
+                 the replicates of its class, counted in the tail as ties; else None
     """
 
     name: str
@@ -120,6 +122,7 @@ class TailTest(_Part):
     standard_error: float
     interval: Interval
     reference_quantiles: Tuple[Quantile, ...] = ()
+    ties: Optional[int] = None
     _shown: ClassVar = ("name", "estimate", "tail", "count", "replicates", "p")
     _nested: ClassVar = {"null": Null, "interval": Interval, "reference_quantiles": (Quantile,)}
 
@@ -263,13 +266,16 @@ class DataDescription(_Part):
 class Observed(_Part):
     """The fit of the observed counts: the estimates r and t, ln L there
     (binomial coefficients included), the likelihood evaluations it took,
-    and whether it ended at the evaluation limit."""
+    and whether it ended at the evaluation limit; fit_class "at_zero" or
+    "separated" where the likelihood's maximum lies at a boundary of t
+    (t = 0, or t running off to infinity), else None."""
 
     r: float
     t: float
     log_likelihood: float
     evaluations: int
     stopped_by_limit: bool
+    fit_class: Optional[str] = None
     _shown: ClassVar = ("r", "t", "log_likelihood")
 
 
