@@ -86,7 +86,7 @@ Printed run_on(const std::string& text) {
         {.directory = directory.path(),
          .on_terminal = false,
          .arguments = {"--no-wait", "--seed", std::to_string(SEED), "--replicates", std::to_string(REPLICATES),
-                       "--threads", "3", "--generator", "classic", "--json", "report.json"}});
+                       "--threads", "3", "--generator", "classic", "--json", "report.json", "--summary"}});
     EXPECT_EQ(run.exit_status, 0) << run.output;
     return {json::parse(testing::read_bytes(directory.path() / "report.json")),
             testing::read_bytes(directory.path() / RESULTS_FILE_NAME), run.output};
@@ -137,6 +137,7 @@ TEST(BoundaryEndToEnd, TAtZeroCountsTheReplicatesAtZeroAsTies) {
     EXPECT_NE(printed.output.find("t " + std::to_string(at_zero) + " of " + std::to_string(REPLICATES)),
               std::string::npos)
         << printed.output;
+    EXPECT_NE(printed.output.find("At the boundary: the likelihood"), std::string::npos) << printed.output;
 }
 
 TEST(BoundaryEndToEnd, SeparatedCountsCountTheSeparatedReplicatesAsTies) {
