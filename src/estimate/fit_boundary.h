@@ -96,17 +96,12 @@ public:
     // than two distinct ratios.
     FitClass class_of(const LogLikelihoodTerms& terms) const;
 
-    bool identifiable() const { return identifiable_; }
-    double trials() const { return trials_; }                  // N = sum n
-    double trials_ratio() const { return trials_ratio_; }      // sum n q
-    double slope_rounding() const { return slope_rounding_; }  // 16 eps sum n (|q| + 1)
-
 private:
     const LikelihoodModel* model_;
     bool identifiable_;
-    double trials_ = 0.0;
-    double trials_ratio_ = 0.0;
-    double slope_rounding_ = 0.0;
+    double trials_ = 0.0;          // N = sum n
+    double trials_ratio_ = 0.0;    // sum n q
+    double slope_rounding_ = 0.0;  // 16 eps sum n (|q| + 1)
 };
 
 // The class of the counts of the terms, prepared over the model.

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -101,9 +100,10 @@ const json& test_named(const json& report, const std::string& name) {
 // The t lines' p's of results.txt, in order: the t test's, the zero-t test's.
 std::vector<double> printed_t_p(const std::string& results) {
     std::vector<double> found;
-    const std::regex line(R"(\nt=\S+\s+p=\s*([0-9.]+))");
-    for (std::sregex_iterator match(results.begin(), results.end(), line), end; match != end; ++match)
-        found.push_back(std::stod((*match)[1]));
+    for (std::size_t line = results.find("\nt="); line != std::string::npos; line = results.find("\nt=", line + 1)) {
+        const std::size_t p = results.find("p=", line);
+        if (p != std::string::npos) found.push_back(std::stod(results.substr(p + 2)));
+    }
     return found;
 }
 
