@@ -22,7 +22,16 @@ run with --seed SET --replicates REPLICATES --threads 1 --json -. The regimes:
 
 A test rejects when its p (count / replicates, as printed) is at most 0.05;
 the t test's rejections are split by the tail it looked in. Prints one table
-per regime.
+per regime. Each set's counts are also classed here, from the data alone, by
+where their likelihood's maximum lies (interior; at t = 0, the profile's
+slope at t = 0 not positive or every count on one side; separated by the
+ratio x/y in its direction), and the t and zero-t tests' rejections are
+counted among the sets at each boundary.
+
+    python3 bench/calibration.py PROGRAM REGIME [SETS] [REPLICATES] [JOBS] --list
+
+adds one line per set at a boundary: its number, class, the p of each test
+and, where the program gives them, the replicates it counted as ties.
 """
 import collections
 import concurrent.futures
@@ -62,6 +71,26 @@ def rows_of(regime, number):
     return "\n".join(lines) + "\n"
 
 
+def boundary_class(text):
+    """Where the maximum of the data file's counts lies, from the counts:
+    "interior", "at_zero" or "separated" (see the docstring)."""
+    lines = text.split("\n")
+    rows = [tuple(float(field) for field in line.split()) for line in lines[1:] if line.strip()]
+    rows = [(np.log(np.float64(np.float32(x)) / np.float64(np.float32(y))), a, a + b) for x, y, a, b in rows
+            if x > 0 and y > 0 and a + b > 0]
+    if len({q for q, _, _ in rows}) < 2:
+        return "interior"
+    successes = sum(a for _, a, _ in rows)
+    trials = sum(n for _, _, n in rows)
+    if successes == 0 or successes == trials:
+        return "at_zero"
+    if max(q for q, a, n in rows if a < n) <= min(q for q, a, n in rows if a > 0):
+        return "separated"
+    slope = sum(a * q for q, a, _ in rows) - successes / trials * sum(n * q for q, _, n in rows)
+    bound = 16 * np.finfo(float).eps * sum(n * (abs(q) + 1) for q, _, n in rows)
+    return "at_zero" if slope <= bound else "interior"
+
+
 def run(program, regime, number, replicates):
     with tempfile.TemporaryDirectory() as directory:
         with open(os.path.join(directory, "raffledata.txt"), "w") as file:
@@ -69,12 +98,20 @@ def run(program, regime, number, replicates):
         completed = subprocess.run([program, "-C", directory, "--seed", str(number), "--replicates",
                                     str(replicates), "--threads", "1", "--no-wait", "--json", "-"],
                                    capture_output=True, text=True, stdin=subprocess.DEVNULL)
-        return json.loads(completed.stdout)
+        document = json.loads(completed.stdout)
+        document["boundary_class"] = boundary_class(rows_of(regime, number))
+        return document
 
 
 def tally(documents):
     counts = collections.Counter()
     for document in documents:
+        place = document["boundary_class"]
+        if place != "interior":
+            counts[f"observed {place}"] += 1
+            for test in document["tests"]:
+                if test["name"] in ("t", "t_zero") and test["p"] <= 0.05:
+                    counts[f"{test['name']} rejects, observed {place}"] += 1
         for test in document["tests"]:
             if test["p"] <= 0.05:
                 counts[f"{test['name']} rejects"] += 1
@@ -93,13 +130,21 @@ def tally(documents):
     return counts
 
 
+def listing(number, document):
+    """One set at a boundary: its class, each test's p, and its ties."""
+    tests = " ".join(f"{test['name']} p={test['p']:.4f}" + (f" ties={test['ties']}" if "ties" in test else "")
+                     for test in document["tests"])
+    return f"  set {number:5} {document['boundary_class']:9} t-hat={document['observed']['t']:.4g} {tests}"
+
+
 def main():
-    if len(sys.argv) < 3:
+    arguments = [argument for argument in sys.argv if argument != "--list"]
+    if len(arguments) < 3:
         raise SystemExit(__doc__)
-    program, regime = os.path.abspath(sys.argv[1]), sys.argv[2]
-    sets = int(sys.argv[3]) if len(sys.argv) > 3 else 1000
-    replicates = int(sys.argv[4]) if len(sys.argv) > 4 else 2000
-    jobs = int(sys.argv[5]) if len(sys.argv) > 5 else os.cpu_count()
+    program, regime = os.path.abspath(arguments[1]), arguments[2]
+    sets = int(arguments[3]) if len(arguments) > 3 else 1000
+    replicates = int(arguments[4]) if len(arguments) > 4 else 2000
+    jobs = int(arguments[5]) if len(arguments) > 5 else os.cpu_count()
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         documents = list(pool.map(lambda number: run(program, regime, number, replicates), range(sets)))
     counts = tally(documents)
@@ -108,6 +153,10 @@ def main():
         share = counts[name] / sets
         error = (share * (1 - share) / sets) ** 0.5
         print(f"  {name:45} {counts[name]:6}  {share:.4f} (s.e. {error:.4f})")
+    if "--list" in sys.argv:
+        for number, document in enumerate(documents):
+            if document["boundary_class"] != "interior":
+                print(listing(number, document))
 
 
 if __name__ == "__main__":

@@ -37,7 +37,7 @@ done
 # The report layer's texts the package hands to R: the warnings' words, the
 # memory refusal, the --summary block, the --plot picture and the --table line,
 # and the words those use for the hypotheses and the tests.
-for part in warning_text memory_text run_summary reference_plot axis_ticks batch_table hypothesis_words; do
+for part in warning_text memory_text run_summary reference_plot axis_ticks batch_table hypothesis_words boundary_note; do
     cp "src/report/$part.h" "src/report/$part.cpp" "$core/report/"
 done
 # The memory limit and the processors of the machine and process, as the

@@ -112,6 +112,8 @@ class TailTest(_Part):
     standard_error  the Monte Carlo standard error of p
     interval     the Interval (Wilson's) of p
     reference_quantiles  Quantiles of the reference sample
+    ties         where the observed fit is at a boundary of t (Observed.fit_class),
+                 the replicates of its class, counted in the tail as ties; else None
     """
 
     name: str
@@ -126,6 +128,7 @@ class TailTest(_Part):
     standard_error: float
     interval: Interval
     reference_quantiles: Tuple[Quantile, ...] = ()
+    ties: Optional[int] = None
     _shown: ClassVar = ("name", "estimate", "tail", "count", "replicates", "p")
     _nested: ClassVar = {"null": Null, "interval": Interval, "reference_quantiles": (Quantile,)}
 
@@ -275,9 +278,11 @@ class Observed(_Part):
     """The fit of the observed counts: the estimates r and t, ln L there
     (binomial coefficients included), what the fit took (the simplex's
     likelihood evaluations, or Newton's passes over the rows, the other
-    None), and whether it ended at its limit. An estimate the JSON document
-    holds as null is infinite (Newton's t of counts separated by the ratio
-    x/y): it is inf here."""
+    None), and whether it ended at its limit; fit_class "at_zero" or
+    "separated" where the likelihood's maximum lies at a boundary of t
+    (t = 0, or t running off to infinity), else None. An estimate the JSON
+    document holds as null is infinite (Newton's t of counts separated by
+    the ratio x/y): it is inf here."""
 
     r: float
     t: float
@@ -285,6 +290,7 @@ class Observed(_Part):
     evaluations: Optional[int] = None
     stopped_by_limit: bool = False
     passes: Optional[int] = None
+    fit_class: Optional[str] = None
     _shown: ClassVar = ("r", "t", "log_likelihood")
 
     @classmethod

@@ -44,6 +44,7 @@ NewtonFitter::NewtonFitter(const LikelihoodModel& model, const LaneKernels& kern
       kernels_(kernels),
       max_passes_(max_passes),
       identifiable_(model.distinct_log_ratio().size() >= 2),
+      rules_(model),
       counts_(model.data().rows.size()) {
     const std::vector<double>& q = model.log_ratio();
     const std::vector<double>& n = model.trials();
@@ -52,10 +53,7 @@ NewtonFitter::NewtonFitter(const LikelihoodModel& model, const LaneKernels& kern
         trials_ += n[i];
         weighted += n[i] * q[i];
         trials_absolute_ratio_ += n[i] * std::fabs(q[i]);
-        slope_rounding_ += n[i] * (std::fabs(q[i]) + 1.0);
     }
-    slope_rounding_ *= ROUNDING_FACTOR;
-    trials_ratio_ = weighted;
     log_trials_ = deterministic_log(trials_);
     centre_ = trials_ > 0.0 ? weighted / trials_ : 0.0;
     centred_log_ratio_.resize(q.size());
@@ -76,69 +74,31 @@ double NewtonFitter::deviance_rounding(double t, double log_r) const {
 }
 
 bool NewtonFitter::estimates_without_passes(Lane& lane, Estimates& estimates) const {
-    const LikelihoodModel& model = *model_;
     const LogLikelihoodTerms& terms = lane.terms;
-    const DataSet& data = model.data();
-
-    // Rows with a zero quantity: whether they leave the likelihood zero or
-    // undefined for every t > 0.
-    bool zero_beyond_t_zero = false;
-    double zero_successes = 0.0;
-    double zero_trials = 0.0;
-    for (std::size_t i = 0; i < model.zero_quantity_rows().size(); ++i) {
-        const DataRow& row = data.rows[static_cast<std::size_t>(model.zero_quantity_rows()[i])];
-        const double k = terms.zero_successes[i];
-        if ((row.x == 0.0f && row.y == 0.0f) || (row.x == 0.0f && k > 0.0) ||
-            (row.y == 0.0f && k < static_cast<double>(row.n)))
-            zero_beyond_t_zero = true;
-        if (row.n > 0) {
-            zero_successes += k;
-            zero_trials += row.n;
-        }
-    }
-
-    // The rows with positive quantities: their first counts, the lowest log
-    // ratio with a > 0 and the highest with b > 0, and sum c and sum k q in
-    // four partial sums each (sum k is exact in any order).
-    const std::vector<double>& q = model.log_ratio();
-    const std::vector<double>& n = model.trials();
+    const std::vector<double>& q = model_->log_ratio();
+    const std::vector<double>& n = model_->trials();
     const std::size_t rows = q.size();
-    double successes_part[4] = {0.0, 0.0, 0.0, 0.0};
-    double saturated_part[4] = {0.0, 0.0, 0.0, 0.0};
-    double weighted_part[4] = {0.0, 0.0, 0.0, 0.0};
-    double lowest_success_ratio = INFINITE;
-    double highest_failure_ratio = -INFINITE;
-    const auto add_row = [&](std::size_t i, std::size_t part) {
-        const double k = terms.successes[i];
-        successes_part[part] += k;
-        saturated_part[part] += terms.saturated[i];
-        weighted_part[part] += k * q[i];
-        lowest_success_ratio = k > 0.0 && q[i] < lowest_success_ratio ? q[i] : lowest_success_ratio;
-        highest_failure_ratio = terms.failures[i] > 0.0 && q[i] > highest_failure_ratio ? q[i] : highest_failure_ratio;
-    };
-    std::size_t first = 0;
-    for (; first + 4 <= rows; first += 4)
-        for (std::size_t part = 0; part < 4; ++part) add_row(first + part, part);
-    for (std::size_t part = 0; first < rows; ++first, ++part) add_row(first, part);
-    const double successes = (successes_part[0] + successes_part[1]) + (successes_part[2] + successes_part[3]);
-    const double saturated = (saturated_part[0] + saturated_part[1]) + (saturated_part[2] + saturated_part[3]);
-    const double failures = trials_ - successes;
+    const CountSetBoundary boundary = rules_.boundary_of(terms);
+    const double successes = boundary.successes;
+    const double failures = boundary.failures;
+    const double lowest_success_ratio = boundary.lowest_success_ratio;
+    const double highest_failure_ratio = boundary.highest_failure_ratio;
 
-    if (zero_beyond_t_zero) {
-        const double all_successes = successes + zero_successes;
-        const double r = ((trials_ + zero_trials) - all_successes) / all_successes;
+    if (boundary.rule == CountRule::zero_quantity_at_zero) {
+        const double all_successes = successes + boundary.zero_successes;
+        const double r = ((trials_ + boundary.zero_trials) - all_successes) / all_successes;
         estimates = closed_estimates(r, 0.0, log_likelihood_ratio(terms, r, 0.0));
         return true;
     }
-    if (successes == 0.0) {
+    if (boundary.rule == CountRule::no_first_counts) {
         estimates = closed_estimates(INFINITE, 0.0, 0.0);
         return true;
     }
-    if (failures == 0.0) {
+    if (boundary.rule == CountRule::no_second_counts) {
         estimates = closed_estimates(0.0, 0.0, 0.0);
         return true;
     }
-    if (highest_failure_ratio <= lowest_success_ratio) {
+    if (boundary.rule == CountRule::separated) {
         // Separated: every row below the ratio c has a = 0, every row above
         // it b = 0. The rows at c itself, where it is a row's ratio, hold
         // both outcomes.
@@ -177,23 +137,14 @@ bool NewtonFitter::estimates_without_passes(Lane& lane, Estimates& estimates) co
         return true;
     }
 
-    // The slope of the profile at t = 0, S = sum k q - p~ sum n q. Formed
-    // so and as slope_at_zero forms it, S differs from the exact sum by at
-    // most some rows x eps sum n (|q| + 1) (the rounding of a sum of that
-    // many terms, each at most n (|q| + 1)), that is rows / 16 rounding
-    // bounds: beyond 4 (rows + 16) bounds from the bound, the two decide
-    // alike; nearer, slope_at_zero's sum decides, with its bits.
+    // The slope of the profile at t = 0, as the rules formed it.
     const double p = successes / trials_;
-    double slope = ((weighted_part[0] + weighted_part[1]) + (weighted_part[2] + weighted_part[3])) - p * trials_ratio_;
-    if (std::fabs(slope - slope_rounding_) <= 4.0 * (static_cast<double>(rows) + 16.0) * slope_rounding_) {
-        slope = 0.0;
-        for (std::size_t row = 0; row < rows; ++row) slope += (terms.successes[row] - n[row] * p) * q[row];
-    }
+    const double slope = boundary.slope;
     const double log_successes = deterministic_log(successes);
     const double log_failures = deterministic_log(failures);
     const double deviance =
-        deviance_at_pooled_p(successes, failures, log_trials_, log_successes, log_failures, saturated);
-    if (slope <= slope_rounding_) {
+        deviance_at_pooled_p(successes, failures, log_trials_, log_successes, log_failures, boundary.saturated);
+    if (boundary.rule == CountRule::slope_at_zero) {
         estimates = closed_estimates(failures / successes, 0.0, -deviance);
         return true;
     }

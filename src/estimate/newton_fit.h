@@ -35,7 +35,9 @@
 // stopped it. `Estimates::evaluations` counts the passes (halvings included).
 //
 // The estimates are those of the model as written, r > 0 and t >= 0, and
-// some count sets have them without iterating (their evaluations are 0):
+// some count sets have them without iterating (their evaluations are 0), by
+// the rules of estimate/fit_boundary.h, which also give the class of a count
+// set's maximum:
 //  - a single distinct ratio among the rows with trials and positive
 //    quantities (or none): the data fix only r (y/x)^t, and every count set
 //    of the data set is fitted by the simplex (side by side, as
@@ -78,6 +80,7 @@
 #include <vector>
 
 #include "estimate/fit.h"
+#include "estimate/fit_boundary.h"
 #include "estimate/lane_kernels.h"
 #include "estimate/log_likelihood.h"
 #include "estimate/newton_sums.h"
@@ -148,16 +151,15 @@ private:
     LaneKernels kernels_;
     int max_passes_;
     bool identifiable_;
+    BoundaryRules rules_;  // the count sets that have their estimates without passes
     // Of the rows with trials and positive quantities, once for the model.
     std::vector<double> centred_log_ratio_;
     double centre_ = 0.0;                 // q_c
     double trials_ = 0.0;                 // N
     double log_trials_ = 0.0;             // ln N
-    double trials_ratio_ = 0.0;           // sum n q
     double trials_centred_ = 0.0;         // sum n u
     double trials_centred_square_ = 0.0;  // sum n u^2
     double trials_absolute_ratio_ = 0.0;  // sum n |q|
-    double slope_rounding_ = 0.0;         // 16 eps sum n (|q| + 1)
 
     std::vector<std::int32_t> counts_;
     std::vector<Lane> lanes_;

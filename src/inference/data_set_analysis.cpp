@@ -51,7 +51,8 @@ std::optional<DataSetAnalysis> analyse_data_set(const AnalysisJob& job, const Li
     }
     if (!found->observed && !observing_failed) observe();
     if (observing_failed) std::rethrow_exception(observing_failed);
-    found->tests = tail_tests(job, found->observed->estimates, found->samples);
+    found->tests =
+        tail_tests(job, found->observed->estimates, found->samples, fit_class(model, found->observed->terms));
     found->joint = joint_test(job, *found->observed, found->samples);
     found->warnings = collect_warnings(*found->observed, found->statistics, found->replicates, job.plan.replicates);
     return found;

@@ -1,5 +1,7 @@
 #include "inference/tail_count.h"
 
+#include <algorithm>
+
 namespace raffle {
 
 int tail_count(std::span<const double> sorted_samples, double estimate, Tail tail) {
@@ -17,6 +19,20 @@ int tail_count(std::span<const double> sorted_samples, double estimate, Tail tai
 
 Tail tail_beyond_null(double estimate, float null_value) {
     return estimate > static_cast<double>(null_value) ? Tail::upper : Tail::lower;
+}
+
+Tail boundary_tail(FitClass observed, float null_value) {
+    if (observed == FitClass::at_zero) return null_value > 0.0f ? Tail::lower : Tail::upper;
+    return Tail::upper;
+}
+
+BoundaryCount boundary_tail_count(std::span<const double> sorted_classes, FitClass observed, Tail tail) {
+    const double observed_class = static_cast<double>(observed);
+    BoundaryCount found;
+    found.ties = static_cast<int>(std::count(sorted_classes.begin(), sorted_classes.end(), observed_class));
+    const Tail towards_boundary = observed == FitClass::at_zero ? Tail::lower : Tail::upper;
+    found.count = tail == towards_boundary ? found.ties : static_cast<int>(sorted_classes.size());
+    return found;
 }
 
 double tail_probability(int count, int replicates) {

@@ -35,9 +35,11 @@ const MonteCarloTest& TailTests::named(std::string_view name) const {
     throw std::out_of_range("the run made no test " + std::string(name));
 }
 
-TailTests tail_tests(const AnalysisJob& job, const Estimates& observed, const ReferenceSamples& samples) {
+TailTests tail_tests(const AnalysisJob& job, const Estimates& observed, const ReferenceSamples& samples,
+                     FitClass observed_class) {
     TailTests tests;
     tests.observed = observed;
+    tests.observed_class = observed_class;
     tests.replicates = samples.kept.empty() ? 0 : static_cast<int>(samples.kept.front().values.size());
     for (const TailTestEntry& entry : tail_tests_of(job.hypotheses)) {
         MonteCarloTest test;
@@ -48,11 +50,18 @@ TailTests tail_tests(const AnalysisJob& job, const Estimates& observed, const Re
         test.null = null_point(job.hypotheses[test.hypothesis].null, job.data);
         test.estimate = estimate_of(observed, entry.statistic);
         // The null's value was held in single precision, as the data's are.
-        const Tail tail =
-            entry.tail == TailRule::upper
-                ? Tail::upper
-                : tail_beyond_null(test.estimate, static_cast<float>(coordinate(test.null, entry.statistic)));
-        test.test = tail_test(samples.of(test.hypothesis, entry.statistic), test.estimate, tail);
+        const auto null_value = static_cast<float>(coordinate(test.null, entry.statistic));
+        const bool by_class = observed_class != FitClass::interior && entry.statistic == Statistic::t &&
+                              job.hypotheses[test.hypothesis].kept.has(Statistic::fit_class);
+        if (by_class) {
+            const Tail tail = entry.tail == TailRule::upper ? Tail::upper : boundary_tail(observed_class, null_value);
+            const BoundaryCount counted =
+                boundary_tail_count(samples.of(test.hypothesis, Statistic::fit_class), observed_class, tail);
+            test.test = {tail, counted.count, tail_probability(counted.count, tests.replicates), true, counted.ties};
+        } else {
+            const Tail tail = entry.tail == TailRule::upper ? Tail::upper : tail_beyond_null(test.estimate, null_value);
+            test.test = tail_test(samples.of(test.hypothesis, entry.statistic), test.estimate, tail);
+        }
         tests.tests.push_back(test);
     }
     return tests;

@@ -5,6 +5,17 @@
 // its tail (beyond the null's value: the upper tail when the estimate is
 // above it, else the lower; or always the upper tail). Each gives a count of
 // samples in the tail and p = count / replicates.
+//
+// Where the observed counts' maximum lies at a boundary of t (t = 0, or
+// t = +infinity: estimate/fit_boundary.h), the estimate the search printed
+// is where it stopped near the boundary, and comparing it with the
+// replicates' would compare the searches' noise. A test of t then counts by
+// the replicates' classes (boundary_tail_count, inference/tail_count.h):
+// those of the observation's class are ties with it, in the tail; its tail
+// is boundary_tail's. The tests of r, and every test of an interior
+// observation, count the estimates as they are. A job whose hypothesis does
+// not keep the classes (the program's own always do where they are needed,
+// inference/tested_hypotheses.h) is counted by its estimates too.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +23,7 @@
 #include <vector>
 
 #include "estimate/fit.h"
+#include "estimate/fit_boundary.h"
 #include "inference/tail_count.h"
 #include "replicate/analysis_job.h"
 #include "replicate/hypothesis.h"
@@ -24,6 +36,8 @@ struct TailTest {
     Tail tail = Tail::upper;
     int count = 0;
     double p = 0.0;
+    bool at_boundary = false;  // counted with the replicates of the observation's class as ties
+    int ties = 0;              // those replicates, all in the count
 };
 
 // One test of the run, with what it compared.
@@ -39,6 +53,7 @@ struct MonteCarloTest {
 
 struct TailTests {
     Estimates observed;
+    FitClass observed_class = FitClass::interior;  // of the observed counts' maximum
     int replicates = 0;
     std::vector<MonteCarloTest> tests;  // in the table's order
 
@@ -48,6 +63,8 @@ struct TailTests {
     const MonteCarloTest& named(std::string_view name) const;
 };
 
-TailTests tail_tests(const AnalysisJob& job, const Estimates& observed, const ReferenceSamples& samples);
+// `observed_class` the class of the observed counts (estimate/fit_boundary.h).
+TailTests tail_tests(const AnalysisJob& job, const Estimates& observed, const ReferenceSamples& samples,
+                     FitClass observed_class = FitClass::interior);
 
 }  // namespace raffle

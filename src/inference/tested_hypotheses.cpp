@@ -1,6 +1,10 @@
 #include "inference/tested_hypotheses.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+
+#include "estimate/fit_boundary.h"
 
 namespace raffle {
 
@@ -27,6 +31,16 @@ std::vector<Hypothesis> tested_hypotheses(const DataSet& data, const TestOptions
     };
     if (options.free_r_test)
         hypotheses.push_back({std::string(FREE_R_ZERO_T_HYPOTHESIS), best_r_at_zero_t(), {2, 1}, {Statistic::t}});
+    // The replicates' classes are read only where the observation is at a
+    // boundary, by the tests of t (inference/tail_tests.h).
+    if (observed_fit_class(data) != FitClass::interior)
+        for (Hypothesis& hypothesis : hypotheses) {
+            const bool tests_t =
+                std::any_of(std::begin(TAIL_TESTS), std::end(TAIL_TESTS), [&](const TailTestEntry& test) {
+                    return test.hypothesis == hypothesis.name && test.statistic == Statistic::t;
+                });
+            if (tests_t) hypothesis.kept.bits |= KeptStatistics{Statistic::fit_class}.bits;
+        }
     return hypotheses;
 }
 

@@ -7,6 +7,11 @@
 //   inputted       (r0, t0)  1       0        r, t, likelihood ratio
 //   free_r_zero_t  (r~, 0)   2       1        t        (asked for: free_r_test)
 //
+// Where the observed counts' maximum lies at a boundary, t = 0 or
+// t = +infinity (estimate/fit_boundary.h), every hypothesis with a test of t
+// also keeps each replicate's class, which its tests count ties with
+// (inference/tail_tests.h); elsewhere nothing reads it, and it is not kept.
+//
 // r~ is r at its best at t = 0. The first two share a stretch: each
 // replicate draws under (r0, 0), then under (r0, t0), from one classic
 // sequence, as the program always drew them; the third takes a stretch of

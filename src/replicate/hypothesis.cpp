@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "estimate/fit_boundary.h"
+
 namespace raffle {
 
 const char* statistic_name(Statistic statistic) {
@@ -10,11 +12,14 @@ const char* statistic_name(Statistic statistic) {
         case Statistic::r: return "r";
         case Statistic::t: return "t";
         case Statistic::likelihood_ratio: return "likelihood_ratio";
+        case Statistic::fit_class: return "fit_class";
     }
     return "unknown";
 }
 
-bool statistic_needs_terms(Statistic statistic) { return statistic == Statistic::likelihood_ratio; }
+bool statistic_needs_terms(Statistic statistic) {
+    return statistic == Statistic::likelihood_ratio || statistic == Statistic::fit_class;
+}
 
 double replicate_statistic(Statistic statistic, const LikelihoodModel& model, const Estimates& estimates,
                            const LogLikelihoodTerms& terms) {
@@ -27,6 +32,7 @@ double replicate_statistic(Statistic statistic, const LikelihoodModel& model, co
             const double null_ratio = log_likelihood_ratio(terms, data.r0, data.t0);
             return 2.0 * (estimates.log_likelihood_ratio - null_ratio);
         }
+        case Statistic::fit_class: return static_cast<double>(fit_class(model, terms));
     }
     return 0.0;
 }

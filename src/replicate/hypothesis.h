@@ -47,10 +47,11 @@ enum class Statistic : std::uint8_t {
     r,                 // r_hat
     t,                 // t_hat
     likelihood_ratio,  // 2 (ln L(r_hat, t_hat) - ln L(r0, t0)), (r0, t0) the data set's null: the joint test's
+    fit_class,         // where the maximum of the counts lies, a FitClass as a number (estimate/fit_boundary.h)
 };
-inline constexpr std::size_t STATISTIC_COUNT = 3;
+inline constexpr std::size_t STATISTIC_COUNT = 4;
 
-// A short fixed name: "r", "t", "likelihood_ratio".
+// A short fixed name: "r", "t", "likelihood_ratio", "fit_class".
 const char* statistic_name(Statistic statistic);
 
 // Whether the statistic needs the likelihood terms of the replicate's counts

@@ -23,7 +23,7 @@ Json test_json(const MonteCarloTest& made, int replicates, const std::vector<dou
     Json quantiles = Json::array();
     for (const double q : REPORTED_QUANTILES)
         quantiles.push_back({{"probability", q}, {"value", sample_quantile(sample, q)}});
-    return {
+    Json json = {
         {"name", made.name},
         {"parameter", statistic_name(made.statistic)},
         {"null", {{"r", made.null.r}, {"t", made.null.t}}},
@@ -37,6 +37,10 @@ Json test_json(const MonteCarloTest& made, int replicates, const std::vector<dou
         {"interval", {{"method", "wilson"}, {"level", 0.95}, {"lower", error.lower}, {"upper", error.upper}}},
         {"reference_quantiles", quantiles},
     };
+    // Only where the observation is at a boundary of t: the replicates of
+    // its class, counted as ties (inference/tail_tests.h).
+    if (test.at_boundary) json["ties"] = test.ties;
+    return json;
 }
 
 Json joint_json(const JointTest& joint, double null_r, double null_t) {
@@ -187,7 +191,7 @@ Json report_json(const RunReport& report) {
     Json warnings = Json::array();
     for (const RunWarning& warning : report.warnings) warnings.push_back(warning_json(warning));
 
-    const Json document = {
+    Json document = {
         {"program", {{"name", "raffletest"}, {"version", report.version}}},
         {"seed", report.seed},
         {"plan",
@@ -217,6 +221,8 @@ Json report_json(const RunReport& report) {
         {"wall_time_seconds", report.wall_seconds},
         {"warnings", warnings},
     };
+    if (tests.observed_class != FitClass::interior)
+        document["observed"]["fit_class"] = fit_class_name(tests.observed_class);
     return document;
 }
 

@@ -13,6 +13,7 @@
 #include "inference/monte_carlo_error.h"
 #include "inference/tail_count.h"
 #include "inference/tested_hypotheses.h"
+#include "report/boundary_note.h"
 #include "report/hypothesis_words.h"
 #include "report/warning_text.h"
 #include "text/number_text.h"
@@ -218,6 +219,8 @@ std::string tests_section(const SummaryFacts& facts) {
     text += prose(nulls + ".");
     text += prose("k: the replicates as extreme as the data or more, in the tail named; p = k / B; MC s.e. = " +
                   together("sqrt(p (1 - p) / B),") + " the standard error of p.");
+    if (const std::optional<std::string> ties = boundary_note(facts.tests))
+        text += prose("At the boundary: " + *ties + ".");
     // Per B, though the joint test's replicates are those of the first set.
     for (const int b : none_in_tail)
         text += prose("For a count of 0" + (b != replicates ? " of B = " + std::to_string(b) : std::string()) +

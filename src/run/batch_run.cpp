@@ -20,6 +20,7 @@
 #include "report/batch_line.h"
 #include "report/batch_progress.h"
 #include "report/batch_table.h"
+#include "report/boundary_note.h"
 #include "report/data_set_name.h"
 #include "report/json_report.h"
 #include "report/report.h"
@@ -257,6 +258,8 @@ bool run_one(const RunRequest& request, BatchDataSet&& data_set, Console& consol
     if (generator_needs_note(job.plan.source))
         console.write_warning(shown + ": note: " + generator_reason_text(job.plan.source) + "\n");
     for (const RunWarning& warning : found->warnings) console.write_warning(shown + ": " + warning_text(warning));
+    if (const std::optional<std::string> note = boundary_note(found->tests))
+        console.write_warning(shown + ": note: " + *note + "\n");
     if (documents.json_lines.wanted()) {
         const double wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         RunReport report = analysis_report(PROGRAM_VERSION, job, *found, wall_seconds);

@@ -22,6 +22,7 @@
 #include "platform/ranks.h"
 #include "replicate/memory_plan.h"
 #include "replicate/reference_samples.h"
+#include "report/boundary_note.h"
 #include "report/json_report.h"
 #include "report/memory_text.h"
 #include "report/reference_plot.h"
@@ -191,6 +192,8 @@ int run_program(const RunRequest& request, Console& console) {
     if (!results.written) console.write(std::string("\nCannot write ") + RESULTS_FILE_NAME + ": " + results.reason);
 
     for (const RunWarning& warning : found->warnings) console.write_warning(warning_text(warning));
+    if (const std::optional<std::string> note = boundary_note(found->tests))
+        console.write_warning("note: " + *note + "\n");
 
     const bool requested_written = write_data_set_files(
         request, {request.samples, request.plot, request.json, request.json_to_standard_output}, job, *found, started,

@@ -58,5 +58,38 @@ TEST(TailCount, PPlusOneCountsTheDataAmongTheReplicates) {
     EXPECT_GT(p_plus_one(0, 2147483647), 0.0);
 }
 
+// At a boundary of t, the tail points away from the null's t (at t = 0 the
+// lower unless the null's t is 0 itself), and the count is the replicates of
+// the observation's class towards the boundary, every replicate the other way.
+TEST(TailCount, AtABoundaryTheTiesAreTheClassAndTheFarTailHoldsEveryReplicate) {
+    EXPECT_EQ(boundary_tail(FitClass::at_zero, 1.0f), Tail::lower);
+    EXPECT_EQ(boundary_tail(FitClass::at_zero, 1e-30f), Tail::lower);
+    EXPECT_EQ(boundary_tail(FitClass::at_zero, 0.0f), Tail::upper);
+    EXPECT_EQ(boundary_tail(FitClass::separated, 1e30f), Tail::upper);
+    EXPECT_EQ(boundary_tail(FitClass::separated, 0.0f), Tail::upper);
+
+    // 5 interior, 3 at zero, 2 separated, sorted as the engine sorts them.
+    const Sample classes = {0, 0, 0, 0, 0, 1, 1, 1, 2, 2};
+    struct Case {
+        FitClass observed;
+        Tail tail;
+        int count;
+        int ties;
+    };
+    const Case cases[] = {
+        {FitClass::at_zero, Tail::lower, 3, 3},
+        {FitClass::at_zero, Tail::upper, 10, 3},
+        {FitClass::separated, Tail::upper, 2, 2},
+        {FitClass::separated, Tail::lower, 10, 2},
+    };
+    for (const Case& c : cases) {
+        const BoundaryCount found = boundary_tail_count(classes, c.observed, c.tail);
+        EXPECT_EQ(found.count, c.count) << fit_class_name(c.observed) << " " << static_cast<int>(c.tail);
+        EXPECT_EQ(found.ties, c.ties) << fit_class_name(c.observed);
+    }
+    EXPECT_EQ(boundary_tail_count(Sample{0, 0, 0}, FitClass::at_zero, Tail::lower).count, 0);
+    EXPECT_EQ(boundary_tail_count(Sample{}, FitClass::separated, Tail::upper).count, 0);
+}
+
 }  // namespace
 }  // namespace raffle

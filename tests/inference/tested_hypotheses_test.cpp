@@ -39,6 +39,25 @@ TEST(TestedHypotheses, TheTableOfHypothesesAndTests) {
     EXPECT_TRUE(three[*hypothesis_index(three, JOINT_TEST_HYPOTHESIS)].kept.has(Statistic::likelihood_ratio));
 }
 
+// Each hypothesis with a test of t also keeps the replicates' classes
+// exactly where the observed counts' maximum is at a boundary of t.
+TEST(TestedHypotheses, TheClassesAreKeptWhereTheObservationIsAtABoundary) {
+    struct Case {
+        const char* data;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"1 1 3\n1 2 2 5\n2 1 5 2\n3 1 6 1\n", false},  // interior
+        {"1 1 2\n1 2 5 5\n2 1 5 5\n", true},            // at t = 0
+        {"1 1 2\n1 2 0 5\n2 1 5 0\n", true},            // separated
+        {"1 1 2\n1 2 0 5\n2 4 5 0\n", false},           // one ratio
+    };
+    for (const Case& c : cases) {
+        for (const Hypothesis& hypothesis : tested_hypotheses(testing::data_set(c.data), {true}))
+            EXPECT_EQ(hypothesis.kept.has(Statistic::fit_class), c.kept) << c.data << hypothesis.name;
+    }
+}
+
 // The job's random source is chosen over every hypothesis it draws under:
 // one row of 2^20 trials and 1500 replicates take 3.1e9 classic draws under
 // two nulls, within the period of 2^32, and 4.7e9 under three, past it.

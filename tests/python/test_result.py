@@ -127,3 +127,20 @@ def test_degrees_of_freedom_below_one_are_none_as_the_summary_tells():
     assert result.to_dict()["goodness_of_fit"]["degrees_of_freedom"] is None
     assert "goodness of fit: no degrees of freedom (2 rows with trials)" in repr(result)
     assert "Goodness of fit: no degrees of freedom (2 rows with trials)." in result.summary()
+
+
+def test_an_observation_at_t_zero_counts_the_replicates_there_as_ties():
+    # Shares of first counts that fall as x/y grows: the likelihood is highest at t = 0.
+    at_zero = dict(x=[1, 2, 3], y=[2, 1, 1], a=[2, 2, 1], b=[2, 2, 3])
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", raffletest.RaffleWarning)
+        result = raffletest.test(at_zero, seed=6, replicates=1000)
+    assert result.observed.fit_class == "at_zero"
+    t, zero, r = result.tests["t"], result.tests["t_zero"], result.tests["r"]
+    assert (t.tail, t.ties, t.p) == ("lower", t.count, t.count / 1000)
+    assert 100 < t.count < 900  # many replicates at 0 too
+    assert (zero.p, r.ties) == (1.0, None)
+    assert 0 < zero.ties < 1000
+    interior = raffletest.test(EXAMPLE_ROWS, seed=6, replicates=200)
+    assert interior.observed.fit_class is None
+    assert all(test.ties is None for test in interior.tests.values())

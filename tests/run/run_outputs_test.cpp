@@ -220,7 +220,11 @@ TEST(RunOutputs, TheJsonListsTheWarningsOfStandardError) {
             }
         }
         EXPECT_EQ(kinds, c.kinds);
-        EXPECT_EQ(lines, run.console.warnings());
+        // Less the note on an observation at a boundary of t, which is not a warning.
+        std::string warnings = run.console.warnings();
+        if (const std::size_t note = warnings.find("note: "); note != std::string::npos)
+            warnings.erase(note, warnings.find('\n', note) + 1 - note);
+        EXPECT_EQ(lines, warnings);
     }
 }
 

@@ -112,7 +112,10 @@ raffle_test(data, y = NULL, a = NULL, b = NULL, null = NULL, replicates = 1e5,
     \code{(r~, 0)} (\code{"t_zero_free_r"}); each with its null
     (\code{null_r}, \code{null_t}), the estimate tested, the tail
     (one-sided, in the direction of the estimate; the tests of \eqn{t = 0}
-    upper), the count of replicates in the tail, \code{p} (the count over
+    upper), the count of replicates in the tail (where the likelihood of
+    the observed counts is highest at \eqn{t = 0}, or rises without end as
+    \eqn{t} grows, the tests of \eqn{t} count the replicates whose maximum
+    lies at the same edge as ties, in the tail), \code{p} (the count over
     the replicates), \code{p_plus_one} (the count plus one over the
     replicates plus one), the standard error \code{se} of \code{p} and
     Wilson's 95 percent interval of \code{p}, \code{p_lower} and
