@@ -53,6 +53,8 @@ std::optional<DataSetAnalysis> analyse_data_set(const AnalysisJob& job, const Li
     if (observing_failed) std::rethrow_exception(observing_failed);
     found->tests = tail_tests(job, found->observed->estimates, found->samples);
     found->joint = joint_test(job, *found->observed, found->samples);
+    found->statistics.goodness =
+        goodness_monte_carlo(found->statistics.goodness, job, *found->observed, found->samples);
     found->warnings = collect_warnings(*found->observed, found->statistics, found->replicates, job.plan.replicates);
     return found;
 }
