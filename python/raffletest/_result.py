@@ -274,8 +274,7 @@ class GoodnessOfFit(_Part):
     deviance_monte_carlo_p: Optional[float] = None
     pearson_monte_carlo_count: Optional[int] = None
     pearson_monte_carlo_p: Optional[float] = None
-    _shown: ClassVar = ("computed", "reason", "deviance", "deviance_monte_carlo_p", "pearson_monte_carlo_p",
-                        "dispersion")
+    _shown: ClassVar = ("computed", "reason", "deviance_monte_carlo_p", "pearson_monte_carlo_p", "dispersion")
     _nested: ClassVar = {"expected_counts": ExpectedCounts}
 
 
