@@ -103,6 +103,11 @@ def tally(documents):
             counts["t-hat at 0"] += 1
         for kind in {warning["kind"] for warning in document["warnings"]}:
             counts[f"warning {kind}"] += 1
+            # The lopsided regime's two nulls apart, each a share of its own sets.
+            if document["data"]["r0"] != 1.0:
+                counts[f"warning {kind} (r0 = {document['data']['r0']:.3g})"] += 1
+        if document["data"]["r0"] != 1.0:
+            counts[f"sets (r0 = {document['data']['r0']:.3g})"] += 1
     return counts
 
 
@@ -118,8 +123,11 @@ def main():
     counts = tally(documents)
     print(f"{regime}: {sets} data sets, {replicates} replicates each")
     for name in sorted(counts):
-        share = counts[name] / sets
-        error = (share * (1 - share) / sets) ** 0.5
+        # A count of the sets of one null is a share of those sets.
+        null = name[name.find("(r0 = "):] if "(r0 = " in name else None
+        among = counts[f"sets {null}"] if null else sets
+        share = counts[name] / among
+        error = (share * (1 - share) / among) ** 0.5
         print(f"  {name:45} {counts[name]:6}  {share:.4f} (s.e. {error:.4f})")
 
 

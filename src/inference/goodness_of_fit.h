@@ -13,7 +13,7 @@
 //    t* < 0 against the search's t = 0;
 //  - the chi-square p, given only where the expected counts n p and
 //    n (1 - p) of the rows at (r*, t*) support the chi-square reference
-//    (chi_square_support, below), else NaN with the rule's reason.
+//    (chi_square_unsupported, below), else NaN with the rule's reason.
 // The dispersion X^2 / df is near 1 when the counts vary as binomial counts
 // do; D / df beside it.
 //

@@ -10,9 +10,9 @@
 // given only where the expected counts under (r0, t0) support it, by the
 // goodness of fit's rule (inference/goodness_of_fit.h: every expected count
 // at least 1, 80% of them at least 5), else NaN with the rule's reason: on
-// sparse counts the likelihood ratio's law is far from its limit (3 rows of
-// 2-5 trials reject a true null 7.8% of the time at 5% by the chi-square p,
-// doc/goodness_of_fit.md).
+// sparse counts the likelihood ratio's law is far from its limit (on 3 rows
+// of 2-5 trials the chi-square p rejected 6.9% of 1000 true nulls at 5%, the
+// Monte Carlo p 4.4%: doc/goodness_of_fit.md).
 // The replicates' statistics are the likelihood ratios that the hypothesis
 // JOINT_TEST_HYPOTHESIS keeps (inference/tested_hypotheses.h).
 #pragma once

@@ -37,8 +37,7 @@ TEST(GoodnessOfFit, TheChiSquarePsAreGivenOnlyWhereTheExpectedCountsSupportThem)
         {"one small count, 87.5%", "1 1 4\n2 1 10 5\n4 2 9 6\n6 3 11 4\n1 0.5 8 4\n", 4.0, 0.875, ""},
         // Four rows of 15 and one of 3 (2 and 1): 8 of 10, the rule's edge, and
         // the smallest exactly 1.
-        {"exactly 80%, smallest exactly 1", "1 1 5\n2 1 10 5\n4 2 9 6\n6 3 11 4\n1 0.5 10 5\n8 4 2 1\n", 1.0, 0.8,
-         ""},
+        {"exactly 80%, smallest exactly 1", "1 1 5\n2 1 10 5\n4 2 9 6\n6 3 11 4\n1 0.5 10 5\n8 4 2 1\n", 1.0, 0.8, ""},
         // Two rows of 15 and two of 12: 6 of 8.
         {"75%", "1 1 4\n2 1 10 5\n4 2 9 6\n6 3 8 4\n1 0.5 8 4\n", 4.0, 0.75, TOO_FEW_LARGE},
         // A row of 2 trials: n/3 = 2/3 below 1, though 8 of 10 are large.
@@ -85,8 +84,7 @@ TEST(GoodnessOfFit, TheChiSquarePsAreGivenOnlyWhereTheExpectedCountsSupportThem)
 // statistic is at least the observed one's, which is taken at the search's
 // estimates, and give (count + 1) / (B + 1); a replicate equal to it counts.
 TEST(GoodnessOfFit, TheMonteCarloPsCountTheReplicatesAtLeastAsLarge) {
-    const DataSet data = testing::data_set(
-        "1 1 6\n1 1 45 5\n1 1 5 45\n2 1 40 10\n2 1 20 30\n1 2 30 20\n1 2 3 47\n");
+    const DataSet data = testing::data_set("1 1 6\n1 1 45 5\n1 1 5 45\n2 1 40 10\n2 1 20 30\n1 2 30 20\n1 2 3 47\n");
     const LikelihoodModel model(data);
     const ObservedFit observed = fit_observed(model);
     const ObservedStatistics statistics = observed_statistics(observed);
@@ -125,8 +123,7 @@ TEST(GoodnessOfFit, TheMonteCarloPsCountTheReplicatesAtLeastAsLarge) {
     }
     // The observed value itself among the replicates counts as at least as large.
     ReferenceSamples samples = samples_kept_by(hypotheses);
-    const double at_estimates =
-        replicate_statistic(Statistic::deviance, model, observed.estimates, observed.terms);
+    const double at_estimates = replicate_statistic(Statistic::deviance, model, observed.estimates, observed.terms);
     EXPECT_NEAR(at_estimates, deviance, 1e-9 * deviance);
     samples.of(inputted, Statistic::deviance) = {1.0, at_estimates};
     samples.of(inputted, Statistic::pearson) = {1.0, 2.0};

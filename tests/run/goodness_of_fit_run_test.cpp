@@ -32,11 +32,11 @@ struct ProgramRun {
 ProgramRun run_on(const std::string& data) {
     testing::TemporaryDirectory directory;
     testing::write_bytes(directory.path() / DATA_FILE_NAME, data);
-    const testing::RunResult result = testing::run_raffletest(
-        {.directory = directory.path(),
-         .on_terminal = false,
-         .arguments = {"--seed", "832", "--replicates", std::to_string(REPLICATES), "--no-wait", "--json",
-                       "run.json", "--summary"}});
+    const testing::RunResult result =
+        testing::run_raffletest({.directory = directory.path(),
+                                 .on_terminal = false,
+                                 .arguments = {"--seed", "832", "--replicates", std::to_string(REPLICATES), "--no-wait",
+                                               "--json", "run.json", "--summary"}});
     EXPECT_EQ(result.exit_status, 0) << result.output;
     return {json::parse(testing::read_bytes(directory.path() / "run.json")), result.output};
 }
@@ -102,8 +102,7 @@ TEST(GoodnessOfFitRun, TheReportsGiveTheMonteCarloPsAndTheChiSquarePsWhereTheyHo
         // The summary's table has the Monte Carlo p's column, and says why a
         // chi-square p is missing.
         EXPECT_NE(run.summary.find("Value  chi-square p  Monte Carlo p"), std::string::npos) << run.summary;
-        EXPECT_EQ(run.summary.find("No chi-square p (\"-\"), as ") != std::string::npos, !c.chi_square)
-            << run.summary;
+        EXPECT_EQ(run.summary.find("No chi-square p (\"-\"), as ") != std::string::npos, !c.chi_square) << run.summary;
     }
 }
 
