@@ -21,12 +21,15 @@ run with --seed SET --replicates REPLICATES --threads 1 --json -. The regimes:
   huge       10 rows of 10^8 trials under (1, 1): the warnings' rates
 
 A test rejects when its p (count / replicates, as printed) is at most 0.05;
-the t test's rejections are split by the tail it looked in. Prints one table
-per regime. Each set's counts are also classed here, from the data alone, by
-where their likelihood's maximum lies (interior; at t = 0, the profile's
-slope at t = 0 not positive or every count on one side; separated by the
-ratio x/y in its direction), and the t and zero-t tests' rejections are
-counted among the sets at each boundary.
+the t test's rejections are split by the tail it looked in. The joint test's
+and the goodness of fit's chi-square p's are counted where they are given (a
+count of the sets where they are not, by the expected counts' rule, beside
+them), and the joint test's (count + 1) / (replicates + 1) form too. Prints
+one table per regime. Each set's counts are also classed here, from the data
+alone, by where their likelihood's maximum lies (interior; at t = 0, the
+profile's slope at t = 0 not positive or every count on one side; separated
+by the ratio x/y in its direction), and the t and zero-t tests' rejections
+are counted among the sets at each boundary.
 
     python3 bench/calibration.py PROGRAM REGIME [SETS] [REPLICATES] [JOBS] --list
 
@@ -119,14 +122,29 @@ def tally(documents):
                     counts[f"t rejects in its {test['tail']} tail"] += 1
         if document["joint_test"]["p"] <= 0.05:
             counts["joint rejects"] += 1
+        # The joint test's chi-square p, where the expected counts support it.
+        joint_chi_square = document["joint_test"].get("chi_square_p")
+        if joint_chi_square is None:
+            counts["joint chi_square_p not given"] += 1
+        elif joint_chi_square <= 0.05:
+            counts["joint chi_square_p <= 0.05"] += 1
+        if document["joint_test"].get("p_plus_one", 1.0) <= 0.05:
+            counts["joint p_plus_one <= 0.05"] += 1
         fit = document["goodness_of_fit"]
         for name in ("deviance_p", "pearson_p", "deviance_monte_carlo_p", "pearson_monte_carlo_p"):
             if fit.get("computed") and fit.get(name) is not None and fit[name] <= 0.05:
                 counts[f"goodness of fit {name} <= 0.05"] += 1
+        if fit.get("computed") and fit.get("chi_square_reason") is not None:
+            counts["goodness of fit chi-square p's not given"] += 1
         if document["observed"]["t"] == 0 or document["observed"]["t"] < 1e-6:
             counts["t-hat at 0"] += 1
         for kind in {warning["kind"] for warning in document["warnings"]}:
             counts[f"warning {kind}"] += 1
+            # The lopsided regime's two nulls apart, each a share of its own sets.
+            if document["data"]["r0"] != 1.0:
+                counts[f"warning {kind} (r0 = {document['data']['r0']:.3g})"] += 1
+        if document["data"]["r0"] != 1.0:
+            counts[f"sets (r0 = {document['data']['r0']:.3g})"] += 1
     return counts
 
 
@@ -150,8 +168,11 @@ def main():
     counts = tally(documents)
     print(f"{regime}: {sets} data sets, {replicates} replicates each")
     for name in sorted(counts):
-        share = counts[name] / sets
-        error = (share * (1 - share) / sets) ** 0.5
+        # A count of the sets of one null is a share of those sets.
+        null = name[name.find("(r0 = "):] if "(r0 = " in name else None
+        among = counts[f"sets {null}"] if null else sets
+        share = counts[name] / among
+        error = (share * (1 - share) / among) ** 0.5
         print(f"  {name:45} {counts[name]:6}  {share:.4f} (s.e. {error:.4f})")
     if "--list" in sys.argv:
         for number, document in enumerate(documents):

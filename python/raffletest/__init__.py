@@ -33,7 +33,7 @@ from typing import TYPE_CHECKING, Any, Dict, Hashable, Mapping, Optional, Sequen
 import numpy
 
 from . import _core, _data
-from ._result import (DataDescription, FreeFit, GoodnessOfFit, Interval, IntervalEnd, JointTest, Null, Observed,
+from ._result import (DataDescription, ExpectedCounts, FreeFit, GoodnessOfFit, Interval, IntervalEnd, JointTest, Null, Observed,
                       ProfileInterval, ProfileIntervals, Quantile, Result, RunWarning, TAtZero, TailTest,
                       pandas_module)
 
@@ -42,7 +42,7 @@ if TYPE_CHECKING:
 
 __all__ = ["test", "test_groups", "read_data", "Result", "RaffleWarning", "TailTest", "JointTest", "Null",
            "Interval", "Quantile", "ProfileIntervals", "ProfileInterval", "IntervalEnd", "TAtZero", "FreeFit",
-           "GoodnessOfFit", "DataDescription", "Observed", "RunWarning"]
+           "GoodnessOfFit", "ExpectedCounts", "DataDescription", "Observed", "RunWarning"]
 __version__: str = _core.__version__
 
 MAX_ROWS: int = _core.MAX_ROWS
@@ -51,7 +51,7 @@ COLUMNS = _data.FIELDS
 
 # The public parts print as raffletest.TailTest, where they are found.
 for _public in (Result, TailTest, JointTest, Null, Interval, Quantile, ProfileIntervals, ProfileInterval,
-                IntervalEnd, TAtZero, FreeFit, GoodnessOfFit, DataDescription, Observed, RunWarning):
+                IntervalEnd, TAtZero, FreeFit, GoodnessOfFit, ExpectedCounts, DataDescription, Observed, RunWarning):
     _public.__module__ = __name__
 del _public
 

@@ -143,7 +143,10 @@ class JointTest(_Part):
     """The likelihood-ratio test of the null (r0, t0) as a whole: statistic
     = 2 (ln L(r, t) - ln L(r0, t0)) against its reference sample (upper
     tail), and against the chi-square distribution with
-    chi_square_degrees_of_freedom (2)."""
+    chi_square_degrees_of_freedom (2); chi_square_p is None where the
+    expected counts under the null do not support that reference (every
+    expected count at least 1 and 80% of them at least 5), with the reason
+    in chi_square_reason."""
 
     name: str
     statistic: float
@@ -156,7 +159,8 @@ class JointTest(_Part):
     standard_error: float
     interval: Interval
     chi_square_degrees_of_freedom: int
-    chi_square_p: float
+    chi_square_p: Optional[float]
+    chi_square_reason: Optional[str] = None
     _shown: ClassVar = ("statistic", "count", "replicates", "p", "chi_square_p")
     _nested: ClassVar = {"null": Null, "interval": Interval}
 
@@ -236,11 +240,32 @@ class TAtZero(_Part):
 
 
 @dataclass(frozen=True, repr=False)
+class ExpectedCounts(_Part):
+    """The expected counts n p and n (1 - p) of the rows at the fit: how
+    many, the smallest, the share at least large_count (5), and the rule's
+    limits (smallest_limit 1, large_share_limit 0.8) under which the
+    chi-square p's are given."""
+
+    counts: int
+    smallest: float
+    large_share: float
+    smallest_limit: float = 1.0
+    large_count: float = 5.0
+    large_share_limit: float = 0.8
+    _shown: ClassVar = ("counts", "smallest", "large_share")
+
+
+@dataclass(frozen=True, repr=False)
 class GoodnessOfFit(_Part):
     """How well the fit at (r, t) explains the rows: the residual deviance
-    and Pearson's X^2 with their chi-square p on degrees_of_freedom, the
-    dispersion, and the overdispersed warning's rule; computed False, with
-    the reason, where it cannot be judged (the other fields None)."""
+    and Pearson's X^2 with their Monte Carlo p (the share, plus one over
+    monte_carlo_replicates plus one, of the replicates under the null whose
+    statistic at their own fit is at least as large) and their chi-square p
+    on degrees_of_freedom (None, with chi_square_reason, where the
+    expected_counts do not support it), the dispersion X^2 / df and
+    deviance_dispersion D / df, and the overdispersed warning's rule;
+    computed False, with the reason, where it cannot be judged (the other
+    fields None)."""
 
     computed: bool
     reason: Optional[str] = None
@@ -255,7 +280,16 @@ class GoodnessOfFit(_Part):
     dispersion: Optional[float] = None
     overdispersion_limit: Optional[float] = None
     overdispersion_level: Optional[float] = None
-    _shown: ClassVar = ("computed", "reason", "deviance", "deviance_p", "pearson_p", "dispersion")
+    deviance_dispersion: Optional[float] = None
+    chi_square_reason: Optional[str] = None
+    expected_counts: Optional[ExpectedCounts] = None
+    monte_carlo_replicates: Optional[int] = None
+    deviance_monte_carlo_count: Optional[int] = None
+    deviance_monte_carlo_p: Optional[float] = None
+    pearson_monte_carlo_count: Optional[int] = None
+    pearson_monte_carlo_p: Optional[float] = None
+    _shown: ClassVar = ("computed", "reason", "deviance_monte_carlo_p", "pearson_monte_carlo_p", "dispersion")
+    _nested: ClassVar = {"expected_counts": ExpectedCounts}
 
 
 @dataclass(frozen=True, repr=False)
@@ -317,7 +351,7 @@ class RunWarning(_Part):
 
 
 PARTS = (Null, Interval, Quantile, TailTest, JointTest, IntervalEnd, ProfileInterval, ProfileIntervals, FreeFit,
-         TAtZero, GoodnessOfFit, DataDescription, Observed, RunWarning)
+         TAtZero, ExpectedCounts, GoodnessOfFit, DataDescription, Observed, RunWarning)
 
 TEST_COLUMNS = ("name", "parameter", "null_r", "null_t", "estimate", "tail", "count", "replicates", "p",
                 "p_plus_one", "standard_error", "interval_lower", "interval_upper")
@@ -467,7 +501,7 @@ class Result:
             lines.append("  " + "  ".join(cells).rstrip())
         joint = self.joint_test
         lines.append(f"joint test: likelihood ratio {_short(joint.statistic)}, chi-square p "
-                     f"{_short(joint.chi_square_p)}")
+                     f"{_short(joint.chi_square_p) if joint.chi_square_p is not None else 'none'}")
         fit = self.goodness_of_fit
         if not fit.computed:
             lines.append(f"goodness of fit: not computed, {fit.reason}")
@@ -476,8 +510,8 @@ class Result:
             lines.append(f"goodness of fit: no degrees of freedom ({fit.rows} "
                          f"{'row' if fit.rows == 1 else 'rows'} with trials)")
         else:
-            lines.append(f"goodness of fit: deviance p {_short(fit.deviance_p)}, "
-                         f"Pearson's X^2 p {_short(fit.pearson_p)}, dispersion {_short(fit.dispersion)}")
+            lines.append(f"goodness of fit: Monte Carlo p deviance {_short(fit.deviance_monte_carlo_p)}, "
+                         f"Pearson's X^2 {_short(fit.pearson_monte_carlo_p)}, dispersion {_short(fit.dispersion)}")
         if self.warnings:
             lines.append("warnings:")
             lines += [f"  {warning.kind}: {warning.message}" for warning in self.warnings]

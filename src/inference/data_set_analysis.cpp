@@ -54,6 +54,8 @@ std::optional<DataSetAnalysis> analyse_data_set(const AnalysisJob& job, const Li
     found->tests =
         tail_tests(job, found->observed->estimates, found->samples, fit_class(model, found->observed->terms));
     found->joint = joint_test(job, *found->observed, found->samples);
+    found->statistics.goodness =
+        goodness_monte_carlo(found->statistics.goodness, job, *found->observed, found->samples);
     found->warnings = collect_warnings(*found->observed, found->statistics, found->replicates, job.plan.replicates);
     return found;
 }

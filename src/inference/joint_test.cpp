@@ -1,8 +1,10 @@
 #include "inference/joint_test.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "inference/chi_square.h"
+#include "inference/goodness_of_fit.h"
 #include "inference/tail_count.h"
 #include "inference/tested_hypotheses.h"
 
@@ -17,7 +19,10 @@ JointTest joint_test(const AnalysisJob& job, const ObservedFit& observed, const 
     result.replicates = static_cast<int>(replicate_statistics.size());
     const int count = tail_count(replicate_statistics, result.statistic, Tail::upper);
     result.test = {Tail::upper, count, tail_probability(count, result.replicates)};
-    result.chi_square_p = chi_square_upper_tail(std::max(0.0, result.statistic), 2);
+    const DataSet& data = observed.model().data();
+    result.chi_square_reason = chi_square_unsupported(expected_counts(observed.model(), data.r0, data.t0));
+    result.chi_square_p =
+        result.chi_square_reason.empty() ? chi_square_upper_tail(std::max(0.0, result.statistic), 2) : NAN;
     return result;
 }
 

@@ -27,7 +27,7 @@ std::vector<Hypothesis> tested_hypotheses(const DataSet& data, const TestOptions
         {std::string(INPUTTED_HYPOTHESIS),
          given_null(r0, t0),
          {1, 0},
-         {Statistic::r, Statistic::t, Statistic::likelihood_ratio}},
+         {Statistic::r, Statistic::t, Statistic::likelihood_ratio, Statistic::deviance, Statistic::pearson}},
     };
     if (options.free_r_test)
         hypotheses.push_back({std::string(FREE_R_ZERO_T_HYPOTHESIS), best_r_at_zero_t(), {2, 1}, {Statistic::t}});

@@ -4,7 +4,7 @@
 //
 //   hypothesis     null      stream  stretch  keeps
 //   zero_t         (r0, 0)   0       0        t
-//   inputted       (r0, t0)  1       0        r, t, likelihood ratio
+//   inputted       (r0, t0)  1       0        r, t, likelihood ratio, deviance, Pearson's X^2
 //   free_r_zero_t  (r~, 0)   2       1        t        (asked for: free_r_test)
 //
 // Where the observed counts' maximum lies at a boundary, t = 0 or
@@ -24,6 +24,8 @@
 //   t_zero         zero_t         t_hat     upper
 //   t_zero_free_r  free_r_zero_t  t_hat     upper
 //   joint          inputted       the likelihood ratio (inference/joint_test.h), upper
+//   goodness of    inputted       the deviance and Pearson's X^2 at the fit
+//   fit                           (inference/goodness_of_fit.h), upper
 //
 // A test is made where its hypothesis is drawn. Each test's p is its tail's
 // count among the replicates of its hypothesis's statistic, over the

@@ -1,9 +1,13 @@
 #include "replicate/hypothesis.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
 
+#include "estimate/deterministic_math.h"
 #include "estimate/fit_boundary.h"
+#include "estimate/free_fit.h"
 
 namespace raffle {
 
@@ -13,12 +17,34 @@ const char* statistic_name(Statistic statistic) {
         case Statistic::t: return "t";
         case Statistic::likelihood_ratio: return "likelihood_ratio";
         case Statistic::fit_class: return "fit_class";
+        case Statistic::deviance: return "deviance";
+        case Statistic::pearson: return "pearson";
     }
     return "unknown";
 }
 
 bool statistic_needs_terms(Statistic statistic) {
-    return statistic == Statistic::likelihood_ratio || statistic == Statistic::fit_class;
+    return statistic == Statistic::likelihood_ratio || statistic == Statistic::fit_class ||
+           statistic == Statistic::pearson;
+}
+
+double pearson_chi_square(const LogLikelihoodTerms& terms, double r, double t) {
+    constexpr double INFINITE = std::numeric_limits<double>::infinity();
+    const LikelihoodModel& model = *terms.model;
+    if (!(r > 0.0) || !std::isfinite(r) || !std::isfinite(t)) return INFINITE;
+    const double log_r = deterministic_log(r);
+    double pearson = 0.0;
+    for (std::size_t i = 0; i < model.summed_rows().size(); ++i) {
+        const double n = model.trials()[i];
+        const LogisticProbabilities pr = logistic_probabilities(t * model.log_ratio()[i] - log_r);
+        const double residual = terms.successes[i] - n * pr.p;
+        const double variance = n * pr.p * pr.q;
+        if (variance > 0.0)
+            pearson += residual * residual / variance;
+        else if (residual != 0.0)
+            return INFINITE;
+    }
+    return pearson;
 }
 
 double replicate_statistic(Statistic statistic, const LikelihoodModel& model, const Estimates& estimates,
@@ -33,6 +59,13 @@ double replicate_statistic(Statistic statistic, const LikelihoodModel& model, co
             return 2.0 * (estimates.log_likelihood_ratio - null_ratio);
         }
         case Statistic::fit_class: return static_cast<double>(fit_class(model, terms));
+        case Statistic::deviance: {
+            // A sum of terms of zero or more, which rounding can leave just
+            // below 0; undefined, as large as any (as pearson_chi_square).
+            const double deviance = -2.0 * estimates.log_likelihood_ratio;
+            return std::isnan(deviance) ? std::numeric_limits<double>::infinity() : std::max(0.0, deviance);
+        }
+        case Statistic::pearson: return pearson_chi_square(terms, estimates.r, estimates.t);
     }
     return 0.0;
 }

@@ -48,10 +48,12 @@ enum class Statistic : std::uint8_t {
     t,                 // t_hat
     likelihood_ratio,  // 2 (ln L(r_hat, t_hat) - ln L(r0, t0)), (r0, t0) the data set's null: the joint test's
     fit_class,         // where the maximum of the counts lies, a FitClass as a number (estimate/fit_boundary.h)
+    deviance,          // 2 (ln L_sat - ln L(r_hat, t_hat)): the residual deviance at the replicate's own fit
+    pearson,           // Pearson's X^2 at the replicate's own fit (pearson_chi_square)
 };
-inline constexpr std::size_t STATISTIC_COUNT = 4;
+inline constexpr std::size_t STATISTIC_COUNT = 6;
 
-// A short fixed name: "r", "t", "likelihood_ratio", "fit_class".
+// A short fixed name: "r", "t", "likelihood_ratio", "fit_class", "deviance", "pearson".
 const char* statistic_name(Statistic statistic);
 
 // Whether the statistic needs the likelihood terms of the replicate's counts
@@ -62,6 +64,14 @@ bool statistic_needs_terms(Statistic statistic);
 // counts (prepare_log_likelihood), over the model.
 double replicate_statistic(Statistic statistic, const LikelihoodModel& model, const Estimates& estimates,
                            const LogLikelihoodTerms& terms);
+
+// Pearson's X^2 = sum (k - n p)^2 / (n p (1 - p)) of the counts in `terms`
+// over the rows with trials and positive quantities, p the model's at (r, t).
+// A row whose p is 0 or 1 adds 0 where its count is what p says and
+// +infinity otherwise; where p is undefined (an estimate not finite) the
+// statistic is +infinity, as large as any, so that a replicate with no
+// value never makes a goodness-of-fit p smaller.
+double pearson_chi_square(const LogLikelihoodTerms& terms, double r, double t);
 
 // A set of statistics, kept in Statistic's order.
 struct KeptStatistics {

@@ -1,5 +1,6 @@
 #include "report/batch_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -55,9 +56,9 @@ std::vector<std::string> column_names(std::span<const std::string_view> test_nam
                                       "rows", "r",     "t",    "r_lower",    "r_upper",   "t_lower", "t_upper"};
     for (const std::string_view test : test_names)
         for (const char* part : {"_tail", "_count", "_p"}) names.push_back(std::string(test) + part);
-    for (const char* name :
-         {"joint_statistic", "joint_count", "joint_p", "joint_chi_square_p", "deviance", "deviance_p",
-          "pearson_chi_square", "pearson_p", "degrees_of_freedom", "dispersion", "warnings", "error", "fit"})
+    for (const char* name : {"joint_statistic", "joint_count", "joint_p", "joint_chi_square_p", "deviance",
+                             "deviance_p", "pearson_chi_square", "pearson_p", "degrees_of_freedom", "dispersion",
+                             "warnings", "error", "fit", "deviance_monte_carlo_p", "pearson_monte_carlo_p"})
         names.emplace_back(name);
     return names;
 }
@@ -80,11 +81,14 @@ std::string batch_table_header(std::span<const std::string_view> test_names) {
 std::string batch_table_row(const BatchTableEntry& entry, std::span<const std::string_view> test_names) {
     std::vector<std::string> fields = {text_field(entry.file), text_field(entry.group.value_or("")),
                                        std::to_string(entry.seed), std::to_string(entry.replicates)};
-    const std::size_t width = column_names(test_names).size();
+    const std::vector<std::string> names = column_names(test_names);
     if (entry.data == nullptr) {
-        fields.resize(width - 2);
-        fields.push_back(text_field(entry.error));
-        fields.push_back(fit_method_word(entry.fit));
+        fields.resize(names.size());
+        const auto place = [&](std::string_view name) {
+            return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+        };
+        fields[place("error")] = text_field(entry.error);
+        fields[place("fit")] = fit_method_word(entry.fit);
         return joined(fields);
     }
     const DataSet& data = *entry.data;
@@ -133,6 +137,8 @@ std::string batch_table_row(const BatchTableEntry& entry, std::span<const std::s
     fields.push_back(text_field(kinds));
     fields.emplace_back();  // no error
     fields.push_back(fit_method_word(entry.fit));
+    fields.push_back(number(fit.deviance_monte_carlo_p));
+    fields.push_back(number(fit.pearson_monte_carlo_p));
     return joined(fields);
 }
 

@@ -43,6 +43,12 @@ Json test_json(const MonteCarloTest& made, int replicates, const std::vector<dou
     return json;
 }
 
+// Why a chi-square p is null: the phrase, or null where the p is given.
+Json reason_json(std::string_view reason) {
+    if (reason.empty()) return nullptr;
+    return std::string(reason);
+}
+
 Json joint_json(const JointTest& joint, double null_r, double null_t) {
     const ProportionError error = monte_carlo_error(joint.test.count, joint.replicates);
     return {
@@ -58,6 +64,7 @@ Json joint_json(const JointTest& joint, double null_r, double null_t) {
         {"interval", {{"method", "wilson"}, {"level", 0.95}, {"lower", error.lower}, {"upper", error.upper}}},
         {"chi_square_degrees_of_freedom", 2},
         {"chi_square_p", joint.chi_square_p},
+        {"chi_square_reason", reason_json(joint.chi_square_reason)},
     };
 }
 
@@ -119,7 +126,21 @@ Json goodness_json(const GoodnessOfFit& fit) {
             {"pearson_p", fit.pearson_p},
             {"dispersion", fit.dispersion},
             {"overdispersion_limit", OVERDISPERSION_LIMIT},
-            {"overdispersion_level", OVERDISPERSION_LEVEL}};
+            {"overdispersion_level", OVERDISPERSION_LEVEL},
+            {"deviance_dispersion", fit.deviance_dispersion},
+            {"chi_square_reason", reason_json(fit.chi_square_reason)},
+            {"expected_counts",
+             {{"counts", fit.expected.counts},
+              {"smallest", fit.expected.smallest},
+              {"large_share", fit.expected.large_share},
+              {"smallest_limit", SMALLEST_EXPECTED_COUNT},
+              {"large_count", LARGE_EXPECTED_COUNT},
+              {"large_share_limit", LARGE_EXPECTED_SHARE}}},
+            {"monte_carlo_replicates", fit.replicates},
+            {"deviance_monte_carlo_count", fit.deviance_count},
+            {"deviance_monte_carlo_p", fit.deviance_monte_carlo_p},
+            {"pearson_monte_carlo_count", fit.pearson_count},
+            {"pearson_monte_carlo_p", fit.pearson_monte_carlo_p}};
 }
 
 // The observed fit: its estimates (an infinite one, as Newton's t for
@@ -164,6 +185,10 @@ Json warning_json(const RunWarning& warning) {
             json["pearson_chi_square"] = warning.goodness.pearson;
             json["degrees_of_freedom"] = degrees_of_freedom_json(warning.goodness.degrees_of_freedom);
             json["pearson_p"] = warning.goodness.pearson_p;
+            json["deviance"] = warning.goodness.deviance;
+            json["deviance_dispersion"] = warning.goodness.deviance_dispersion;
+            json["pearson_monte_carlo_p"] = warning.goodness.pearson_monte_carlo_p;
+            json["deviance_monte_carlo_p"] = warning.goodness.deviance_monte_carlo_p;
             break;
         case WarningKind::random_stream_wraps:
             json["draws"] = warning.count;

@@ -237,15 +237,21 @@ std::string tests_section(const SummaryFacts& facts) {
     std::string joint_note =
         "joint (LR): the likelihood-ratio statistic " + together("2 (ln L(r, t) - ln L(r0, t0))") +
         " at the estimates is " + significant(joint.statistic, P_DIGITS) + "; " +
-        together("chi-square(2) p " + (joint.chi_square_p == 0.0 ? std::string(BELOW_SMALLEST_P)
-                                                                 : "= " + significant(joint.chi_square_p, P_DIGITS)));
+        (!joint.chi_square_reason.empty()
+             ? "no chi-square(2) p, as " + std::string(joint.chi_square_reason)
+             : together("chi-square(2) p " + (joint.chi_square_p == 0.0
+                                                  ? std::string(BELOW_SMALLEST_P)
+                                                  : "= " + significant(joint.chi_square_p, P_DIGITS))));
     // Its replicates are those drawn under (r0, t0) for the r and t tests.
     if (joint.replicates != replicates) joint_note += "; its B is " + std::to_string(joint.replicates);
     text += prose(joint_note + ".");
     return text;
 }
 
-std::string fit_p(double p) { return p == 0.0 ? BELOW_SMALLEST_P : significant(p, P_DIGITS); }
+std::string fit_p(double p) {
+    if (std::isnan(p)) return "-";
+    return p == 0.0 ? BELOW_SMALLEST_P : significant(p, P_DIGITS);
+}
 
 std::string goodness_section(const GoodnessOfFit& fit) {
     if (!fit.computed) return prose("Goodness of fit: not computed, as " + std::string(fit.reason) + ".");
@@ -254,11 +260,18 @@ std::string goodness_section(const GoodnessOfFit& fit) {
     std::string text = prose("Goodness of fit at (r, t) = " +
                              together("(" + significant(fit.r, P_DIGITS) + ", " + significant(fit.t, P_DIGITS) + "),") +
                              " on " + counted(fit.degrees_of_freedom, "degree", "degrees") + " of freedom:");
-    text += table_text({{"", "Value", "p"},
-                        {"Deviance", significant(fit.deviance, P_DIGITS), fit_p(fit.deviance_p)},
-                        {"Pearson's X^2", significant(fit.pearson, P_DIGITS), fit_p(fit.pearson_p)},
-                        {"Dispersion X^2/df", significant(fit.dispersion, P_DIGITS), ""}},
-                       {Align::left, Align::right, Align::right});
+    text += table_text(
+        {{"", "Value", "chi-square p", "Monte Carlo p"},
+         {"Deviance", significant(fit.deviance, P_DIGITS), fit_p(fit.deviance_p), fit_p(fit.deviance_monte_carlo_p)},
+         {"Pearson's X^2", significant(fit.pearson, P_DIGITS), fit_p(fit.pearson_p), fit_p(fit.pearson_monte_carlo_p)},
+         {"Dispersion X^2/df", significant(fit.dispersion, P_DIGITS), "", ""}},
+        {Align::left, Align::right, Align::right, Align::right});
+    if (!fit.chi_square_reason.empty())
+        text += prose("No chi-square p (\"-\"), as " + std::string(fit.chi_square_reason) + " (smallest " +
+                      significant(fit.expected.smallest, P_DIGITS) + ").");
+    if (fit.replicates > 0)
+        text += prose("The Monte Carlo p's are (c + 1) / (B + 1) among the B = " + std::to_string(fit.replicates) +
+                      " replicates under (r0, t0), each statistic at the replicate's own fit.");
     return text;
 }
 

@@ -114,9 +114,11 @@ std::string warning_message(const RunWarning& warning) {
             break;
         case WarningKind::overdispersed:
             text += "the counts vary more than the binomial model allows: Pearson's X^2 = " +
-                    short_number(warning.goodness.pearson) + " on " +
+                    short_number(warning.goodness.pearson) +
+                    " and the deviance = " + short_number(warning.goodness.deviance) + " on " +
                     std::to_string(warning.goodness.degrees_of_freedom) +
-                    " degrees of freedom (p = " + general_text(warning.goodness.pearson_p, 2) + "), dispersion " +
+                    " degrees of freedom (Monte Carlo p = " + general_text(warning.goodness.pearson_monte_carlo_p, 2) +
+                    " and " + general_text(warning.goodness.deviance_monte_carlo_p, 2) + "), dispersion " +
                     short_number(warning.goodness.dispersion) +
                     "; the replicates are binomial, so every p-value of the run is too small";
             break;

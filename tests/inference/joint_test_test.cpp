@@ -13,13 +13,33 @@
 namespace raffle {
 namespace {
 
+// Whether the expected counts n p and n (1 - p) under (r0, t0), p = x^t0 /
+// (x^t0 + r0 y^t0), are all at least 1 and at least 80% of them at least 5.
+bool expected_counts_support(const DataSet& data) {
+    int large = 0;
+    int counts = 0;
+    for (const DataRow& row : data.rows) {
+        const double xt = std::pow(static_cast<double>(row.x), static_cast<double>(data.t0));
+        const double p = xt / (xt + data.r0 * std::pow(static_cast<double>(row.y), static_cast<double>(data.t0)));
+        for (const double expected : {row.n * p, row.n * (1.0 - p)}) {
+            if (expected < 1.0) return false;
+            large += expected >= 5.0;
+            ++counts;
+        }
+    }
+    return large >= 0.8 * counts;
+}
+
 // The observed statistic against 2 (l(max) - l(r0, t0)) of the Newton fit and
 // the reference log-likelihood; its tail among replicate statistics; the
-// chi-square(2) p, e^(-Lambda / 2).
+// chi-square(2) p, e^(-Lambda / 2), where the expected counts under the null
+// support it, else none (rows of 3 to 120 trials give both).
 TEST(JointTest, TheStatisticAgreesWithAnIndependentComputation) {
     std::mt19937_64 engine(99);
+    int supported = 0;
     for (int trial = 0; trial < 20; ++trial) {
-        DataSet data = testing::draw_synthetic_data(engine, 4 + trial, 1.4, 0.9, 0.5, 6.0, 10, 120);
+        DataSet data = testing::draw_synthetic_data(engine, 4 + trial, 1.4, 0.9, 0.5, 6.0, trial < 15 ? 10 : 3,
+                                                    trial < 15 ? 120 : 12);
         data.r0 = 1.0f;
         data.t0 = trial % 2 == 0 ? 0.6f : 1.0f;
         const LikelihoodModel model(data);
@@ -39,13 +59,22 @@ TEST(JointTest, TheStatisticAgreesWithAnIndependentComputation) {
         samples.of(inputted, Statistic::likelihood_ratio) = {0.5, 1.0, 2.0, expected, 1e3};
         const JointTest joint = joint_test(job, observed, samples);
         EXPECT_NEAR(joint.statistic, expected, 1e-8 * expected) << trial;
-        EXPECT_NEAR(joint.chi_square_p, std::exp(-0.5 * joint.statistic), 1e-14);
+        if (expected_counts_support(data)) {
+            ++supported;
+            EXPECT_TRUE(joint.chi_square_reason.empty()) << trial;
+            EXPECT_NEAR(joint.chi_square_p, std::exp(-0.5 * joint.statistic), 1e-14);
+        } else {
+            EXPECT_FALSE(joint.chi_square_reason.empty()) << trial;
+            EXPECT_TRUE(std::isnan(joint.chi_square_p)) << trial;
+        }
         EXPECT_EQ(joint.replicates, 5);
         EXPECT_EQ(joint.test.tail, Tail::upper);
         const int above = (expected <= 0.5) + (expected <= 1.0) + (expected <= 2.0) + 1;
         EXPECT_GE(joint.test.count, above);
         EXPECT_LE(joint.test.count, above + 1);  // the sample equal to it, up to rounding
     }
+    EXPECT_GT(supported, 3);
+    EXPECT_LT(supported, 17);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "estimate/fit.h"
+#include "inference/data_set_analysis.h"
 #include "support/data_sets.h"
 
 namespace raffle {
@@ -63,9 +65,7 @@ TEST(RunWarnings, EachDegenerateDataSetGivesItsWarningAndWellPosedDataNone) {
         // Two rows with almost the same ratio: the search stops on the ridge
         // far from the maximum at (1, 0).
         {"ridge", "1 1 2\n10 20 5 5\n10 20.01 5 5\n", {WarningKind::t_at_zero, WarningKind::fit_below_maximum}},
-        {"overdispersed",
-         "1 1 8\n1 1 45 5\n1 1 5 45\n2 1 40 10\n2 1 20 30\n1 2 30 20\n1 2 3 47\n3 1 48 2\n1 3 25 25\n",
-         {WarningKind::overdispersed}},
+        // (The overdispersion rule reads the replicates' p's: below.)
         {"random stream wraps",
          "1 1 3\n1 2 3000 5000\n2 1 5000 3000\n1 1 4000 4000\n",
          {WarningKind::random_stream_wraps}},
@@ -73,6 +73,56 @@ TEST(RunWarnings, EachDegenerateDataSetGivesItsWarningAndWellPosedDataNone) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kinds_for(testing::data_set(c.data)), c.expected) << c.name;
+    }
+}
+
+// The overdispersion warning from a whole analysis, whose replicates give
+// the Monte Carlo p's: rows that vary far more than binomial counts warn,
+// with both statistics; counts drawn from the model with r0 = 0.05, whose
+// Pearson's X^2 alone is large (a few rows of lopsided p weigh in it most:
+// X^2 = 40.4 against a deviance of 11.2 on 8 degrees of freedom), do not,
+// though the chi-square rule of Pearson's p alone (p = 2.7e-6) warned.
+TEST(RunWarnings, OverdispersionIsWarnedOfWhereBothStatisticsShowIt) {
+    struct Case {
+        const char* name;
+        const char* data;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"overdispersed", "1 1 8\n1 1 45 5\n1 1 5 45\n2 1 40 10\n2 1 20 30\n1 2 30 20\n1 2 3 47\n3 1 48 2\n1 3 25 25\n",
+         true},
+        {"from the model, Pearson's X^2 alone large",
+         "0.05 1 10\n3.5515146255493164 3.6668999195098877 30 2\n1.358030915260315 4.994024753570557 12 8\n"
+         "3.36149525642395 0.9455574750900269 15 0\n4.981478691101074 4.094618320465088 8 1\n"
+         "5.968357086181641 1.0377789735794067 7 1\n4.114811897277832 0.8395607471466064 27 0\n"
+         "3.419481039047241 1.6640746593475342 38 1\n4.532185077667236 3.3030078411102295 32 0\n"
+         "3.576596736907959 1.8312054872512817 28 0\n4.270153999328613 2.7710399627685547 16 0\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SamplingPlan plan;
+        plan.replicates = 2000;
+        plan.threads = 2;
+        const AnalysisJob job = analysis_job(RunSeed{832}, plan, GeneratorKind::classic, {}, testing::data_set(c.data));
+        const LikelihoodModel model(job.data);
+        const std::optional<DataSetAnalysis> analysis = analyse_data_set(job, model, nullptr);
+        ASSERT_TRUE(analysis.has_value()) << c.name;
+        const GoodnessOfFit& fit = analysis->statistics.goodness;
+        // Pearson's dispersion is beyond the limit, with a small p, in both.
+        EXPECT_GT(fit.dispersion, OVERDISPERSION_LIMIT) << c.name;
+        EXPECT_LT(fit.pearson_monte_carlo_p, OVERDISPERSION_LEVEL) << c.name;
+        EXPECT_EQ(fit.replicates, 2000) << c.name;
+        bool warned = false;
+        for (const RunWarning& warning : analysis->warnings) {
+            if (warning.kind != WarningKind::overdispersed) continue;
+            warned = true;
+            EXPECT_EQ(warning.goodness.deviance_monte_carlo_p, fit.deviance_monte_carlo_p);
+            EXPECT_EQ(warning.goodness.pearson_monte_carlo_p, fit.pearson_monte_carlo_p);
+        }
+        EXPECT_EQ(warned, c.warned) << c.name;
+        if (!c.warned) {
+            EXPECT_GT(fit.deviance_monte_carlo_p, 0.05) << c.name;
+        }
     }
 }
 

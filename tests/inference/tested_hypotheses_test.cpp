@@ -24,7 +24,10 @@ TEST(TestedHypotheses, TheTableOfHypothesesAndTests) {
     EXPECT_EQ(two[1], three[1]);
     const Hypothesis expected[] = {
         {"zero_t", given_null(1.5, 0.0), {0, 0}, {Statistic::t}},
-        {"inputted", given_null(1.5, 0.7f), {1, 0}, {Statistic::r, Statistic::t, Statistic::likelihood_ratio}},
+        {"inputted",
+         given_null(1.5, 0.7f),
+         {1, 0},
+         {Statistic::r, Statistic::t, Statistic::likelihood_ratio, Statistic::deviance, Statistic::pearson}},
         {"free_r_zero_t", best_r_at_zero_t(), {2, 1}, {Statistic::t}},
     };
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(three[i], expected[i]) << i;

@@ -144,3 +144,29 @@ def test_an_observation_at_t_zero_counts_the_replicates_there_as_ties():
     interior = raffletest.test(EXAMPLE_ROWS, seed=6, replicates=200)
     assert interior.observed.fit_class is None
     assert all(test.ties is None for test in interior.tests.values())
+
+
+
+def test_the_goodness_of_fits_monte_carlo_ps_and_its_chi_square_rule():
+    # Rows of 30 to 55 trials: every expected count is 5 or more, so the
+    # chi-square p's are given beside the Monte Carlo p's.
+    result = raffletest.test(EXAMPLE_ROWS, seed=3, replicates=500)
+    fit = result.goodness_of_fit
+    assert fit.monte_carlo_replicates == 500
+    for count, p in ((fit.deviance_monte_carlo_count, fit.deviance_monte_carlo_p),
+                     (fit.pearson_monte_carlo_count, fit.pearson_monte_carlo_p)):
+        assert 0 <= count <= 500 and p == (count + 1) / 501
+    assert fit.chi_square_reason is None and fit.deviance_p is not None
+    assert isinstance(fit.expected_counts, raffletest.ExpectedCounts)
+    assert fit.expected_counts.counts == 12 and fit.expected_counts.smallest >= 5
+    assert "Monte Carlo p deviance" in repr(result)
+    # Rows of 2 to 4 trials: no chi-square p's, the reason told, in the
+    # joint test too.
+    sparse = raffletest.test(dict(x=[20, 35, 10, 50], y=[20, 15, 30, 25], a=[1, 2, 0, 3], b=[1, 1, 2, 1]),
+                             seed=3, replicates=300)
+    assert sparse.goodness_of_fit.deviance_p is None and sparse.goodness_of_fit.pearson_p is None
+    assert sparse.goodness_of_fit.chi_square_reason in ("an expected count is below 1",
+                                                        "fewer than 80% of the expected counts are 5 or more")
+    assert sparse.joint_test.chi_square_p is None and sparse.joint_test.chi_square_reason is not None
+    assert sparse.goodness_of_fit.deviance_monte_carlo_p is not None
+    assert "chi-square p none" in repr(sparse)

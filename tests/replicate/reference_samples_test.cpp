@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -671,6 +672,85 @@ TEST(BuildReferenceSamples, ProgressCountsEveryPhase) {
                                              if (done > 50) throw std::runtime_error("stopped");
                                          }),
                  std::runtime_error);
+}
+
+}  // namespace
+}  // namespace raffle
+
+namespace raffle {
+namespace {
+
+// The deviance and Pearson's X^2 of counts k at (r, t), written out from
+// their formulas with the standard library's exp, log and log1p, in the
+// logistic form that holds far out (t of hundreds, where the counts are
+// separated): z = t ln(x / y) - ln r, ln p = -log1p(e^-z), ln (1 - p) = -log1p(e^z),
+// D = 2 sum [k ln(k / n p) + (n - k) ln((n - k) / n (1 - p))],
+// X^2 = sum (k - n p)^2 / (n p (1 - p)).
+struct FitStatistics {
+    double deviance = 0.0;
+    double pearson = 0.0;
+};
+FitStatistics written_out(const DataSet& data, const Counts& k, double r, double t) {
+    FitStatistics found;
+    for (std::size_t i = 0; i < data.rows.size(); ++i) {
+        const double n = data.rows[i].n;
+        const double z = t * std::log(static_cast<double>(data.rows[i].x) / data.rows[i].y) - std::log(r);
+        const double log_p = -std::log1p(std::exp(-z));
+        const double log_q = -std::log1p(std::exp(z));
+        const double successes = k[i];
+        const double failures = n - successes;
+        if (successes > 0) found.deviance += 2.0 * successes * (std::log(successes / n) - log_p);
+        if (failures > 0) found.deviance += 2.0 * failures * (std::log(failures / n) - log_q);
+        const double p = std::exp(log_p);
+        const double q = std::exp(log_q);
+        found.pearson += (successes - n * p) * (successes - n * p) / (n * p * q);
+    }
+    return found;
+}
+
+// The inputted hypothesis keeps each replicate's deviance and X^2 at its own
+// fit: those of the plain loop's counts at the plain loop's estimates, from
+// the formulas above, whichever blocks and threads drew them and whether the
+// fit memo knew the counts (few rows of few trials repeat count sets).
+TEST(BuildReferenceSamples, EachReplicatesDevianceAndPearsonAreThoseOfItsOwnFit) {
+    for (const char* text :
+         {"1.5 0.7 4\n1 2 4 5\n3 1 8 4\n2 2.5 3 4\n0.7 1.9 30 12\n", "1 1 3\n1 2 1 1\n3 1 2 0\n2 2.5 0 2\n"}) {
+        const DataSet data = testing::data_set(text);
+        const LikelihoodModel model(data);
+        constexpr int REPLICATES = 301;
+        RandomSource random;
+        seed_random(random, 77u);
+        std::vector<double> deviances, pearsons;
+        Fitter fitter(model);
+        Counts counts(data.rows.size());
+        for (int m = 0; m < REPLICATES; ++m) {
+            testing::literal_simulate_counts(data, data.r0, 0.0f, random, counts);
+            fitter.fit(counts);
+            testing::literal_simulate_counts(data, data.r0, data.t0, random, counts);
+            const Estimates estimates = fitter.fit(counts);
+            const FitStatistics statistics = written_out(data, counts, estimates.r, estimates.t);
+            deviances.push_back(statistics.deviance);
+            pearsons.push_back(statistics.pearson);
+        }
+        std::sort(deviances.begin(), deviances.end());
+        std::sort(pearsons.begin(), pearsons.end());
+
+        AnalysisJob job = job_of(data, REPLICATES, 17, 3, 77u);
+        job.hypotheses[1].kept = {Statistic::r, Statistic::t, Statistic::likelihood_ratio, Statistic::deviance,
+                                  Statistic::pearson};
+        const LikelihoodModel job_model(job.data);
+        ReferenceSamples samples;
+        build_reference_samples(job, job_model, samples, nullptr);
+        const std::vector<double>& deviance = samples.of(1, Statistic::deviance);
+        const std::vector<double>& pearson = samples.of(1, Statistic::pearson);
+        ASSERT_EQ(deviance.size(), deviances.size());
+        ASSERT_EQ(pearson.size(), pearsons.size());
+        for (std::size_t i = 0; i < deviances.size(); ++i) {
+            EXPECT_NEAR(deviance[i], deviances[i], 1e-9 * (1.0 + deviances[i])) << text << i;
+            EXPECT_NEAR(pearson[i], pearsons[i], 1e-9 * (1.0 + pearsons[i])) << text << i;
+        }
+        EXPECT_GT(deviance.back(), deviance.front());
+    }
 }
 
 }  // namespace

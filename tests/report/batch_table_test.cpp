@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,13 @@ std::vector<std::string> csv_fields(const std::string& line) {
     return fields;
 }
 
+// Where the header has the column "error" (not the last: the goodness of
+// fit's Monte Carlo p's come after it).
+std::size_t error_column() {
+    const std::vector<std::string> columns = csv_fields(batch_table_header(TESTS));
+    return static_cast<std::size_t>(std::find(columns.begin(), columns.end(), "error") - columns.begin());
+}
+
 TEST(BatchTable, TextThatWouldStartAFormulaIsMarkedAsText) {
     struct Case {
         std::string text;
@@ -64,7 +72,7 @@ TEST(BatchTable, TextThatWouldStartAFormulaIsMarkedAsText) {
         const std::vector<std::string> fields = csv_fields(batch_table_row(entry, TESTS));
         ASSERT_EQ(fields.size(), csv_fields(batch_table_header(TESTS)).size()) << c.text;
         EXPECT_EQ(fields.front(), c.read);
-        EXPECT_EQ(fields[fields.size() - 2], c.read);  // the error, before the fit
+        EXPECT_EQ(fields[error_column()], c.read);
     }
 }
 
@@ -145,8 +153,8 @@ TEST(BatchTable, TheGroupBesideTheFileAndDegreesOfFreedomOnlyWhereTheyMeanSometh
     refused.error = "long.csv[g=s2]: nothing to test";
     const std::vector<std::string> fields = csv_fields(batch_table_row(refused, TESTS));
     EXPECT_EQ(fields[1], "s2");
-    EXPECT_EQ(fields[fields.size() - 2], "long.csv[g=s2]: nothing to test");
-    EXPECT_EQ(fields.back(), "simplex");
+    EXPECT_EQ(fields[error_column()], "long.csv[g=s2]: nothing to test");
+    EXPECT_EQ(fields[error_column() + 1], "simplex");  // the fit, after the error
 }
 
 }  // namespace

@@ -22,6 +22,23 @@
 namespace raffle {
 namespace {
 
+// A computed goodness of fit with its chi-square p's.
+GoodnessOfFit goodness(double r, double t, int rows, int degrees_of_freedom, double deviance, double deviance_p,
+                       double pearson, double pearson_p, double dispersion) {
+    GoodnessOfFit fit;
+    fit.computed = true;
+    fit.r = r;
+    fit.t = t;
+    fit.rows = rows;
+    fit.degrees_of_freedom = degrees_of_freedom;
+    fit.deviance = deviance;
+    fit.deviance_p = deviance_p;
+    fit.pearson = pearson;
+    fit.pearson_p = pearson_p;
+    fit.dispersion = dispersion;
+    return fit;
+}
+
 // The figures of one run, in the order SummaryFacts refers to them.
 struct Figures {
     DataSet data;
@@ -46,7 +63,10 @@ struct Figures {
         intervals.r = {{true, 0.82081}, {true, 1.2279}};
         intervals.t = {{true, 0.87812}, {true, 1.38}};
         GoodnessOfFit& fit = statistics.goodness;
-        fit = {true, "", 1.0039, 1.1232, 12, 10, 1.1984, 0.99963, 1.2041, 0.99962, 0.12041};
+        fit = goodness(1.0039, 1.1232, 12, 10, 1.1984, 0.99963, 1.2041, 0.99962, 0.12041);
+        fit.replicates = 100000;
+        fit.deviance_monte_carlo_p = 0.99871;
+        fit.pearson_monte_carlo_p = 0.99802;
         joint = {0.94981, {Tail::upper, 62402, 0.62402}, 100000, 0.62196};
     }
     // A test of the hypothesis; its null is set from the data (or, for the
@@ -118,10 +138,12 @@ TEST(RunSummary, AnOrdinaryRunInFull) {
               "estimates is 0.9498; chi-square(2) p = 0.6220.\n"
               "\n"
               "Goodness of fit at (r, t) = (1.004, 1.123), on 10 degrees of freedom:\n"
-              "                    Value       p\n"
-              "Deviance            1.198  0.9996\n"
-              "Pearson's X^2       1.204  0.9996\n"
+              "                    Value  chi-square p  Monte Carlo p\n"
+              "Deviance            1.198        0.9996         0.9987\n"
+              "Pearson's X^2       1.204        0.9996         0.9980\n"
               "Dispersion X^2/df  0.1204\n"
+              "The Monte Carlo p's are (c + 1) / (B + 1) among the B = 100000 replicates under\n"
+              "(r0, t0), each statistic at the replicate's own fit.\n"
               "\n"
               "Random source: classic; seed 42\n"
               "Warnings: none\n");
@@ -189,10 +211,23 @@ const FormCase FORM_CASES[] = {
      {"t, sign free    -1.847  < -1.000e+06  -1.444"}},
     {"goodness of fit not computed",
      [](Figures& f) {
-         f.statistics.goodness = {false, "the likelihood has no maximum at finite r and t"};
+         f.statistics.goodness = {};
+         f.statistics.goodness.reason = "the likelihood has no maximum at finite r and t";
      },
      {"Goodness of fit: not computed, as the likelihood has no maximum at finite r and", "t."},
      {"Deviance"}},
+    {"chi-square p's the expected counts do not support",
+     [](Figures& f) {
+         f.statistics.goodness.deviance_p = f.statistics.goodness.pearson_p = NAN;
+         f.statistics.goodness.chi_square_reason = "an expected count is below 1";
+         f.statistics.goodness.expected.smallest = 0.31416;
+         f.joint.chi_square_p = NAN;
+         f.joint.chi_square_reason = "an expected count is below 1";
+     },
+     {"Deviance            1.198             -         0.9987",
+      "No chi-square p (\"-\"), as an expected count is below 1 (smallest 0.3142).",
+      "estimates is 0.9498; no chi-square(2) p, as an expected count is below 1."},
+     {"chi-square(2) p ="}},
     {"goodness of fit without degrees of freedom",
      [](Figures& f) {
          f.statistics.goodness.degrees_of_freedom = 0;
@@ -347,7 +382,12 @@ TEST(RunSummary, NoLinePassesEightyColumns) {
             f.statistics.intervals.r = {{false, value}, {false, -value}};
             f.statistics.intervals.t = {{true, value}, {false, value}};
             f.statistics.free = {true, value, value, 0.0, 3, {{false, value}, {false, -value}}};
-            f.statistics.goodness = {true, "", value, value, 1000, 998, value, 0.0, value, 1e-300, value};
+            f.statistics.goodness = goodness(value, value, 1000, 998, value, 0.0, value, 1e-300, value);
+            f.statistics.goodness.deviance_monte_carlo_p = value;
+            f.statistics.goodness.pearson_monte_carlo_p = 1e-300;
+            f.statistics.goodness.replicates = replicates;
+            f.statistics.goodness.chi_square_reason = checked % 2 == 0 ? "an expected count is below 1" : "";
+            f.statistics.goodness.expected.smallest = value;
             for (int kind = 0; kind <= static_cast<int>(WarningKind::random_stream_wraps); ++kind) {
                 RunWarning warning = warning_of(static_cast<WarningKind>(kind));
                 for (int row = 1; row <= 30; ++row) warning.rows.push_back(row * 97);

@@ -95,3 +95,26 @@ TEST(WarningText, LinesNameTheRowsAndTheDraws) {
 
 }  // namespace
 }  // namespace raffle
+
+namespace raffle {
+namespace {
+
+// The overdispersion warning names both statistics and both Monte Carlo p's,
+// the rule it follows (inference/goodness_of_fit.h).
+TEST(WarningText, OverdispersionNamesBothStatisticsAndTheirMonteCarloPs) {
+    RunWarning warning{WarningKind::overdispersed, {}};
+    warning.goodness.computed = true;
+    warning.goodness.degrees_of_freedom = 6;
+    warning.goodness.pearson = 138.6;
+    warning.goodness.deviance = 156.6;
+    warning.goodness.dispersion = 23.1;
+    warning.goodness.pearson_monte_carlo_p = 0.0005;
+    warning.goodness.deviance_monte_carlo_p = 0.0015;
+    EXPECT_EQ(warning_text(warning),
+              "warning: the counts vary more than the binomial model allows: Pearson's X^2 = 138.6 and the "
+              "deviance = 156.6 on 6 degrees of freedom (Monte Carlo p = 0.0005 and 0.0015), dispersion 23.1; "
+              "the replicates are binomial, so every p-value of the run is too small\n");
+}
+
+}  // namespace
+}  // namespace raffle

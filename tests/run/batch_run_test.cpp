@@ -240,7 +240,9 @@ const std::vector<std::string> TABLE_COLUMNS = {"file",
                                                 "dispersion",
                                                 "warnings",
                                                 "error",
-                                                "fit"};
+                                                "fit",
+                                                "deviance_monte_carlo_p",
+                                                "pearson_monte_carlo_p"};
 
 // A field of the table against the report's number: the same double, or
 // empty where the report has none.
@@ -281,6 +283,8 @@ void expect_row_matches(const json& row, const json& run) {
     expect_same_number(row, "deviance", fit["deviance"]);
     expect_same_number(row, "pearson_p", fit["pearson_p"]);
     expect_same_number(row, "dispersion", fit["dispersion"]);
+    expect_same_number(row, "deviance_monte_carlo_p", fit["deviance_monte_carlo_p"]);
+    expect_same_number(row, "pearson_monte_carlo_p", fit["pearson_monte_carlo_p"]);
     std::string kinds;
     for (const json& warning : run["warnings"]) {
         if (!kinds.empty()) kinds += ';';

@@ -141,13 +141,26 @@ TEST(RunOutputs, TheJsonReportHoldsThePrintedResults) {
     EXPECT_EQ(joint["replicates"], 400);
     EXPECT_EQ(joint["p"].get<double>(), joint["count"].get<double>() / 400.0);
     EXPECT_EQ(joint["p_plus_one"].get<double>(), (joint["count"].get<double>() + 1.0) / 401.0);
-    EXPECT_GT(joint["chi_square_p"].get<double>(), 0.0);
+    // Rows of 9 to 11 trials: most expected counts under (1, 1) are below 5,
+    // too few for the chi-square reference.
+    EXPECT_TRUE(joint["chi_square_p"].is_null());
+    EXPECT_EQ(joint["chi_square_reason"], "fewer than 80% of the expected counts are 5 or more");
     EXPECT_EQ(report["tests"][2]["null"]["t"], 0.0);
     EXPECT_TRUE(report["profile_intervals"]["computed"].get<bool>());
     EXPECT_LT(report["profile_intervals"]["r"]["lower"]["value"].get<double>(), report["observed"]["r"].get<double>());
     EXPECT_GT(report["profile_intervals"]["t"]["upper"]["value"].get<double>(), report["observed"]["t"].get<double>());
     EXPECT_TRUE(report["goodness_of_fit"]["computed"].get<bool>());
     EXPECT_EQ(report["goodness_of_fit"]["degrees_of_freedom"], 2);
+    const json& fit = report["goodness_of_fit"];
+    EXPECT_TRUE(fit["deviance_p"].is_null() && fit["pearson_p"].is_null());
+    EXPECT_EQ(fit["chi_square_reason"], joint["chi_square_reason"]);
+    EXPECT_EQ(fit["monte_carlo_replicates"], 400);
+    for (const char* statistic : {"deviance", "pearson"}) {
+        const double count = fit[std::string(statistic) + "_monte_carlo_count"].get<double>();
+        EXPECT_GE(count, 0.0);
+        EXPECT_LE(count, 400.0);
+        EXPECT_EQ(fit[std::string(statistic) + "_monte_carlo_p"].get<double>(), (count + 1.0) / 401.0) << statistic;
+    }
     EXPECT_GT(report["t_at_zero"]["slope"].get<double>(), 0.0);
     EXPECT_TRUE(report["t_at_zero"]["free_fit"]["converged"].get<bool>());
     EXPECT_TRUE(report["warnings"].empty());

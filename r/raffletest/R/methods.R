@@ -247,6 +247,8 @@ glance.raffle_test <- function(x, ...) {
         df.residual = if (computed) fit$degrees_of_freedom else NA_integer_,
         statistic = x$joint$statistic, p.value = x$joint$p,
         replicates = x$replicates, seed = x$seed, generator = x$generator$name,
+        deviance.monte.carlo.p = if (computed) fit$deviance_monte_carlo_p else NA_real_,
+        pearson.monte.carlo.p = if (computed) fit$pearson_monte_carlo_p else NA_real_,
         stringsAsFactors = FALSE))
 }
 

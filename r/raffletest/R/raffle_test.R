@@ -248,7 +248,8 @@ raffle_test_object <- function(found, data, names, data_name) {
                     null_t = found$joint$null_t),
                found$joint$proportion,
                list(chi_square_degrees_of_freedom = found$joint$chi_square_degrees_of_freedom,
-                    chi_square_p = found$joint$chi_square_p))
+                    chi_square_p = found$joint$chi_square_p,
+                    chi_square_reason = found$joint$chi_square_reason))
     null <- c(r = found$null[1], t = found$null[2])
     estimates <- c(r = found$observed$r, t = found$observed$t)
     structure(list(

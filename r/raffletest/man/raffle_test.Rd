@@ -121,12 +121,18 @@ raffle_test(data, y = NULL, a = NULL, b = NULL, null = NULL, replicates = 1e5,
     Wilson's 95 percent interval of \code{p}, \code{p_lower} and
     \code{p_upper}.}
   \item{joint}{the joint test: its statistic, count, p, Monte Carlo error
-    and its chi-square p with 2 degrees of freedom.}
+    and its chi-square p with 2 degrees of freedom (\code{NA} where the
+    expected counts under the null do not support it, with the reason in
+    \code{chi_square_reason}).}
   and with, among others,
   \item{estimates, confint}{the estimates and their 95 percent
     profile-likelihood intervals (see \code{\link{confint.raffle_test}}).}
   \item{log_likelihood, goodness_of_fit, profile}{the log-likelihood at the
-    estimates, the goodness of fit, the profile computation's details.}
+    estimates, the goodness of fit (the deviance and Pearson's \eqn{X^2}
+    with their Monte Carlo p-values \code{deviance_monte_carlo_p} and
+    \code{pearson_monte_carlo_p}, and their chi-square p-values, \code{NA}
+    with the reason in \code{chi_square_reason} where the expected counts do
+    not support them), the profile computation's details.}
   \item{reference_quantiles}{quantiles of each test's reference sample.}
   \item{warnings}{the run's warnings, named by their kind.}
   \item{seed, replicates, threads, blocks, generator, fit, version}{how the run

@@ -47,7 +47,10 @@
   \code{logLik}, \code{AIC}, \code{BIC}, \code{deviance} and
   \code{df.residual} (the goodness of fit's; \code{NA} where it was not
   computed), \code{statistic} and \code{p.value} (the joint test's),
-  \code{replicates}, \code{seed} and \code{generator}.
+  \code{replicates}, \code{seed} and \code{generator}, then
+  \code{deviance.monte.carlo.p} and \code{pearson.monte.carlo.p}, the
+  goodness of fit's Monte Carlo p-values (\code{NA} where it was not
+  computed or has no degrees of freedom).
 }
 \seealso{\code{\link{raffle_test}}, \code{\link[generics]{tidy}},
   \code{\link[generics]{glance}}}

@@ -162,6 +162,12 @@ Rcpp::List intervals_list(const ProfileIntervals& intervals, double level) {
         Rcpp::Named("t_lower") = end_list(intervals.t.lower), Rcpp::Named("t_upper") = end_list(intervals.t.upper));
 }
 
+// Why a chi-square p is NA: the phrase, or NA where the p is given.
+Rcpp::CharacterVector reason_vector(std::string_view reason) {
+    if (reason.empty()) return Rcpp::CharacterVector::create(NA_STRING);
+    return Rcpp::CharacterVector::create(std::string(reason));
+}
+
 Rcpp::List goodness_list(const GoodnessOfFit& fit) {
     if (!fit.computed)
         return Rcpp::List::create(Rcpp::Named("computed") = false, Rcpp::Named("reason") = std::string(fit.reason));
@@ -172,7 +178,11 @@ Rcpp::List goodness_list(const GoodnessOfFit& fit) {
         Rcpp::Named("degrees_of_freedom") = fit.degrees_of_freedom >= 1 ? fit.degrees_of_freedom : NA_INTEGER,
         Rcpp::Named("deviance") = fit.deviance, Rcpp::Named("deviance_p") = fit.deviance_p,
         Rcpp::Named("pearson_chi_square") = fit.pearson, Rcpp::Named("pearson_p") = fit.pearson_p,
-        Rcpp::Named("dispersion") = fit.dispersion);
+        Rcpp::Named("dispersion") = fit.dispersion, Rcpp::Named("deviance_dispersion") = fit.deviance_dispersion,
+        Rcpp::Named("chi_square_reason") = reason_vector(fit.chi_square_reason),
+        Rcpp::Named("monte_carlo_replicates") = fit.replicates,
+        Rcpp::Named("deviance_monte_carlo_p") = fit.deviance_monte_carlo_p,
+        Rcpp::Named("pearson_monte_carlo_p") = fit.pearson_monte_carlo_p);
 }
 
 // How often R's thread asks R for an interrupt while the test runs.
@@ -352,7 +362,8 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
     const Rcpp::List joint_list = Rcpp::List::create(
         Rcpp::Named("statistic") = joint.statistic, Rcpp::Named("null_r") = null_r, Rcpp::Named("null_t") = null_t,
         Rcpp::Named("proportion") = proportion_list(joint.test, joint.replicates),
-        Rcpp::Named("chi_square_degrees_of_freedom") = 2, Rcpp::Named("chi_square_p") = joint.chi_square_p);
+        Rcpp::Named("chi_square_degrees_of_freedom") = 2, Rcpp::Named("chi_square_p") = joint.chi_square_p,
+        Rcpp::Named("chi_square_reason") = reason_vector(joint.chi_square_reason));
 
     Rcpp::CharacterVector warning_kinds, warning_messages;
     for (const RunWarning& warning : found->warnings) {

@@ -100,6 +100,15 @@ test_that("tidy and glance give broom's tables of the tests, the estimates and t
                      c(result$goodness_of_fit$deviance, result$goodness_of_fit$degrees_of_freedom))
     expect_identical(c(run$replicates, run$seed, run$generator), c("2000", "42", "classic"),
                      ignore_attr = TRUE)
+    # The goodness of fit's Monte Carlo p's, (count + 1) / (replicates + 1), after the columns before.
+    fit <- result$goodness_of_fit
+    expect_identical(c(run$deviance.monte.carlo.p, run$pearson.monte.carlo.p),
+                     c(fit$deviance_monte_carlo_p, fit$pearson_monte_carlo_p))
+    expect_identical(fit$monte_carlo_replicates, 2000L)
+    expect_true(all(round(2001 * c(fit$deviance_monte_carlo_p, fit$pearson_monte_carlo_p)) >= 1))
+    expect_identical(tail(names(run), 2), c("deviance.monte.carlo.p", "pearson.monte.carlo.p"))
+    expect_identical(fit$chi_square_reason, NA_character_)
+    expect_identical(result$joint$chi_square_reason, NA_character_)
     # broom's own generics are the package's.
     expect_identical(broom::tidy(result), tests)
 })

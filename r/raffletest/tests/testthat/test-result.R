@@ -145,3 +145,19 @@ test_that("degrees of freedom below 1 are NA, and printed as none", {
     summarised <- capture.output(print(summary(result)))
     expect_true(any(summarised == "Goodness of fit: no degrees of freedom (2 rows with trials)."))
 })
+
+test_that("chi-square p's the expected counts do not support are NA, with the reason", {
+    # Rows of 2 to 4 trials: too few expected counts of 5 or more. (Some of
+    # the replicates' fits stop at the evaluation limit, and say so.)
+    result <- suppressWarnings(raffle_test(data.frame(x = c(20, 35, 10, 50), y = c(20, 15, 30, 25),
+                                                      a = c(1, 2, 0, 3), b = c(1, 1, 2, 1)),
+                                           seed = 3, replicates = 300))
+    fit <- result$goodness_of_fit
+    expect_true(is.na(fit$deviance_p) && is.na(fit$pearson_p))
+    expect_true(fit$chi_square_reason %in% c("an expected count is below 1",
+                                             "fewer than 80% of the expected counts are 5 or more"))
+    expect_true(is.na(result$joint$chi_square_p))
+    expect_false(is.na(result$joint$chi_square_reason))
+    expect_true(fit$deviance_monte_carlo_p > 0 && fit$deviance_monte_carlo_p <= 1)
+    expect_identical(fit$monte_carlo_replicates, 300L)
+})
