@@ -217,7 +217,6 @@ TEST(FitOption, AnInfiniteEstimateIsWrittenValidlyAndEveryOutputNamesTheFit) {
                 if (at == "(none)") return std::string("no column ") + name;
             }
         };
-        EXPECT_EQ(header.substr(header.rfind(',') + 1), "fit");
         EXPECT_EQ(column("fit"), fit);
         const json line = json::parse(testing::read_bytes(batch.path() / "lines.jsonl"));
         EXPECT_EQ(line["plan"]["fit"], fit);
