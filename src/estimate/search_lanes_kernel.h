@@ -43,8 +43,21 @@ RAFFLE_KERNEL_PIECE typename L::V get(const double* lanes) {
     return L::load(lanes, L::WIDTH);
 }
 
+// The value as formed, hidden from the compiler's view: a select whose other
+// operand is the field's own load is then stored whole, not turned into a
+// masked store. A later load of the field takes a whole store's value from
+// the store buffer, but waits for a masked one to reach the cache (on
+// AVX-512, where such stores are 48 of the step's instructions).
+template <class V>
+RAFFLE_KERNEL_PIECE void as_formed(V& value) {
+#if defined(__GNUC__)
+    if constexpr (requires { value.v; }) asm("" : "+v"(value.v));
+#endif
+}
+
 template <class L>
 RAFFLE_KERNEL_PIECE void set(double* lanes, typename L::V value) {
+    as_formed(value);
     L::store(lanes, value);
 #if defined(__GNUC__)
     asm volatile("" : "+m"(*reinterpret_cast<double(*)[L::WIDTH]>(lanes)));
