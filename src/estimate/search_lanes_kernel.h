@@ -40,8 +40,8 @@ namespace search_kernel {
 // instructions, 177 of 776 read or wrote the stack without the barrier, 74
 // of 741 with it; Zen 3). With AVX-512's 32 registers the barrier cost more
 // than it saved, its loads being most of the step's memory reads: two groups'
-// steps took 64 ns instead of 82 without it, the plain step 39 instead of 41,
-// AVX2's 56 with it and without (Zen 5, doc/kernel_cycles.md).
+// steps took 64 ns a call instead of 82 without it, 39 instead of 41 on the
+// plain kernel, and 56-58 either way on AVX2 (Zen 5; doc/kernel_cycles.md).
 template <class L>
 RAFFLE_KERNEL_PIECE typename L::V get(const double* lanes) {
     return L::load(lanes, L::WIDTH);
