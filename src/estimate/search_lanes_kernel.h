@@ -30,23 +30,40 @@ namespace {
 namespace search_kernel {
 
 // The lanes' state stays in SearchLanes: each step loads a field where it
-// uses it and stores it where it changes it. (Held in registers for the whole
-// call, the state and the steps' values do not fit, and the compiler spilled
-// them to the stack: 362 of the 975 instructions of the AVX-512 step.) After
-// a store the compiler is told the field may have changed, so that it loads
-// the field again where it is next used instead of keeping the value in a
-// register; with 16 registers it kept such values by writing each a second
-// time, to the stack (of the AVX2 step's instructions, 177 of 776 read or
-// wrote the stack without the barrier, 74 of 741 with it).
+// uses it and stores it where it changes it, and the compiler keeps what fits
+// in registers. (Held in registers for the whole call, the state and the
+// steps' values do not fit, and the compiler spilled them to the stack: 362
+// of the 975 instructions of the AVX-512 step.) On AVX2 the compiler is also
+// told after each store that the field may have changed, so that it loads
+// the field again where it is next used: with 16 registers it kept such
+// values by writing each a second time, to the stack (of the AVX2 step's
+// instructions, 177 of 776 read or wrote the stack without the barrier, 74
+// of 741 with it; Zen 3). With AVX-512's 32 registers the barrier cost more
+// than it saved, its loads being most of the step's memory reads: two groups'
+// steps took 64 ns a call instead of 82 without it, 39 instead of 41 on the
+// plain kernel, and 56-58 either way on AVX2 (Zen 5; doc/kernel_cycles.md).
 template <class L>
 RAFFLE_KERNEL_PIECE typename L::V get(const double* lanes) {
     return L::load(lanes, L::WIDTH);
 }
 
+// The value as formed, hidden from the compiler's view: a select whose other
+// operand is the field's own load is then stored whole, not turned into a
+// masked store. A later load of the field takes a whole store's value from
+// the store buffer, but waits for a masked one to reach the cache (on
+// AVX-512, where such stores are 48 of the step's instructions).
+template <class V>
+RAFFLE_KERNEL_PIECE void as_formed(V& value) {
+#if defined(__GNUC__)
+    if constexpr (requires { value.v; }) asm("" : "+v"(value.v));
+#endif
+}
+
 template <class L>
 RAFFLE_KERNEL_PIECE void set(double* lanes, typename L::V value) {
+    as_formed(value);
     L::store(lanes, value);
-#if defined(__GNUC__)
+#if defined(__GNUC__) && defined(__AVX2__) && !defined(__AVX512F__)
     asm volatile("" : "+m"(*reinterpret_cast<double(*)[L::WIDTH]>(lanes)));
 #endif
 }
