@@ -22,7 +22,9 @@ run with --seed SET --replicates REPLICATES --threads 1 --json -. The regimes:
 
 A test rejects when its p (count / replicates, as printed) is at most 0.05;
 the t test's rejections are split by the tail it looked in. Prints one table
-per regime.
+per regime. "any warning but statements of fact" counts the sets with a
+warning other than t_at_zero, t_negative and separated_by_ratio; a "note"
+line counts the sets whose JSON notes (and does not warn of) that kind.
 """
 import collections
 import concurrent.futures
@@ -72,6 +74,10 @@ def run(program, regime, number, replicates):
         return json.loads(completed.stdout)
 
 
+# Warnings that state a fact of the data rather than doubt a number printed.
+STATEMENTS_OF_FACT = {"t_at_zero", "t_negative", "separated_by_ratio"}
+
+
 def tally(documents):
     counts = collections.Counter()
     for document in documents:
@@ -88,8 +94,13 @@ def tally(documents):
                 counts[f"goodness of fit {name} <= 0.05"] += 1
         if document["observed"]["t"] == 0 or document["observed"]["t"] < 1e-6:
             counts["t-hat at 0"] += 1
-        for kind in {warning["kind"] for warning in document["warnings"]}:
+        kinds = {warning["kind"] for warning in document["warnings"]}
+        for kind in kinds:
             counts[f"warning {kind}"] += 1
+        if kinds - STATEMENTS_OF_FACT:
+            counts["any warning but statements of fact"] += 1
+        for kind in {note["kind"] for note in document.get("notes", [])}:
+            counts[f"note {kind}"] += 1
     return counts
 
 

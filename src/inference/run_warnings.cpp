@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "estimate/log_likelihood.h"
 #include "simulate/count_simulation.h"
@@ -56,23 +57,33 @@ bool fit_below_maximum(const Estimates& observed, const ObservedStatistics& stat
     return gap > FIT_GAP_LIMIT && distance > FIT_DISTANCE_LIMIT;
 }
 
+// The fits stopped by the limit, with what they may do to the p's; none
+// when no fit stopped.
+std::optional<RunWarning> stopped_fits(const Estimates& observed, const ReplicateSummary& replicates,
+                                       const StoppedFitReview* review) {
+    const std::int64_t stopped = replicates.fits_stopped_by_limit + (observed.stopped_by_limit ? 1 : 0);
+    if (stopped <= 0) return std::nullopt;
+    RunWarning warning{WarningKind::fits_stopped_by_limit, {}};
+    warning.count = static_cast<std::uint64_t>(stopped);
+    warning.total = static_cast<std::uint64_t>(replicates.fits + 1);
+    warning.observed_fit = observed.stopped_by_limit;
+    if (review) warning.stopped = *review;
+    return warning;
+}
+
 }  // namespace
 
 std::vector<RunWarning> collect_warnings(const ObservedFit& observed_fit, const ObservedStatistics& statistics,
-                                         const ReplicateSummary& replicates, int replicate_count) {
+                                         const ReplicateSummary& replicates, int replicate_count,
+                                         const StoppedFitReview* stopped_review) {
     const LikelihoodModel& model = observed_fit.model();
     const Estimates& observed = observed_fit.estimates;
     const DataSet& data = model.data();
     std::vector<RunWarning> warnings;
 
-    const std::int64_t stopped = replicates.fits_stopped_by_limit + (observed.stopped_by_limit ? 1 : 0);
-    if (stopped > 0) {
-        RunWarning warning{WarningKind::fits_stopped_by_limit, {}};
-        warning.count = static_cast<std::uint64_t>(stopped);
-        warning.total = static_cast<std::uint64_t>(replicates.fits + 1);
-        warning.observed_fit = observed.stopped_by_limit;
-        warnings.push_back(warning);
-    }
+    if (const std::optional<RunWarning> stopped = stopped_fits(observed, replicates, stopped_review);
+        stopped && (!stopped_review || stopped_review->matters()))
+        warnings.push_back(*stopped);
 
     if (data.fields_after_rows > 0) {
         RunWarning warning{WarningKind::fields_after_rows, {}};
@@ -142,6 +153,15 @@ std::vector<RunWarning> collect_warnings(const ObservedFit& observed_fit, const 
         warnings.push_back(warning);
     }
     return warnings;
+}
+
+std::vector<RunWarning> collect_notes(const ObservedFit& observed_fit, const ReplicateSummary& replicates,
+                                      const StoppedFitReview& stopped_review) {
+    std::vector<RunWarning> notes;
+    if (const std::optional<RunWarning> stopped = stopped_fits(observed_fit.estimates, replicates, &stopped_review);
+        stopped && !stopped_review.matters())
+        notes.push_back(*stopped);
+    return notes;
 }
 
 const char* warning_name(WarningKind kind) {

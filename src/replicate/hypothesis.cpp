@@ -1,6 +1,7 @@
 #include "replicate/hypothesis.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 namespace raffle {
@@ -29,6 +30,15 @@ double replicate_statistic(Statistic statistic, const LikelihoodModel& model, co
         }
     }
     return 0.0;
+}
+
+StatisticRange stopped_statistic_range(Statistic statistic, double value, const StoppedFitBounds& bounds) {
+    switch (statistic) {
+        case Statistic::r: return {std::min(value, bounds.r_low), std::max(value, bounds.r_high)};
+        case Statistic::t: return {std::min(value, bounds.t_low), std::max(value, bounds.t_high)};
+        case Statistic::likelihood_ratio: return {value, value + 2.0 * bounds.ratio_rise};
+    }
+    return {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
 }
 
 std::vector<Statistic> KeptStatistics::list() const {

@@ -117,6 +117,22 @@ Json goodness_json(const GoodnessOfFit& fit) {
             {"overdispersion_level", OVERDISPERSION_LEVEL}};
 }
 
+// Each test's range of p under the fits stopped by the limit.
+Json stopped_ranges_json(const StoppedFitReview& review) {
+    Json ranges = Json::array();
+    for (const StoppedFitRange& range : review.tests)
+        ranges.push_back({{"test", range.test},
+                          {"stopped", range.stopped},
+                          {"could_leave", range.could_leave},
+                          {"could_enter", range.could_enter},
+                          {"p", range.p},
+                          {"p_low", range.p_low},
+                          {"p_high", range.p_high},
+                          {"standard_error", range.standard_error},
+                          {"wider_than_error", range.wider_than_error()}});
+    return ranges;
+}
+
 Json warning_json(const RunWarning& warning) {
     Json json = {{"kind", warning_name(warning.kind)}, {"message", warning_message(warning)}};
     switch (warning.kind) {
@@ -125,6 +141,9 @@ Json warning_json(const RunWarning& warning) {
             json["fits"] = warning.total;
             json["observed_fit_stopped"] = warning.observed_fit;
             json["evaluation_limit"] = MAX_SEARCH_EVALUATIONS;
+            json["observed_fit_settled"] =
+                warning.stopped.observed_stopped ? Json(warning.stopped.observed_settled) : Json(nullptr);
+            json["p_ranges"] = stopped_ranges_json(warning.stopped);
             break;
         case WarningKind::fields_after_rows:
             json["fields_after_rows"] = warning.count;
@@ -170,6 +189,9 @@ Json report_json(const RunReport& report) {
 
     Json warnings = Json::array();
     for (const RunWarning& warning : report.warnings) warnings.push_back(warning_json(warning));
+    Json notes = Json::array();
+    if (report.notes)
+        for (const RunWarning& note : *report.notes) notes.push_back(warning_json(note));
 
     const Json document = {
         {"program", {{"name", "raffletest"}, {"version", report.version}}},
@@ -204,6 +226,7 @@ Json report_json(const RunReport& report) {
         {"goodness_of_fit", goodness_json(report.statistics.goodness)},
         {"wall_time_seconds", report.wall_seconds},
         {"warnings", warnings},
+        {"notes", notes},
     };
     return document;
 }
@@ -225,7 +248,8 @@ RunReport analysis_report(std::string_view version, const AnalysisJob& job, cons
             .statistics = analysis.statistics,
             .joint = analysis.joint,
             .warnings = analysis.warnings,
-            .generator = job.plan.source};
+            .generator = job.plan.source,
+            .notes = &analysis.notes};
 }
 
 namespace {

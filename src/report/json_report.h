@@ -43,6 +43,7 @@ struct RunReport {
     const JointTest& joint;
     const std::vector<RunWarning>& warnings;
     GeneratorChoice generator{};
+    const std::vector<RunWarning>* notes = nullptr;  // the JSON's notes (inference/run_warnings.h), none when null
 };
 
 // The report of one data set's job and its analysis

@@ -2,6 +2,8 @@
 // and what it means for the numbers printed.
 #include "report/warning_text.h"
 
+#include <string_view>
+
 #include "estimate/simplex.h"
 #include "text/number_text.h"
 
@@ -28,6 +30,47 @@ std::string row_list(const std::vector<int>& rows) {
     return text;
 }
 
+std::string p_name(std::string_view test) { return "p_" + std::string(test); }
+
+// Each test's range of p, where it is wider than the p's standard error
+// (all of them when `all`), as "p_t from 0.031 to 0.046 (standard error
+// 0.0045)".
+std::string p_ranges(const StoppedFitReview& review, bool all) {
+    std::string text;
+    for (const StoppedFitRange& range : review.tests) {
+        if (!all && !range.wider_than_error()) continue;
+        if (!text.empty()) text += ", ";
+        text += p_name(range.test) + " = " + general_text(range.p, 4) + " could be anywhere from " +
+                general_text(range.p_low, 4) + " to " + general_text(range.p_high, 4) +
+                " (its Monte Carlo standard error " + general_text(range.standard_error, 2) + ")";
+    }
+    return text;
+}
+
+std::string stopped_fits_message(const RunWarning& warning) {
+    const StoppedFitReview& review = warning.stopped;
+    std::string text = std::to_string(warning.count) + " of " + std::to_string(warning.total) +
+                       " fits stopped at the limit of " + std::to_string(MAX_SEARCH_EVALUATIONS) +
+                       " evaluations before meeting the tolerance";
+    if (review.tests.empty()) {
+        // Told without the ranges (no tests were made of them).
+        return text + (warning.observed_fit ? ", the fit of the observed counts among them" : "") +
+               "; their estimates are where the search stood";
+    }
+    if (review.observed_stopped)
+        text += review.observed_settled
+                    ? ", the fit of the observed counts among them (one Newton step from where it stood places "
+                      "its maximum close by)"
+                    : ", the fit of the observed counts among them (where its maximum lies is not known closely, "
+                      "so the replicates near its estimates are in doubt as well)";
+    if (!review.matters())
+        return text +
+               "; had each ended on the other side of the observed estimate, no p would move by more "
+               "than its Monte Carlo standard error";
+    return text + "; had each ended on the other side of the observed estimate, " + p_ranges(review, false) +
+           ": read these p's as no more precise than that";
+}
+
 }  // namespace
 
 std::string warning_text(const RunWarning& warning) { return "warning: " + warning_message(warning) + "\n"; }
@@ -35,13 +78,7 @@ std::string warning_text(const RunWarning& warning) { return "warning: " + warni
 std::string warning_message(const RunWarning& warning) {
     std::string text;
     switch (warning.kind) {
-        case WarningKind::fits_stopped_by_limit:
-            text += std::to_string(warning.count) + " of " + std::to_string(warning.total) +
-                    " fits stopped at the limit of " + std::to_string(MAX_SEARCH_EVALUATIONS) +
-                    " evaluations before meeting the tolerance" +
-                    (warning.observed_fit ? ", the fit of the observed counts among them" : "") +
-                    "; their estimates are where the search stood";
-            break;
+        case WarningKind::fits_stopped_by_limit: text += stopped_fits_message(warning); break;
         case WarningKind::fields_after_rows:
             // Counted in the part of the file read: the rest may hold more.
             text +=
