@@ -112,8 +112,8 @@ StoppedFitBounds stopped_fit_bounds(const LikelihoodModel& model, const LogLikel
     // The model takes |t|: a box across t = 0 holds |t| from 0.
     bounds.t_low = t_low > 0.0 ? t_low : (t_high < 0.0 ? -t_high : 0.0);
     bounds.t_high = std::max(std::fabs(t_low), std::fabs(t_high));
-    bounds.ratio_rise = std::max(0.0, step0 * s.g0 + step1 * s.g1) +
-                        SETTLED_MARGIN * (1.0 + std::fabs(estimates.log_likelihood_ratio));
+    bounds.ratio_rise =
+        std::max(0.0, step0 * s.g0 + step1 * s.g1) + SETTLED_MARGIN * (1.0 + std::fabs(estimates.log_likelihood_ratio));
     return bounds;
 }
 

@@ -43,12 +43,12 @@ inline constexpr double SETTLED_STEP = 1e-6;
 inline constexpr double SETTLED_MARGIN = 1e-12;
 
 struct StoppedFitBounds {
-    bool settled = false;    // at t = 0 or near the maximum (above)
-    double r_low = 0.0;      // r at the maximum lies within these, or at the search's r;
-    double r_high = 0.0;     // either may be infinite
-    double t_low = 0.0;      // |t| at the maximum, as r
+    bool settled = false;  // at t = 0 or near the maximum (above)
+    double r_low = 0.0;    // r at the maximum lies within these, or at the search's r;
+    double r_high = 0.0;   // either may be infinite
+    double t_low = 0.0;    // |t| at the maximum, as r
     double t_high = 0.0;
-    double ratio_rise = 0.0; // ln L - ln L_sat rises by at most this to the maximum
+    double ratio_rise = 0.0;  // ln L - ln L_sat rises by at most this to the maximum
 };
 
 // For the fit `estimates` of the counts whose terms are given (over `model`).

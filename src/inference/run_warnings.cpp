@@ -14,6 +14,12 @@ namespace {
 
 constexpr double INFINITE = std::numeric_limits<double>::infinity();
 
+// Ratios meant to be equal differ by up to this share once their quantities
+// are held in single precision: x and y each by up to 2^-24 of themselves,
+// so x / y by about 2^-23, and two such ratios from each other by 2^-22.
+// (1.3 / 3.9 and 0.1 / 0.3, written to 3 decimals, are 3.6e-8 apart.)
+constexpr double RATIO_PRECISION = 0x1p-22;
+
 // What the rows with trials and positive quantities say about where the
 // likelihood's maximum lies.
 struct CountPattern {
@@ -27,14 +33,16 @@ struct CountPattern {
 
 CountPattern count_pattern(const DataSet& data) {
     CountPattern pattern;
-    double first_ratio = 0.0;
+    double lowest_ratio = INFINITE;
+    double highest_ratio = -INFINITE;
     for (const DataRow& row : data.rows) {
         const double x = row.x;
         const double y = row.y;
         if (x == 0.0 || y == 0.0 || row.n <= 0) continue;
         const double ratio = x / y;
-        if (pattern.rows++ == 0) first_ratio = ratio;
-        if (ratio != first_ratio) pattern.ratios_differ = true;
+        ++pattern.rows;
+        lowest_ratio = std::min(lowest_ratio, ratio);
+        highest_ratio = std::max(highest_ratio, ratio);
         if (row.a > 0) {
             pattern.any_success = true;
             pattern.lowest_success_ratio = std::min(pattern.lowest_success_ratio, ratio);
@@ -44,6 +52,7 @@ CountPattern count_pattern(const DataSet& data) {
             pattern.highest_failure_ratio = std::max(pattern.highest_failure_ratio, ratio);
         }
     }
+    pattern.ratios_differ = pattern.rows > 1 && highest_ratio > lowest_ratio * (1.0 + RATIO_PRECISION);
     return pattern;
 }
 

@@ -17,7 +17,9 @@
 //    it undefined) for every t > 0;
 //  - parameters that cannot be identified: every row with trials has the same
 //    ratio x/y, or there is at most one such row, so the data fix only
-//    r (y/x)^t;
+//    r (y/x)^t; ratios count as the same when they lie within 2^-22 of each
+//    other, the most that single precision, in which the quantities are
+//    held, moves ratios written as equal (0.1 / 0.3 and 1.3 / 3.9);
 //  - an estimate at the edge of the parameter range: t = 0, where the
 //    profile log-likelihood of t does not rise from t = 0 (its slope there,
 //    estimate/free_fit.h, is zero or negative), and with it, where the slope

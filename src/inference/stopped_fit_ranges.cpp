@@ -55,7 +55,8 @@ StoppedFitRange test_range(std::string_view name, std::size_t hypothesis, Statis
 }  // namespace
 
 bool StoppedFitReview::matters() const {
-    return std::any_of(tests.begin(), tests.end(), [](const StoppedFitRange& range) { return range.wider_than_error(); });
+    return std::any_of(tests.begin(), tests.end(),
+                       [](const StoppedFitRange& range) { return range.wider_than_error(); });
 }
 
 StoppedFitReview review_stopped_fits(const AnalysisJob& job, const ObservedFit& observed, const TailTests& tests,
@@ -74,15 +75,14 @@ StoppedFitReview review_stopped_fits(const AnalysisJob& job, const ObservedFit& 
         return stopped_statistic_range(statistic, estimate, bounds);
     };
     for (const MonteCarloTest& test : tests.tests)
-        review.tests.push_back(test_range(test.name, test.hypothesis, test.statistic, test.estimate,
-                                          observed_range(test.statistic, test.estimate), test.test.tail,
-                                          test.test.count, samples.of(test.hypothesis, test.statistic),
-                                          replicates.stopped));
+        review.tests.push_back(test_range(
+            test.name, test.hypothesis, test.statistic, test.estimate, observed_range(test.statistic, test.estimate),
+            test.test.tail, test.test.count, samples.of(test.hypothesis, test.statistic), replicates.stopped));
     const std::size_t joint_hypothesis = hypothesis_index(job.hypotheses, JOINT_TEST_HYPOTHESIS).value();
-    review.tests.push_back(test_range(JOINT_TEST_NAME, joint_hypothesis, Statistic::likelihood_ratio,
-                                      joint.statistic, observed_range(Statistic::likelihood_ratio, joint.statistic),
-                                      Tail::upper, joint.test.count,
-                                      samples.of(joint_hypothesis, Statistic::likelihood_ratio), replicates.stopped));
+    review.tests.push_back(test_range(JOINT_TEST_NAME, joint_hypothesis, Statistic::likelihood_ratio, joint.statistic,
+                                      observed_range(Statistic::likelihood_ratio, joint.statistic), Tail::upper,
+                                      joint.test.count, samples.of(joint_hypothesis, Statistic::likelihood_ratio),
+                                      replicates.stopped));
     return review;
 }
 

@@ -35,21 +35,21 @@ namespace raffle {
 inline constexpr std::string_view JOINT_TEST_NAME = "joint";
 
 struct StoppedFitRange {
-    std::string_view test;            // the test's name, "joint" for the joint test (of static storage)
-    std::int64_t stopped = 0;         // replicate fits of its hypothesis that the limit stopped
-    std::int64_t could_leave = 0;     // replicates in the tail that may not belong there
-    std::int64_t could_enter = 0;     // replicates out of it that may
-    double p = 0.0;                   // as printed
+    std::string_view test;         // the test's name, "joint" for the joint test (of static storage)
+    std::int64_t stopped = 0;      // replicate fits of its hypothesis that the limit stopped
+    std::int64_t could_leave = 0;  // replicates in the tail that may not belong there
+    std::int64_t could_enter = 0;  // replicates out of it that may
+    double p = 0.0;                // as printed
     double p_low = 0.0;
     double p_high = 0.0;
-    double standard_error = 0.0;      // of p
+    double standard_error = 0.0;  // of p
 
     bool wider_than_error() const { return p_high - p_low > standard_error; }
 };
 
 struct StoppedFitReview {
     bool observed_stopped = false;
-    bool observed_settled = false;  // where it stopped: settled (estimate/stopped_fit.h)
+    bool observed_settled = false;       // where it stopped: settled (estimate/stopped_fit.h)
     std::vector<StoppedFitRange> tests;  // the tail tests in order, then the joint test
 
     // Whether the stopped fits may move some p by more than its standard

@@ -176,6 +176,9 @@ TEST(RunOutputs, TheJsonListsTheWarningsOfStandardError) {
         {"zero quantity", "1 1 3\n0 5 1 0\n2 3 4 5\n1 4 2 6\n", {"zero_quantity_rows"}},
         {"no rows", "1 1 0\n", {"nothing_to_test"}},
         {"every ratio equal", "1 1 3\n1 2 3 7\n2 4 5 5\n3 6 1 9\n", {"not_identifiable"}},
+        {"every ratio equal in single precision",
+         "1 1 3\n0.1 0.3 3 7\n0.3 0.9 5 5\n1.3 3.9 1 9\n",
+         {"not_identifiable"}},
         {"every first count zero", "1 1 3\n1 2 0 7\n2 1 0 5\n3 1 0 9\n", {"all_first_counts_zero"}},
         {"every second count zero", "1 1 3\n1 2 7 0\n2 1 5 0\n3 1 9 0\n", {"all_second_counts_zero"}},
         // The stopped fits move no p by more than its standard error among
