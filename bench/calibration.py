@@ -24,7 +24,10 @@ A test rejects when its p (count / replicates, as printed) is at most 0.05;
 the t test's rejections are split by the tail it looked in. Prints one table
 per regime. "any warning but statements of fact" counts the sets with a
 warning other than t_at_zero, t_negative and separated_by_ratio; a "note"
-line counts the sets whose JSON notes (and does not warn of) that kind.
+line counts the sets whose JSON notes (and does not warn of) that kind;
+"stopped fits that could move a p" the sets where some fit stopped by the
+evaluation limit could change sides of an observed estimate, by however
+little (warned of or not).
 """
 import collections
 import concurrent.futures
@@ -101,6 +104,10 @@ def tally(documents):
             counts["any warning but statements of fact"] += 1
         for kind in {note["kind"] for note in document.get("notes", [])}:
             counts[f"note {kind}"] += 1
+        for entry in document["warnings"] + document.get("notes", []):
+            if entry["kind"] == "fits_stopped_by_limit" and any(
+                    r["could_leave"] + r["could_enter"] > 0 for r in entry.get("p_ranges", [])):
+                counts["stopped fits that could move a p"] += 1
     return counts
 
 

@@ -17,7 +17,7 @@
 //    by at most g' s (twice the quadratic model's rise) to the maximum.
 //    Searches that stop on large counts, where the objective rounds at the
 //    level of the search's tolerance, end here: on 10 rows of 10^8 trials
-//    their steps are some 1e-8 (doc/warnings.md);
+//    every one (doc/warnings.md);
 //  - off to infinity: counts separated by the ratio in the direction of
 //    the ratios (a = 0 in every row of ln(x / y) below some c, b = 0 in
 //    every row above it, rows on both sides of c) have their supremum as t
