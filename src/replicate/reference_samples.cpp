@@ -482,10 +482,14 @@ ReplicateSummary draw_samples(const AnalysisJob& job, const LikelihoodModel& mod
         // Threads beyond the blocks would find nothing to do; a later phase
         // runs on no more than the first one started.
         const int threads = std::min(p == 0 ? asked_threads : summary.threads, std::max(1, phase.blocks));
-        const PhaseOutcome outcome = run_phase(phase, threads, progress, spent, stop);
+        PhaseOutcome outcome = run_phase(phase, threads, progress, spent, stop);
         if (stop.stop_requested()) throw ReplicatesStopped{};
         summary.fits_stopped_by_limit += outcome.fits_stopped_by_limit;
-        summary.stopped.insert(summary.stopped.end(), outcome.stopped.begin(), outcome.stopped.end());
+        if (summary.stopped.empty()) {
+            summary.stopped = std::move(outcome.stopped);
+        } else {
+            summary.stopped.insert(summary.stopped.end(), outcome.stopped.begin(), outcome.stopped.end());
+        }
         if (p == 0) {
             summary.threads = outcome.threads;
             summary.blocks = phase.blocks;

@@ -68,7 +68,8 @@ raffle_test(data, y = NULL, a = NULL, b = NULL, null = NULL, replicates = 1e5,
   and the column, as
   \code{raffle_test: data, row 2, column a: expected a count of zero or more, found -1}.
 
-  The run's warnings (fits stopped by their limit, rows with a zero quantity,
+  The run's warnings (fits stopped by their limit where they could move a
+  p by more than its Monte Carlo standard error, rows with a zero quantity,
   parameters that cannot both be estimated, an estimate at the edge of the
   range, counts more dispersed than the model allows, \dots) are given as R
   warnings and kept in the result.
