@@ -32,13 +32,13 @@ std::string row_list(const std::vector<int>& rows) {
 
 std::string p_name(std::string_view test) { return "p_" + std::string(test); }
 
-// Each test's range of p, where it is wider than the p's standard error
-// (all of them when `all`), as "p_t from 0.031 to 0.046 (standard error
-// 0.0045)".
-std::string p_ranges(const StoppedFitReview& review, bool all) {
+// Each test's range of p where it is wider than the p's standard error, as
+// "p_t = 0.035 could be anywhere from 0.035 to 0.055 (its Monte Carlo
+// standard error 0.013)".
+std::string wide_p_ranges(const StoppedFitReview& review) {
     std::string text;
     for (const StoppedFitRange& range : review.tests) {
-        if (!all && !range.wider_than_error()) continue;
+        if (!range.wider_than_error()) continue;
         if (!text.empty()) text += ", ";
         text += p_name(range.test) + " = " + general_text(range.p, 4) + " could be anywhere from " +
                 general_text(range.p_low, 4) + " to " + general_text(range.p_high, 4) +
@@ -65,10 +65,10 @@ std::string stopped_fits_message(const RunWarning& warning) {
                       "so the replicates near its estimates are in doubt as well)";
     if (!review.matters())
         return text +
-               "; had each ended on the other side of the observed estimate, no p would move by more "
-               "than its Monte Carlo standard error";
-    return text + "; had each ended on the other side of the observed estimate, " + p_ranges(review, false) +
-           ": read these p's as no more precise than that";
+               "; wherever their counts allow their maxima to lie, no p moves by more than its Monte "
+               "Carlo standard error";
+    return text + "; had each stopped fit that may lie across the observed estimate ended across it, " +
+           wide_p_ranges(review) + ": read these p's as no more precise than that";
 }
 
 }  // namespace
