@@ -114,6 +114,9 @@ raffle_test(data, y = NULL, a = NULL, b = NULL, null = NULL, replicates = 1e5,
     estimates, the goodness of fit, the profile computation's details.}
   \item{reference_quantiles}{quantiles of each test's reference sample.}
   \item{warnings}{the run's warnings, named by their kind.}
+  \item{notes}{what the run found and did not warn of, named by kind as
+    the warnings are: fits stopped by the evaluation limit that move no p
+    by more than its Monte Carlo standard error. Not given as R warnings.}
   \item{seed, replicates, threads, blocks, generator, version}{how the run
     was made.}
   \item{samples}{the sorted reference samples.}
