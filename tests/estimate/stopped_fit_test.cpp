@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -23,7 +24,19 @@ namespace {
 // within its bounds.
 TEST(StoppedFit, SearchesStoppedOnManyTrialsAreSettledAroundTheirMaximum) {
     std::mt19937_64 engine(77);
-    DataSet data = testing::draw_synthetic_data(engine, 10, 1.0, 1.0, 0.5, 6.0, 100000000, 100000000);
+    // (Binomial draws of 10^8 trials in 64 bits: libstdc++'s int form
+    // overflows within.)
+    const DataSet data = testing::data_set(
+        "1 1 10\n0.9883753657341003 1.775846242904663 35757669 64242331\n"
+        "1.473041296005249 2.323862075805664 38786219 61213781\n"
+        "1.0414254665374756 0.7822928428649902 57103413 42896587\n"
+        "4.505568981170654 1.6537747383117676 73141118 26858882\n"
+        "5.1956634521484375 4.3872480392456055 54211300 45788700\n"
+        "2.1343367099761963 4.672156810760498 31367555 68632445\n"
+        "4.493304252624512 4.4785614013671875 50089223 49910777\n"
+        "4.290120601654053 5.355309009552002 44484356 55515644\n"
+        "3.9126479625701904 2.028459310531616 65850009 34149991\n"
+        "4.558305740356445 2.7138471603393555 62683499 37316501\n");
     const LikelihoodModel model(data);
     Fitter fitter(model);
     int stopped = 0;
@@ -31,7 +44,7 @@ TEST(StoppedFit, SearchesStoppedOnManyTrialsAreSettledAroundTheirMaximum) {
         Counts k;
         for (const DataRow& row : data.rows) {
             const double p = 1.0 / (1.0 + std::pow(static_cast<double>(row.y) / row.x, 1.0));
-            k.push_back(std::binomial_distribution<int>(row.n, p)(engine));
+            k.push_back(static_cast<std::int32_t>(std::binomial_distribution<std::int64_t>(row.n, p)(engine)));
         }
         const Estimates estimates = fitter.fit(k);
         if (!estimates.stopped_by_limit) continue;
