@@ -34,7 +34,12 @@ are counted among the sets at each boundary.
     python3 bench/calibration.py PROGRAM REGIME [SETS] [REPLICATES] [JOBS] --list
 
 adds one line per set at a boundary: its number, class, the p of each test
-and, where the program gives them, the replicates it counted as ties.
+and, where the program gives them, the replicates it counted as ties. "any warning but statements of fact"
+counts the sets with a warning other than t_at_zero, t_negative and
+separated_by_ratio; a "note" line counts the sets whose JSON notes (and does
+not warn of) that kind; "stopped fits that could move a p" the sets where
+some fit stopped by the evaluation limit could change sides of an observed
+estimate, by however little (warned of or not).
 """
 import collections
 import concurrent.futures
@@ -106,6 +111,10 @@ def run(program, regime, number, replicates):
         return document
 
 
+# Warnings that state a fact of the data rather than doubt a number printed.
+STATEMENTS_OF_FACT = {"t_at_zero", "t_negative", "separated_by_ratio"}
+
+
 def tally(documents):
     counts = collections.Counter()
     for document in documents:
@@ -138,13 +147,22 @@ def tally(documents):
             counts["goodness of fit chi-square p's not given"] += 1
         if document["observed"]["t"] == 0 or document["observed"]["t"] < 1e-6:
             counts["t-hat at 0"] += 1
-        for kind in {warning["kind"] for warning in document["warnings"]}:
+        kinds = {warning["kind"] for warning in document["warnings"]}
+        for kind in kinds:
             counts[f"warning {kind}"] += 1
             # The lopsided regime's two nulls apart, each a share of its own sets.
             if document["data"]["r0"] != 1.0:
                 counts[f"warning {kind} (r0 = {document['data']['r0']:.3g})"] += 1
         if document["data"]["r0"] != 1.0:
             counts[f"sets (r0 = {document['data']['r0']:.3g})"] += 1
+        if kinds - STATEMENTS_OF_FACT:
+            counts["any warning but statements of fact"] += 1
+        for kind in {note["kind"] for note in document.get("notes", [])}:
+            counts[f"note {kind}"] += 1
+        for entry in document["warnings"] + document.get("notes", []):
+            if entry["kind"] == "fits_stopped_by_limit" and any(
+                    r["could_leave"] + r["could_enter"] > 0 for r in entry.get("p_ranges", [])):
+                counts["stopped fits that could move a p"] += 1
     return counts
 
 

@@ -376,6 +376,10 @@ class Result:
     profile_intervals      the ProfileIntervals of r and t (95%)
     t_at_zero, goodness_of_fit   a TAtZero and a GoodnessOfFit
     warnings               list of RunWarnings (kind, message, details)
+    notes                  list of RunWarnings of the JSON's notes: what the
+                           run found and did not warn of, such as fits stopped
+                           by the evaluation limit that move no p by more than
+                           its Monte Carlo standard error
     data                   a DataDescription: r0, t0, rows, ...
     seed, replicates, threads, blocks, memory_bytes, fit   the run's plan
     generator, generator_reason   the random source and why it was taken
@@ -429,6 +433,7 @@ class Result:
         self.goodness_of_fit = GoodnessOfFit._from_document(found["goodness_of_fit"])
         self.wall_time_seconds: float = found["wall_time_seconds"]
         self.warnings: List[RunWarning] = [RunWarning._from_document(warning) for warning in found["warnings"]]
+        self.notes: List[RunWarning] = [RunWarning._from_document(note) for note in found.get("notes", [])]
 
     def to_dict(self) -> Dict[str, Any]:
         """The program's JSON document (--json) as Python values: the same

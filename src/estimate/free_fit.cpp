@@ -17,13 +17,29 @@ constexpr double QUADRATIC_DECREMENT = 1e-6;
 constexpr double DECREMENT_TOLERANCE = 1e-24;
 constexpr double STEP_TOLERANCE = 1e-13;
 
-struct Score {
-    double g0 = 0.0, g1 = 0.0;
-    double h00 = 0.0, h01 = 0.0, h11 = 0.0;
-};
+// ln L - ln L_sat at (b0, b1), t of either sign.
+double ratio_at(const LogLikelihoodTerms& terms, double b0, double b1) {
+    return -binomial_deviance_sum(terms.deviance_rows(), b1, -b0);
+}
 
-Score score_at(const LikelihoodModel& model, const LogLikelihoodTerms& terms, double b0, double b1) {
-    Score s;
+// The decrement g' I^-1 g that the score's rounding alone can make: each
+// residual k - n p carries an error of a few units of n (p rounded near 1
+// costs n eps), bounded as the slope's at t = 0 is by
+// e = 16 eps sum n (|q| + 1) in each coordinate, and e' |I^-1| e bounds the
+// decrement of such a score. On counts of many trials (10^6 a row) the
+// iteration's last steps wander at this level, above STEP_TOLERANCE.
+double score_rounding_decrement(const LikelihoodModel& model, const LogisticScore& s, double det) {
+    double scale = 0.0;
+    for (std::size_t i = 0; i < model.summed_rows().size(); ++i)
+        scale += model.trials()[i] * (std::fabs(model.log_ratio()[i]) + 1.0);
+    const double e = 16.0 * std::numeric_limits<double>::epsilon() * scale;
+    return e * e * (s.h11 + 2.0 * std::fabs(s.h01) + s.h00) / det;
+}
+
+}  // namespace
+
+LogisticScore logistic_score(const LikelihoodModel& model, const LogLikelihoodTerms& terms, double b0, double b1) {
+    LogisticScore s;
     for (std::size_t i = 0; i < model.summed_rows().size(); ++i) {
         const double q = model.log_ratio()[i];
         const double n = model.trials()[i];
@@ -38,13 +54,6 @@ Score score_at(const LikelihoodModel& model, const LogLikelihoodTerms& terms, do
     }
     return s;
 }
-
-// ln L - ln L_sat at (b0, b1), t of either sign.
-double ratio_at(const LogLikelihoodTerms& terms, double b0, double b1) {
-    return -binomial_deviance_sum(terms.deviance_rows(), b1, -b0);
-}
-
-}  // namespace
 
 LogisticProbabilities logistic_probabilities(double z) {
     if (std::isnan(z)) return {NAN, NAN};
@@ -80,6 +89,30 @@ SlopeAtZero slope_at_zero(const LikelihoodModel& model) {
     return result;
 }
 
+SlopeAtZero slope_at_zero(const LikelihoodModel& model, const LogLikelihoodTerms& terms) {
+    SlopeAtZero result;
+    double successes = 0.0;
+    double trials = 0.0;
+    for (std::size_t i = 0; i < model.summed_rows().size(); ++i) {
+        successes += terms.successes[i];
+        trials += model.trials()[i];
+    }
+    if (!(successes > 0.0) || !(successes < trials)) return result;
+    const double p = successes / trials;
+    double slope = 0.0;
+    double scale = 0.0;
+    for (std::size_t i = 0; i < model.summed_rows().size(); ++i) {
+        const double q = model.log_ratio()[i];
+        slope += (terms.successes[i] - model.trials()[i] * p) * q;
+        scale += model.trials()[i] * (std::fabs(q) + 1.0);
+    }
+    result.defined = true;
+    result.r = (trials - successes) / successes;
+    result.slope = slope;
+    result.rounding = 16.0 * std::numeric_limits<double>::epsilon() * scale;
+    return result;
+}
+
 FreeFit free_fit(const ObservedFit& observed, double threshold) {
     const LikelihoodModel& model = observed.model();
     const LogLikelihoodTerms& terms = observed.terms;
@@ -90,9 +123,13 @@ FreeFit free_fit(const ObservedFit& observed, double threshold) {
     double b0 = -deterministic_log(zero.r);
     double b1 = 0.0;
     double value = ratio_at(terms, b0, b1);
+    // Whether the last step was a full one whose decrement lay within the
+    // score's rounding (score_rounding_decrement).
+    bool last_within_rounding = false;
     for (int iteration = 1; iteration <= MAX_ITERATIONS; ++iteration) {
         fit.iterations = iteration;
-        const Score s = score_at(model, terms, b0, b1);
+        last_within_rounding = false;
+        const LogisticScore s = logistic_score(model, terms, b0, b1);
         const double det = s.h00 * s.h11 - s.h01 * s.h01;
         if (!(det > 0.0) || !std::isfinite(det)) return fit;
         const double step0 = (s.h11 * s.g0 - s.h01 * s.g1) / det;
@@ -102,6 +139,7 @@ FreeFit free_fit(const ObservedFit& observed, double threshold) {
         if (decrement <= QUADRATIC_DECREMENT * size) {
             // Near the maximum the full step is taken: the rise it brings can
             // be below the rounding of the log-likelihood.
+            last_within_rounding = decrement <= score_rounding_decrement(model, s, det);
             b0 += step0;
             b1 += step1;
             value = ratio_at(terms, b0, b1);
@@ -125,6 +163,9 @@ FreeFit free_fit(const ObservedFit& observed, double threshold) {
         value = next_value;
         if (!(std::fabs(b1) <= B1_LIMIT) || !(std::fabs(b0) <= B0_LIMIT)) return fit;
     }
+    // Steps that wander within the score's rounding for every iteration
+    // are at the maximum as closely as the score can tell.
+    if (!fit.converged && fit.iterations == MAX_ITERATIONS && last_within_rounding) fit.converged = true;
     if (!fit.converged) return fit;
     fit.r = deterministic_exp_nonpositive(-std::fabs(b0));
     if (b0 < 0.0) fit.r = 1.0 / fit.r;

@@ -22,7 +22,10 @@
 // the Newton decrement g' H^-1 g (twice the rise still to come) is below
 // 1e-6 (1 + |l|), full steps are taken, since their rise can be below the
 // rounding of l. It ends when a full step moves b0 and b1 by less than
-// 1e-13 (1 + |b|), or the decrement is below 1e-24 (1 + |l|); it fails (no
+// 1e-13 (1 + |b|), or the decrement is below 1e-24 (1 + |l|), or, after the
+// last iteration, the last full step's decrement lay within what the
+// score's rounding alone can make (on rows of 10^6 trials and p near 1 the
+// steps wander at some 3e-11 for ever); it fails (no
 // finite maximum: counts separated, all on one side, or equal ratios) when
 // b1 or b0 leave +-1e6 or +-700, no halved step rises, or the Hessian is
 // singular.
@@ -44,8 +47,10 @@ struct SlopeAtZero {
     bool negative() const { return defined && slope < -rounding; }
 };
 
-// For the observed counts of the model's data set.
+// For the observed counts of the model's data set; for the counts whose
+// terms are given.
 SlopeAtZero slope_at_zero(const LikelihoodModel& model);
+SlopeAtZero slope_at_zero(const LikelihoodModel& model, const LogLikelihoodTerms& terms);
 
 struct FreeFit {
     bool converged = false;
@@ -58,6 +63,14 @@ struct FreeFit {
 
 // The free maximum of the observed counts and its interval for t.
 FreeFit free_fit(const ObservedFit& observed, double threshold = CHI_SQUARE_ONE_95);
+
+// The score (g0, g1) and the information (h00, h01, h11) of the logistic
+// form at (b0, b1), over the rows with positive quantities and trials.
+struct LogisticScore {
+    double g0 = 0.0, g1 = 0.0;
+    double h00 = 0.0, h01 = 0.0, h11 = 0.0;
+};
+LogisticScore logistic_score(const LikelihoodModel& model, const LogLikelihoodTerms& terms, double b0, double b1);
 
 // p and 1 - p at z = logit p, each without cancellation.
 struct LogisticProbabilities {

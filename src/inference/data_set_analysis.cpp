@@ -56,7 +56,11 @@ std::optional<DataSetAnalysis> analyse_data_set(const AnalysisJob& job, const Li
     found->joint = joint_test(job, *found->observed, found->samples);
     found->statistics.goodness =
         goodness_monte_carlo(found->statistics.goodness, job, *found->observed, found->samples);
-    found->warnings = collect_warnings(*found->observed, found->statistics, found->replicates, job.plan.replicates);
+    const StoppedFitReview stopped =
+        review_stopped_fits(job, *found->observed, found->tests, found->joint, found->replicates, found->samples);
+    found->warnings =
+        collect_warnings(*found->observed, found->statistics, found->replicates, job.plan.replicates, &stopped);
+    found->notes = collect_notes(*found->observed, found->replicates, stopped);
     return found;
 }
 

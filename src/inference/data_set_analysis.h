@@ -46,6 +46,7 @@ struct DataSetAnalysis {
     ObservedStatistics statistics;
     JointTest joint;
     std::vector<RunWarning> warnings;
+    std::vector<RunWarning> notes;   // for the JSON alone (collect_notes)
     std::uint64_t memory_bytes = 0;  // the most the run was planned to hold (replicate/memory_plan.h)
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "estimate/log_likelihood.h"
 #include "simulate/count_simulation.h"
@@ -12,6 +13,12 @@ namespace raffle {
 namespace {
 
 constexpr double INFINITE = std::numeric_limits<double>::infinity();
+
+// Ratios meant to be equal differ by up to this share once their quantities
+// are held in single precision: x and y each by up to 2^-24 of themselves,
+// so x / y by about 2^-23, and two such ratios from each other by 2^-22.
+// (1.3 / 3.9 and 0.1 / 0.3, written to 3 decimals, are 3.6e-8 apart.)
+constexpr double RATIO_PRECISION = 0x1p-22;
 
 // What the rows with trials and positive quantities say about where the
 // likelihood's maximum lies.
@@ -26,14 +33,16 @@ struct CountPattern {
 
 CountPattern count_pattern(const DataSet& data) {
     CountPattern pattern;
-    double first_ratio = 0.0;
+    double lowest_ratio = INFINITE;
+    double highest_ratio = -INFINITE;
     for (const DataRow& row : data.rows) {
         const double x = row.x;
         const double y = row.y;
         if (x == 0.0 || y == 0.0 || row.n <= 0) continue;
         const double ratio = x / y;
-        if (pattern.rows++ == 0) first_ratio = ratio;
-        if (ratio != first_ratio) pattern.ratios_differ = true;
+        ++pattern.rows;
+        lowest_ratio = std::min(lowest_ratio, ratio);
+        highest_ratio = std::max(highest_ratio, ratio);
         if (row.a > 0) {
             pattern.any_success = true;
             pattern.lowest_success_ratio = std::min(pattern.lowest_success_ratio, ratio);
@@ -43,6 +52,7 @@ CountPattern count_pattern(const DataSet& data) {
             pattern.highest_failure_ratio = std::max(pattern.highest_failure_ratio, ratio);
         }
     }
+    pattern.ratios_differ = pattern.rows > 1 && highest_ratio > lowest_ratio * (1.0 + RATIO_PRECISION);
     return pattern;
 }
 
@@ -56,24 +66,35 @@ bool fit_below_maximum(const Estimates& observed, const ObservedStatistics& stat
     return gap > FIT_GAP_LIMIT && distance > FIT_DISTANCE_LIMIT;
 }
 
+// The fits stopped by the limit, with what they may do to the p's; none
+// when no fit stopped.
+std::optional<RunWarning> stopped_fits(const Estimates& observed, FitMethod fit, const ReplicateSummary& replicates,
+                                       const StoppedFitReview* review) {
+    const std::int64_t stopped = replicates.fits_stopped_by_limit + (observed.stopped_by_limit ? 1 : 0);
+    if (stopped <= 0) return std::nullopt;
+    RunWarning warning{WarningKind::fits_stopped_by_limit, {}};
+    warning.count = static_cast<std::uint64_t>(stopped);
+    warning.total = static_cast<std::uint64_t>(replicates.fits + 1);
+    warning.observed_fit = observed.stopped_by_limit;
+    warning.fit = fit;
+    if (review) warning.stopped = *review;
+    return warning;
+}
+
 }  // namespace
 
 std::vector<RunWarning> collect_warnings(const ObservedFit& observed_fit, const ObservedStatistics& statistics,
-                                         const ReplicateSummary& replicates, int replicate_count) {
+                                         const ReplicateSummary& replicates, int replicate_count,
+                                         const StoppedFitReview* stopped_review) {
     const LikelihoodModel& model = observed_fit.model();
     const Estimates& observed = observed_fit.estimates;
     const DataSet& data = model.data();
     std::vector<RunWarning> warnings;
 
-    const std::int64_t stopped = replicates.fits_stopped_by_limit + (observed.stopped_by_limit ? 1 : 0);
-    if (stopped > 0) {
-        RunWarning warning{WarningKind::fits_stopped_by_limit, {}};
-        warning.count = static_cast<std::uint64_t>(stopped);
-        warning.total = static_cast<std::uint64_t>(replicates.fits + 1);
-        warning.observed_fit = observed.stopped_by_limit;
-        warning.fit = observed_fit.method;
-        warnings.push_back(warning);
-    }
+    if (const std::optional<RunWarning> stopped =
+            stopped_fits(observed, observed_fit.method, replicates, stopped_review);
+        stopped && (!stopped_review || stopped_review->matters()))
+        warnings.push_back(*stopped);
 
     if (data.fields_after_rows > 0) {
         RunWarning warning{WarningKind::fields_after_rows, {}};
@@ -143,6 +164,16 @@ std::vector<RunWarning> collect_warnings(const ObservedFit& observed_fit, const 
         warnings.push_back(warning);
     }
     return warnings;
+}
+
+std::vector<RunWarning> collect_notes(const ObservedFit& observed_fit, const ReplicateSummary& replicates,
+                                      const StoppedFitReview& stopped_review) {
+    std::vector<RunWarning> notes;
+    if (const std::optional<RunWarning> stopped =
+            stopped_fits(observed_fit.estimates, observed_fit.method, replicates, &stopped_review);
+        stopped && !stopped_review.matters())
+        notes.push_back(*stopped);
+    return notes;
 }
 
 const char* warning_name(WarningKind kind) {

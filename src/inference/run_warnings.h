@@ -6,14 +6,20 @@
 // report/warning_text.h words them.
 //
 // The conditions, in the order they are listed:
-//  - fits stopped by the evaluation limit rather than by the tolerance;
+//  - fits stopped by the evaluation limit rather than by the tolerance, where
+//    they may move some p by more than its Monte Carlo standard error, or the
+//    observed fit stopped short of a maximum it cannot place
+//    (inference/stopped_fit_ranges.h); fits stopped that cannot are a note
+//    (collect_notes) and no warning;
 //  - fields in the data file after the N rows its header declares, which are
 //    not read;
 //  - rows with a zero quantity, where the model fixes p at 0 or 1 (or leaves
 //    it undefined) for every t > 0;
 //  - parameters that cannot be identified: every row with trials has the same
 //    ratio x/y, or there is at most one such row, so the data fix only
-//    r (y/x)^t;
+//    r (y/x)^t; ratios count as the same when they lie within 2^-22 of each
+//    other, the most that single precision, in which the quantities are
+//    held, moves ratios written as equal (0.1 / 0.3 and 1.3 / 3.9);
 //  - an estimate at the edge of the parameter range: t = 0, where the
 //    profile log-likelihood of t does not rise from t = 0 (its slope there,
 //    estimate/free_fit.h, is zero or negative), and with it, where the slope
@@ -45,6 +51,7 @@
 #include "data/data_set.h"
 #include "estimate/observed_fit.h"
 #include "inference/observed_statistics.h"
+#include "inference/stopped_fit_ranges.h"
 #include "replicate/reference_samples.h"
 
 namespace raffle {
@@ -71,6 +78,7 @@ struct RunWarning {
     std::uint64_t count = 0;            // fits stopped by the limit; random draws of the run; fields after the rows
     std::uint64_t total = 0;            // fits made; draws in the generator's period; rows declared
     bool observed_fit = false;          // fits_stopped_by_limit: the observed fit is among them
+    StoppedFitReview stopped = {};      // fits_stopped_by_limit: how far each p could move
     bool count_is_lower_bound = false;  // fields_after_rows: only the file's beginning was read
     FreeFit free = {};                  // t_negative: the fit with t free of sign
     double fit_r = 0.0;                 // fit_below_maximum: the observed fit and ln L there,
@@ -92,10 +100,17 @@ inline constexpr double FIT_DISTANCE_LIMIT = 1e-3;
 inline constexpr std::uint64_t RANDOM_PERIOD = 1ull << 32;
 
 // The warnings of a run on the data set's observed counts a, with the
-// observed fit, what was computed about it, and the summary of
-// `replicate_count` replicates.
+// observed fit, what was computed about it, the summary of
+// `replicate_count` replicates and what their stopped fits may do to the
+// p's (without it, any fit stopped is warned of).
 std::vector<RunWarning> collect_warnings(const ObservedFit& observed_fit, const ObservedStatistics& statistics,
-                                         const ReplicateSummary& replicates, int replicate_count);
+                                         const ReplicateSummary& replicates, int replicate_count,
+                                         const StoppedFitReview* stopped = nullptr);
+
+// What a run notes in its JSON alone: fits stopped by the limit that move no
+// p by more than its standard error.
+std::vector<RunWarning> collect_notes(const ObservedFit& observed_fit, const ReplicateSummary& replicates,
+                                      const StoppedFitReview& stopped);
 
 // A short fixed name of the kind, such as "fits_stopped_by_limit".
 const char* warning_name(WarningKind kind);

@@ -70,6 +70,21 @@ double replicate_statistic(Statistic statistic, const LikelihoodModel& model, co
     return 0.0;
 }
 
+StatisticRange stopped_statistic_range(Statistic statistic, double value, const StoppedFitBounds& bounds) {
+    switch (statistic) {
+        case Statistic::r: return {std::min(value, bounds.r_low), std::max(value, bounds.r_high)};
+        case Statistic::t: return {std::min(value, bounds.t_low), std::max(value, bounds.t_high)};
+        case Statistic::likelihood_ratio: return {value, value + 2.0 * bounds.ratio_rise};
+        // From the counts alone, whichever point the fit stopped at.
+        case Statistic::fit_class: return {value, value};
+        // 2 (ln L_sat - ln L): lower at the maximum by twice the rise still possible.
+        case Statistic::deviance: return {std::max(0.0, value - 2.0 * bounds.ratio_rise), value};
+        // Pearson's X^2 has no bound from the likelihood's.
+        case Statistic::pearson: return {0.0, std::numeric_limits<double>::infinity()};
+    }
+    return {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+}
+
 std::vector<Statistic> KeptStatistics::list() const {
     std::vector<Statistic> kept;
     for (std::size_t i = 0; i < STATISTIC_COUNT; ++i)

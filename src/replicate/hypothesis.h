@@ -33,6 +33,7 @@
 #include "data/data_set.h"
 #include "estimate/fit.h"
 #include "estimate/log_likelihood.h"
+#include "estimate/stopped_fit.h"
 #include "simulate/generator_choice.h"
 #include "simulate/null_draws.h"
 
@@ -72,6 +73,16 @@ double replicate_statistic(Statistic statistic, const LikelihoodModel& model, co
 // statistic is +infinity, as large as any, so that a replicate with no
 // value never makes a goodness-of-fit p smaller.
 double pearson_chi_square(const LogLikelihoodTerms& terms, double r, double t);
+
+// Where the statistic of a fit that the evaluation limit stopped, `value`
+// as kept, may lie at the fit's maximum (estimate/stopped_fit.h): r and t
+// within their bounds (or at the value), the likelihood ratio from its value
+// up to its value plus twice the rise still possible. Ends may be infinite.
+struct StatisticRange {
+    double low = 0.0;
+    double high = 0.0;
+};
+StatisticRange stopped_statistic_range(Statistic statistic, double value, const StoppedFitBounds& bounds);
 
 // A set of statistics, kept in Statistic's order.
 struct KeptStatistics {

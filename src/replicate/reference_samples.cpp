@@ -33,6 +33,7 @@ constexpr int MAX_BLOCK_SIZE = 1 << 20;
 // One hypothesis of a phase: its draws, and where each statistic it keeps
 // goes (the sample's entry 0 is the range's first replicate).
 struct PhaseHypothesis {
+    std::uint32_t index = 0;  // in the job's list
     NullDraws draws;
     std::vector<std::pair<Statistic, std::vector<double>*>> kept;
     bool needs_terms = false;  // a statistic kept needs the counts' likelihood terms
@@ -85,6 +86,7 @@ struct Schedule {
     std::vector<bool> done;
     int done_prefix = 0;  // blocks 0 .. done_prefix - 1 are all done
     std::int64_t fits_stopped_by_limit = 0;
+    std::vector<StoppedStatistic> stopped;
     std::exception_ptr failure;           // the first exception of any worker
     std::unique_ptr<SharedFitMemo> memo;  // where count sets recur (count_sets_recur)
 };
@@ -101,6 +103,7 @@ bool draw_fit(const Phase& phase, int first, long fit, std::span<std::int32_t> c
 // finished or a stop cut it short (then its samples are unfinished).
 struct BlockOutcome {
     long stopped_by_limit = 0;
+    std::vector<StoppedStatistic> stopped;  // their statistics
     bool finished = true;
 };
 
@@ -150,16 +153,26 @@ BlockOutcome run_block(const Phase& phase, int first, int count, CountSetFitter&
                        const std::stop_token& stop) {
     const long fits = phase.fits_per_replicate() * count;
     long handed_out = 0;
-    long stopped_by_limit = 0;
     bool finished = true;
+    BlockOutcome outcome;
     LogLikelihoodTerms known_terms;
     BlockMemo block_memo(memo);
+    // A stopped fit's statistics are kept again with where they may lie at
+    // its maximum (a check of the counts' terms: stopped fits are few).
     const auto keep = [&](long fit, const Estimates& estimates, const LogLikelihoodTerms& terms) {
         const FitPlace place = place_of(phase, fit);
         const auto entry = static_cast<std::size_t>(first - phase.first_replicate + place.replicate);
-        for (const auto& [statistic, sample] : phase.hypotheses[place.hypothesis].kept)
+        const PhaseHypothesis& hypothesis = phase.hypotheses[place.hypothesis];
+        for (const auto& [statistic, sample] : hypothesis.kept)
             (*sample)[entry] = replicate_statistic(statistic, phase.model, estimates, terms);
-        if (estimates.stopped_by_limit) ++stopped_by_limit;
+        if (!estimates.stopped_by_limit) return;
+        ++outcome.stopped_by_limit;
+        const StoppedFitBounds bounds = stopped_fit_bounds(phase.model, terms, estimates);
+        for (const auto& [statistic, sample] : hypothesis.kept) {
+            const double value = (*sample)[entry];
+            const StatisticRange range = stopped_statistic_range(statistic, value, bounds);
+            outcome.stopped.push_back({hypothesis.index, statistic, value, range.low, range.high});
+        }
     };
     fitter.fit_all(
         [&](std::span<std::int32_t> counts) -> long {
@@ -173,7 +186,7 @@ BlockOutcome run_block(const Phase& phase, int first, int count, CountSetFitter&
                 ++handed_out;
                 const std::optional<Estimates> known = block_memo.look_up(fit, counts);
                 if (!known) return fit;
-                if (phase.hypotheses[place_of(phase, fit).hypothesis].needs_terms)
+                if (phase.hypotheses[place_of(phase, fit).hypothesis].needs_terms || known->stopped_by_limit)
                     prepare_log_likelihood(phase.model, counts, known_terms);
                 keep(fit, *known, known_terms);
             }
@@ -183,7 +196,8 @@ BlockOutcome run_block(const Phase& phase, int first, int count, CountSetFitter&
             block_memo.finished(fit, estimates);
             keep(fit, estimates, terms);
         });
-    return {stopped_by_limit, finished};
+    outcome.finished = finished;
+    return outcome;
 }
 
 // Takes blocks until none is left or a stop is requested.
@@ -199,13 +213,14 @@ void work(const Phase& phase, Schedule& schedule, const ReplicateProgress& progr
         const int offset = block * phase.block_size;
         const int first = phase.first_replicate + offset;
         const int count = std::min(phase.block_size, phase.replicates - offset);
-        const BlockOutcome outcome = run_block(phase, first, count, *fitter, memo, stop);
+        BlockOutcome outcome = run_block(phase, first, count, *fitter, memo, stop);
         if (!outcome.finished) return;
         memo.publish();
 
         const std::lock_guard<std::mutex> lock(schedule.progress);
         schedule.done[static_cast<std::size_t>(block)] = true;
         schedule.fits_stopped_by_limit += outcome.stopped_by_limit;
+        schedule.stopped.insert(schedule.stopped.end(), outcome.stopped.begin(), outcome.stopped.end());
         const int previous_prefix = schedule.done_prefix;
         while (schedule.done_prefix < phase.blocks && schedule.done[static_cast<std::size_t>(schedule.done_prefix)])
             ++schedule.done_prefix;
@@ -235,6 +250,7 @@ int threads_asked_for(const SamplingPlan& plan) {
 
 struct PhaseOutcome {
     std::int64_t fits_stopped_by_limit = 0;
+    std::vector<StoppedStatistic> stopped;
     int threads = 0;  // that ran, the caller's own among them
 };
 
@@ -315,7 +331,7 @@ PhaseOutcome run_phase(const Phase& phase, int threads, const ReplicateProgress&
     const int started = run_on_threads(threads, [&] { work_or_stop(phase, schedule, progress); });
     if (schedule.memo) spent.push_back(std::move(schedule.memo));
     if (schedule.failure) std::rethrow_exception(schedule.failure);
-    return {schedule.fits_stopped_by_limit, started};
+    return {schedule.fits_stopped_by_limit, std::move(schedule.stopped), started};
 }
 
 // Sorts each sample (sort_sample) on up to `threads` threads at once, each
@@ -354,6 +370,23 @@ const std::vector<double>& ReferenceSamples::of(std::size_t hypothesis, Statisti
 
 std::vector<double>& ReferenceSamples::of(std::size_t hypothesis, Statistic statistic) {
     return const_cast<std::vector<double>&>(std::as_const(*this).of(hypothesis, statistic));
+}
+
+std::vector<double> stopped_statistic_values(const std::vector<StoppedStatistic>& stopped) {
+    std::vector<double> values;
+    values.reserve(stopped.size() * STOPPED_STATISTIC_VALUES);
+    for (const StoppedStatistic& entry : stopped)
+        values.insert(values.end(), {static_cast<double>(entry.hypothesis), static_cast<double>(entry.statistic),
+                                     entry.value, entry.low, entry.high});
+    return values;
+}
+
+std::vector<StoppedStatistic> stopped_statistics_from(const std::vector<double>& values) {
+    std::vector<StoppedStatistic> stopped;
+    for (std::size_t i = 0; i + STOPPED_STATISTIC_VALUES <= values.size(); i += STOPPED_STATISTIC_VALUES)
+        stopped.push_back({static_cast<std::uint32_t>(values[i]), static_cast<Statistic>(values[i + 1]), values[i + 2],
+                           values[i + 3], values[i + 4]});
+    return stopped;
 }
 
 ReferenceSamples samples_kept_by(std::span<const Hypothesis> hypotheses) {
@@ -426,7 +459,8 @@ ReplicateSummary draw_samples(const AnalysisJob& job, const LikelihoodModel& mod
         for (std::size_t i = stretch.first; i < stretch.first + stretch.count; ++i) {
             const Hypothesis& hypothesis = job.hypotheses[i];
             const NullHypothesis null = null_point(hypothesis.null, data);
-            PhaseHypothesis drawing{NullDraws(data, null.r, null.t, generator, job.seed,
+            PhaseHypothesis drawing{static_cast<std::uint32_t>(i),
+                                    NullDraws(data, null.r, null.t, generator, job.seed,
                                               hypothesis_stream(job.hypotheses, i, simulation_draws, plan.replicates)),
                                     {},
                                     false};
@@ -448,9 +482,14 @@ ReplicateSummary draw_samples(const AnalysisJob& job, const LikelihoodModel& mod
         // Threads beyond the blocks would find nothing to do; a later phase
         // runs on no more than the first one started.
         const int threads = std::min(p == 0 ? asked_threads : summary.threads, std::max(1, phase.blocks));
-        const PhaseOutcome outcome = run_phase(phase, threads, progress, spent, stop);
+        PhaseOutcome outcome = run_phase(phase, threads, progress, spent, stop);
         if (stop.stop_requested()) throw ReplicatesStopped{};
         summary.fits_stopped_by_limit += outcome.fits_stopped_by_limit;
+        if (summary.stopped.empty()) {
+            summary.stopped = std::move(outcome.stopped);
+        } else {
+            summary.stopped.insert(summary.stopped.end(), outcome.stopped.begin(), outcome.stopped.end());
+        }
         if (p == 0) {
             summary.threads = outcome.threads;
             summary.blocks = phase.blocks;

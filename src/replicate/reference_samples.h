@@ -79,6 +79,28 @@ struct ReferenceSamples {
 // The samples the list keeps, each empty.
 ReferenceSamples samples_kept_by(std::span<const Hypothesis> hypotheses);
 
+// One statistic of a replicate fit that the evaluation limit stopped: its
+// value as kept, and the range it may take at the fit's maximum
+// (estimate/stopped_fit.h, replicate/hypothesis.h), -infinity to +infinity
+// where nothing is known of it. Stopped fits are few, and each keeps one of
+// these a statistic its hypothesis keeps, so that the tests can tell how far
+// their p could move (inference/stopped_fit_ranges.h).
+struct StoppedStatistic {
+    std::uint32_t hypothesis = 0;  // in the job's list
+    Statistic statistic = Statistic::t;
+    double value = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+
+    friend bool operator==(const StoppedStatistic&, const StoppedStatistic&) = default;
+};
+
+// The values of each, in order, five doubles apiece (every field exact in a
+// double), for processes to send; and back.
+inline constexpr std::size_t STOPPED_STATISTIC_VALUES = 5;
+std::vector<double> stopped_statistic_values(const std::vector<StoppedStatistic>& stopped);
+std::vector<StoppedStatistic> stopped_statistics_from(const std::vector<double>& values);
+
 // What the replicate phase tells besides the samples, as it ran.
 struct ReplicateSummary {
     std::int64_t fits = 0;                             // one a replicate under each hypothesis
@@ -89,6 +111,8 @@ struct ReplicateSummary {
     int threads = 0;  // the threads that ran: no more than the blocks, nor than the system would start
     int blocks = 0;
     int block_size = 0;  // replicates in each block but perhaps the last
+    std::vector<StoppedStatistic> stopped =
+        {};  // the statistics of the fits stopped by the limit, in no particular order
 };
 
 // Told how many replicates are done, counting only the unbroken run of
@@ -137,7 +161,7 @@ ReplicateSummary draw_reference_samples(const AnalysisJob& job, const Likelihood
 // at replicate 0 (and may be empty, when another process draws them all);
 // then `gather` puts the other ranges behind it, in order, so that every
 // sample holds all the plan's replicates, and adds the others' fits stopped
-// by the evaluation limit to the summary of its own range (where one other
+// by the evaluation limit (and their statistics) to the summary of its own range (where one other
 // process drew every replicate, it may give the summary that process's
 // threads, blocks and block size); while it waits it may tell the progress
 // of all (`progress` as given to build_reference_samples). When `all_done`

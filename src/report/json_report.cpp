@@ -154,6 +154,22 @@ Json observed_json(const Estimates& observed, double log_likelihood, FitMethod f
     return json;
 }
 
+// Each test's range of p under the fits stopped by the limit.
+Json stopped_ranges_json(const StoppedFitReview& review) {
+    Json ranges = Json::array();
+    for (const StoppedFitRange& range : review.tests)
+        ranges.push_back({{"test", range.test},
+                          {"stopped", range.stopped},
+                          {"could_leave", range.could_leave},
+                          {"could_enter", range.could_enter},
+                          {"p", range.p},
+                          {"p_low", range.p_low},
+                          {"p_high", range.p_high},
+                          {"standard_error", range.standard_error},
+                          {"wider_than_error", range.wider_than_error()}});
+    return ranges;
+}
+
 Json warning_json(const RunWarning& warning) {
     Json json = {{"kind", warning_name(warning.kind)}, {"message", warning_message(warning)}};
     switch (warning.kind) {
@@ -166,6 +182,9 @@ Json warning_json(const RunWarning& warning) {
             } else {
                 json["evaluation_limit"] = MAX_SEARCH_EVALUATIONS;
             }
+            json["observed_fit_settled"] =
+                warning.stopped.observed_stopped ? Json(warning.stopped.observed_settled) : Json(nullptr);
+            json["p_ranges"] = stopped_ranges_json(warning.stopped);
             break;
         case WarningKind::fields_after_rows:
             json["fields_after_rows"] = warning.count;
@@ -215,6 +234,9 @@ Json report_json(const RunReport& report) {
 
     Json warnings = Json::array();
     for (const RunWarning& warning : report.warnings) warnings.push_back(warning_json(warning));
+    Json notes = Json::array();
+    if (report.notes)
+        for (const RunWarning& note : *report.notes) notes.push_back(warning_json(note));
 
     Json document = {
         {"program", {{"name", "raffletest"}, {"version", report.version}}},
@@ -245,6 +267,7 @@ Json report_json(const RunReport& report) {
         {"goodness_of_fit", goodness_json(report.statistics.goodness)},
         {"wall_time_seconds", report.wall_seconds},
         {"warnings", warnings},
+        {"notes", notes},
     };
     if (tests.observed_class != FitClass::interior)
         document["observed"]["fit_class"] = fit_class_name(tests.observed_class);
@@ -270,7 +293,8 @@ RunReport analysis_report(std::string_view version, const AnalysisJob& job, cons
             .warnings = analysis.warnings,
             .generator = job.plan.source,
             .fit = job.plan.fits,
-            .observed_fit = analysis.observed ? analysis.observed->method : job.plan.fits};
+            .observed_fit = analysis.observed ? analysis.observed->method : job.plan.fits,
+            .notes = &analysis.notes};
 }
 
 namespace {

@@ -48,6 +48,7 @@ struct RunReport {
     // The method whose fit the estimates are: `fit`, or the simplex where
     // newton hands it the fits (estimate/count_set_fitter.h CountSetFit).
     FitMethod observed_fit = FitMethod::side_by_side_simplex;
+    const std::vector<RunWarning>* notes = nullptr;  // the JSON's notes (inference/run_warnings.h), none when null
 };
 
 // The report of one data set's job and its analysis

@@ -2,6 +2,8 @@
 // and what it means for the numbers printed.
 #include "report/warning_text.h"
 
+#include <string_view>
+
 #include "estimate/newton_fit.h"
 #include "estimate/simplex.h"
 #include "text/number_text.h"
@@ -29,6 +31,50 @@ std::string row_list(const std::vector<int>& rows) {
     return text;
 }
 
+std::string p_name(std::string_view test) { return "p_" + std::string(test); }
+
+// Each test's range of p where it is wider than the p's standard error, as
+// "p_t = 0.035 could be anywhere from 0.035 to 0.055 (its Monte Carlo
+// standard error 0.013)".
+std::string wide_p_ranges(const StoppedFitReview& review) {
+    std::string text;
+    for (const StoppedFitRange& range : review.tests) {
+        if (!range.wider_than_error()) continue;
+        if (!text.empty()) text += ", ";
+        text += p_name(range.test) + " = " + general_text(range.p, 4) + " could be anywhere from " +
+                general_text(range.p_low, 4) + " to " + general_text(range.p_high, 4) +
+                " (its Monte Carlo standard error " + general_text(range.standard_error, 2) + ")";
+    }
+    return text;
+}
+
+std::string stopped_fits_message(const RunWarning& warning) {
+    const StoppedFitReview& review = warning.stopped;
+    const bool newton = warning.fit == FitMethod::newton;
+    std::string text = std::to_string(warning.count) + " of " + std::to_string(warning.total) +
+                       " fits stopped at the limit of " +
+                       (newton ? std::to_string(MAX_NEWTON_PASSES) + " passes (or of step halvings) before converging"
+                               : std::to_string(MAX_SEARCH_EVALUATIONS) + " evaluations before meeting the tolerance");
+    if (review.tests.empty()) {
+        // Told without the ranges (no tests were made of them).
+        return text + (warning.observed_fit ? ", the fit of the observed counts among them" : "") +
+               (newton ? "; their estimates are the last point Newton's method took"
+                       : "; their estimates are where the search stood");
+    }
+    if (review.observed_stopped)
+        text += review.observed_settled
+                    ? ", the fit of the observed counts among them (one Newton step from where it stood places "
+                      "its maximum close by)"
+                    : ", the fit of the observed counts among them (where its maximum lies is not known closely, "
+                      "so the replicates near its estimates are in doubt as well)";
+    if (!review.matters())
+        return text +
+               "; wherever their counts allow their maxima to lie, no p moves by more than its Monte "
+               "Carlo standard error";
+    return text + "; had each stopped fit that may lie across the observed estimate ended across it, " +
+           wide_p_ranges(review) + ": read these p's as no more precise than that";
+}
+
 }  // namespace
 
 std::string warning_text(const RunWarning& warning) { return "warning: " + warning_message(warning) + "\n"; }
@@ -36,21 +82,7 @@ std::string warning_text(const RunWarning& warning) { return "warning: " + warni
 std::string warning_message(const RunWarning& warning) {
     std::string text;
     switch (warning.kind) {
-        case WarningKind::fits_stopped_by_limit:
-            if (warning.fit == FitMethod::newton) {
-                text += std::to_string(warning.count) + " of " + std::to_string(warning.total) +
-                        " fits stopped at the limit of " + std::to_string(MAX_NEWTON_PASSES) +
-                        " passes (or of step halvings) before converging" +
-                        (warning.observed_fit ? ", the fit of the observed counts among them" : "") +
-                        "; their estimates are the last point Newton's method took";
-                break;
-            }
-            text += std::to_string(warning.count) + " of " + std::to_string(warning.total) +
-                    " fits stopped at the limit of " + std::to_string(MAX_SEARCH_EVALUATIONS) +
-                    " evaluations before meeting the tolerance" +
-                    (warning.observed_fit ? ", the fit of the observed counts among them" : "") +
-                    "; their estimates are where the search stood";
-            break;
+        case WarningKind::fits_stopped_by_limit: text += stopped_fits_message(warning); break;
         case WarningKind::fields_after_rows:
             // Counted in the part of the file read: the rest may hold more.
             text +=

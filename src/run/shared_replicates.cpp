@@ -112,11 +112,20 @@ private:
     std::vector<int> done_;
 };
 
-// Every rank, in the same order: the samples, then the fits stopped by the limit.
-void gather_samples(int replicates, ReferenceSamples& samples, std::int64_t& fits_stopped_by_limit) {
+// Every rank, in the same order: the samples, then the fits stopped by the
+// limit, then their statistics (each rank's count of them first, since only
+// the rank knows it).
+void gather_samples(int replicates, ReferenceSamples& samples, ReplicateSummary& summary) {
     const std::vector<int> counts = share_counts(replicates);
     for (ReferenceSample& sample : samples.kept) gather_values(sample.values, counts);
-    fits_stopped_by_limit = sum_on_first_rank(fits_stopped_by_limit);
+    summary.fits_stopped_by_limit = sum_on_first_rank(summary.fits_stopped_by_limit);
+    std::vector<double> sizes{static_cast<double>(summary.stopped.size() * STOPPED_STATISTIC_VALUES)};
+    gather_values(sizes, std::vector<int>(static_cast<std::size_t>(rank_count()), 1));
+    std::vector<int> stopped_counts;
+    for (const double size : sizes) stopped_counts.push_back(static_cast<int>(size));
+    std::vector<double> stopped = stopped_statistic_values(summary.stopped);
+    gather_values(stopped, stopped_counts);
+    if (rank_index() == 0) summary.stopped = stopped_statistics_from(stopped);
 }
 
 // One job's share on a rank other than 0.
@@ -134,16 +143,18 @@ void serve(const AnalysisJob& job, bool tell_progress) {
             send_count_to_first_rank(done);
         };
     ReplicateSummary summary = draw_reference_samples(job, model, share, samples, progress);
-    gather_samples(job.plan.replicates, samples, summary.fits_stopped_by_limit);
+    gather_samples(job.plan.replicates, samples, summary);
 }
 
 // A data set's samples, drawn whole on one rank, as they go to rank 0: each
 // sample in turn, then the summary's fits stopped by the limit, threads,
-// blocks and block size (each count exact in a double).
+// blocks and block size (each count exact in a double), then the stopped
+// fits' statistics.
 void send_whole_samples(ReferenceSamples& samples, const ReplicateSummary& summary) {
     for (ReferenceSample& sample : samples.kept) send_values_to_first_rank(std::move(sample.values));
     send_values_to_first_rank({static_cast<double>(summary.fits_stopped_by_limit), static_cast<double>(summary.threads),
                                static_cast<double>(summary.blocks), static_cast<double>(summary.block_size)});
+    send_values_to_first_rank(stopped_statistic_values(summary.stopped));
 }
 
 void receive_whole_samples(int rank, int replicates, ReferenceSamples& samples, ReplicateSummary& summary) {
@@ -161,6 +172,10 @@ void receive_whole_samples(int rank, int replicates, ReferenceSamples& samples, 
     summary.threads = static_cast<int>(told[1]);
     summary.blocks = static_cast<int>(told[2]);
     summary.block_size = static_cast<int>(told[3]);
+    std::vector<double> stopped;
+    receive_values_from(rank, stopped);
+    const std::vector<StoppedStatistic> theirs = stopped_statistics_from(stopped);
+    summary.stopped.insert(summary.stopped.end(), theirs.begin(), theirs.end());
 }
 
 // This rank's data sets of a batch shared whole, drawn in the batch's order,
@@ -205,7 +220,7 @@ std::optional<SampleSharing> share_replicates(const AnalysisJob& job, int thread
     const int replicates = job.plan.replicates;
     SampleSharing sharing{replicate_share(replicates, 0, rank_count()),
                           [replicates](ReferenceSamples& samples, ReplicateSummary& summary, const ReplicateProgress&) {
-                              gather_samples(replicates, samples, summary.fits_stopped_by_limit);
+                              gather_samples(replicates, samples, summary);
                           }};
     if (tell_progress) {
         auto progress_of_ranks = std::make_shared<RanksProgress>(replicates);
@@ -213,7 +228,7 @@ std::optional<SampleSharing> share_replicates(const AnalysisJob& job, int thread
         sharing.gather = [replicates, progress_of_ranks](ReferenceSamples& samples, ReplicateSummary& summary,
                                                          const ReplicateProgress& progress) {
             progress_of_ranks->wait_for_all(progress);
-            gather_samples(replicates, samples, summary.fits_stopped_by_limit);
+            gather_samples(replicates, samples, summary);
         };
     }
     return sharing;

@@ -67,5 +67,42 @@ TEST(ObservedStatistics, TheFreeIntervalOfTReachesBelowZero) {
     EXPECT_LT(upper.value, 0.0);
 }
 
+// Rows of 10^6 trials under r0 = 1e-6, where nearly every trial goes to x:
+// the likelihood has its maximum at finite r and t, which the fit with t free
+// of sign finds (its last steps wander within the score's rounding, some
+// 3e-11, above its step tolerance), and the goodness of fit is judged there,
+// against the Newton fit and the deviance and X^2 of tests/support.
+TEST(ObservedStatistics, RowsOfAMillionTrialsNearPOneHaveTheirFiniteMaximum) {
+    const DataSet data = testing::data_set(
+        "1e-06 1 10\n"
+        "3.9380249977111816 2.1666784286499023 1000000 0\n"
+        "5.434675693511963 2.0313408374786377 1000000 0\n"
+        "4.766271114349365 1.901782751083374 1000000 0\n"
+        "1.7386395931243896 2.9479196071624756 1000000 0\n"
+        "2.1509146690368652 3.275015354156494 1000000 0\n"
+        "5.304543972015381 3.5442354679107666 999999 1\n"
+        "0.5289591550827026 5.9752516746521 999989 11\n"
+        "5.016756534576416 4.859640598297119 999998 2\n"
+        "4.88388204574585 3.9219858646392822 999999 1\n"
+        "3.0736422538757324 5.939280986785889 999998 2\n");
+    const LikelihoodModel model(data);
+    const Counts k = observed_counts(data);
+    const ObservedFit observed = fit_observed(model);
+    const ObservedStatistics statistics = observed_statistics(observed);
+    // The reference's own steps wander at the same level: its point, not
+    // its verdict, is the reference.
+    const testing::NewtonFit reference = testing::newton_fit(data, k);
+    ASSERT_TRUE(statistics.free.converged);
+    EXPECT_NEAR(statistics.free.t, reference.t, 1e-8 * reference.t);
+    EXPECT_NEAR(statistics.free.r / reference.r, 1.0, 1e-8);
+    EXPECT_NEAR(observed.estimates.t, reference.t, 1e-3 * reference.t);
+    const GoodnessOfFit& fit = statistics.goodness;
+    ASSERT_TRUE(fit.computed) << fit.reason;
+    EXPECT_EQ(fit.degrees_of_freedom, 8);
+    const double deviance = testing::reference_deviance(data, k, reference.r, reference.t);
+    EXPECT_NEAR(fit.deviance, deviance, 1e-6 * deviance);
+    EXPECT_NEAR(fit.pearson, testing::reference_pearson(data, k, reference.r, reference.t), 1e-6 * fit.pearson);
+}
+
 }  // namespace
 }  // namespace raffle

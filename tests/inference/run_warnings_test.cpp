@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
@@ -123,6 +124,30 @@ TEST(RunWarnings, OverdispersionIsWarnedOfWhereBothStatisticsShowIt) {
         if (!c.warned) {
             EXPECT_GT(fit.deviance_monte_carlo_p, 0.05) << c.name;
         }
+    }
+}
+
+// Ratios written as equal to 3 decimals differ once x and y are held in
+// single precision (0.1f / 0.3f and 0.3f / 0.9f by 9e-8 of themselves, and
+// they round to different floats): the data still fix only r (y/x)^t.
+// Ratios 1 in 10^5 or 10^6 apart are told apart, as the ridge of two rows is.
+TEST(RunWarnings, RatiosEqualInSinglePrecisionCannotIdentifyRAndT) {
+    struct Case {
+        const char* data;
+        bool not_identifiable;
+    };
+    const Case cases[] = {
+        {"1 1 3\n0.1 0.3 3 7\n0.3 0.9 5 5\n1.3 3.9 1 9\n", true},
+        {"1 1 3\n0.7 2.1 3 7\n0.3 0.9 5 5\n0.123 0.369 1 9\n", true},
+        {"1 1 2\n1.1 3.3 3 7\n2.2 6.6 5 5\n", true},
+        {"1 1 2\n1 3 3 7\n1 3.00003 5 5\n", false},
+        {"1 1 2\n1 3 3 7\n1 3.000003 5 5\n", false},
+        {"1 1 3\n0.1 0.3 3 7\n0.3 0.9 5 5\n1.3 3.901 1 9\n", false},
+    };
+    for (const Case& c : cases) {
+        const Kinds kinds = kinds_for(testing::data_set(c.data));
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), WarningKind::not_identifiable), c.not_identifiable ? 1 : 0)
+            << c.data;
     }
 }
 

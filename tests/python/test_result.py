@@ -32,6 +32,23 @@ def test_warnings_are_listed_and_issued():
     assert "\n  zero_quantity_rows: row 2 has a zero quantity" in repr(result)
 
 
+# Three rows whose counts are separated by the ratio: the observed fit and
+# some replicates stop at the evaluation limit, moving no p by more than its
+# standard error among 20 replicates: a note, issued as no warning.
+SEPARATED = dict(x=[1, 2, 3], y=[2, 1, 1], a=[0, 4, 9], b=[7, 3, 0])
+
+
+def test_stopped_fits_that_move_no_p_are_a_note():
+    with warnings.catch_warnings(record=True) as issued:
+        warnings.simplefilter("always")
+        result = raffletest.test(SEPARATED, seed=1, replicates=20)
+    assert "fits_stopped_by_limit" not in [warning.kind for warning in result.warnings]
+    assert [note.kind for note in result.notes] == ["fits_stopped_by_limit"]
+    assert result.notes[0].details["observed_fit_stopped"] is True
+    assert [range_["test"] for range_ in result.notes[0].details["p_ranges"]] == ["r", "t", "t_zero", "joint"]
+    assert [str(w.message) for w in issued] == [w.message for w in result.warnings]
+
+
 def test_no_warning_for_ordinary_data():
     with warnings.catch_warnings():
         warnings.simplefilter("error")

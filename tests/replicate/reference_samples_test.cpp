@@ -12,6 +12,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -197,7 +198,10 @@ TEST(BuildReferenceSamples, NewtonFitsOnThreadsGiveThePlainLoopsSamples) {
 // taken from the worker's memo of earlier fits, and the search's limit stops
 // many of the fits (the ratios nearly equal make a ridge): the samples and
 // the count of fits the limit stopped are the plain loop's, on one thread or
-// three.
+// three. Each stopped fit, memo's or not, keeps each statistic its
+// hypothesis keeps, a value of its sample, within its own range; the same
+// ones on any threads, and the same again after the values that carry them
+// between processes.
 TEST(BuildReferenceSamples, RecurringCountSetsGiveThePlainLoopsSamplesAndLimits) {
     const DataSet data = testing::data_set("1 1 2\n10 20 5 5\n10 20.01 5 5\n");
     constexpr int REPLICATES = 600;
@@ -207,6 +211,7 @@ TEST(BuildReferenceSamples, RecurringCountSetsGiveThePlainLoopsSamplesAndLimits)
     const PlainSamples expected = sequential_samples(LikelihoodModel(data), REPLICATES, expected_random, &stopped);
     ASSERT_GT(stopped, REPLICATES / 10);
 
+    std::vector<StoppedStatistic> first_stopped;
     for (const int threads : {1, 3}) {
         const AnalysisJob job = job_of(data, REPLICATES, 50, threads, 5u);
         const LikelihoodModel model(job.data);
@@ -214,6 +219,36 @@ TEST(BuildReferenceSamples, RecurringCountSetsGiveThePlainLoopsSamplesAndLimits)
         const ReplicateSummary summary = build_reference_samples(job, model, samples, {});
         expect_same(plain(samples), expected, std::to_string(threads));
         EXPECT_EQ(summary.fits_stopped_by_limit, stopped);
+
+        std::int64_t per_statistic[2][STATISTIC_COUNT] = {};
+        for (const StoppedStatistic& entry : summary.stopped) {
+            ASSERT_LT(entry.hypothesis, 2u);
+            ++per_statistic[entry.hypothesis][static_cast<std::size_t>(entry.statistic)];
+            const std::vector<double>& sample = samples.of(entry.hypothesis, entry.statistic);
+            EXPECT_TRUE(std::binary_search(sample.begin(), sample.end(), entry.value));
+            EXPECT_LE(entry.low, entry.value);
+            EXPECT_GE(entry.high, entry.value);
+        }
+        const auto r = static_cast<std::size_t>(Statistic::r);
+        const auto t = static_cast<std::size_t>(Statistic::t);
+        const auto ratio = static_cast<std::size_t>(Statistic::likelihood_ratio);
+        EXPECT_EQ(per_statistic[0][t] + per_statistic[1][t], stopped);
+        EXPECT_EQ(per_statistic[1][r], per_statistic[1][t]);
+        EXPECT_EQ(per_statistic[1][ratio], per_statistic[1][t]);
+        EXPECT_EQ(per_statistic[0][r] + per_statistic[0][ratio], 0);
+
+        std::vector<StoppedStatistic> sorted = summary.stopped;
+        const auto order = [](const StoppedStatistic& a, const StoppedStatistic& b) {
+            return std::tie(a.hypothesis, a.statistic, a.value, a.low, a.high) <
+                   std::tie(b.hypothesis, b.statistic, b.value, b.low, b.high);
+        };
+        std::sort(sorted.begin(), sorted.end(), order);
+        if (threads == 1) {
+            first_stopped = sorted;
+        } else {
+            EXPECT_EQ(sorted, first_stopped);
+        }
+        EXPECT_EQ(stopped_statistics_from(stopped_statistic_values(summary.stopped)), summary.stopped);
     }
 }
 

@@ -58,6 +58,52 @@ TEST(WarningText, NewtonFitsStoppedByTheirLimitNameThePassLimit) {
               " the fit of the observed counts among them; their estimates are the last point Newton's method took\n");
 }
 
+// With the stopped fits' ranges: the line names each p whose range is wider
+// than its standard error, with the range and the error, and no other; a
+// stopped observed fit is said to be settled or not; ranges within the
+// error make a note, whose message says so.
+TEST(WarningText, StoppedFitsNameEachPTheyCouldMoveWithItsRangeAndError) {
+    RunWarning warning{WarningKind::fits_stopped_by_limit, {}};
+    warning.count = 30;
+    warning.total = 4001;
+    warning.stopped.tests = {
+        {"r", 10, 0, 8, 0.25, 0.25, 0.254, 0.0097},
+        {"t", 10, 4, 0, 0.035, 0.033, 0.035, 0.0041},
+        {"joint", 10, 6, 0, 0.9715, 0.9655, 0.9715, 0.0037},
+    };
+    const std::string head = "warning: 30 of 4001 fits stopped at the limit of " +
+                             std::to_string(MAX_SEARCH_EVALUATIONS) + " evaluations before meeting the tolerance";
+    EXPECT_EQ(warning_text(warning), head +
+                                         "; had each stopped fit that may lie across the observed estimate ended "
+                                         "across it, p_joint = 0.9715 could be anywhere from 0.9655 to 0.9715 (its "
+                                         "Monte Carlo standard error 0.0037): read these p's as no more precise "
+                                         "than that\n");
+
+    warning.stopped.tests[0].p_high = 0.27;
+    warning.stopped.observed_stopped = true;
+    warning.stopped.observed_settled = true;
+    warning.observed_fit = true;
+    const std::string two = warning_text(warning);
+    EXPECT_NE(two.find("p_r = 0.25 could be anywhere from 0.25 to 0.27 (its Monte Carlo standard error 0.0097), "
+                       "p_joint = "),
+              std::string::npos)
+        << two;
+    EXPECT_EQ(two.find("p_t "), std::string::npos) << two;
+    EXPECT_NE(two.find(", the fit of the observed counts among them (one Newton step from where it stood places "
+                       "its maximum close by);"),
+              std::string::npos)
+        << two;
+    warning.stopped.observed_settled = false;
+    EXPECT_NE(warning_text(warning).find("(where its maximum lies is not known closely"), std::string::npos);
+
+    for (StoppedFitRange& range : warning.stopped.tests) range.p_high = range.p_low = range.p;
+    warning.stopped.observed_stopped = warning.observed_fit = false;
+    EXPECT_FALSE(warning.stopped.matters());
+    EXPECT_EQ(warning_text(warning), head +
+                                         "; wherever their counts allow their maxima to lie, no p moves by more "
+                                         "than its Monte Carlo standard error\n");
+}
+
 TEST(WarningText, LinesNameTheRowsAndTheDraws) {
     std::string rows = "1 1 14\n";
     for (int i = 0; i < 14; ++i) rows += i % 2 == 0 ? "0 2 1 1\n" : "1 3 1 1\n";

@@ -189,9 +189,14 @@ TEST(RunOutputs, TheJsonListsTheWarningsOfStandardError) {
         {"zero quantity", "1 1 3\n0 5 1 0\n2 3 4 5\n1 4 2 6\n", {"zero_quantity_rows"}},
         {"no rows", "1 1 0\n", {"nothing_to_test"}},
         {"every ratio equal", "1 1 3\n1 2 3 7\n2 4 5 5\n3 6 1 9\n", {"not_identifiable"}},
+        {"every ratio equal in single precision",
+         "1 1 3\n0.1 0.3 3 7\n0.3 0.9 5 5\n1.3 3.9 1 9\n",
+         {"not_identifiable"}},
         {"every first count zero", "1 1 3\n1 2 0 7\n2 1 0 5\n3 1 0 9\n", {"all_first_counts_zero"}},
         {"every second count zero", "1 1 3\n1 2 7 0\n2 1 5 0\n3 1 9 0\n", {"all_second_counts_zero"}},
-        {"separated", "1 1 3\n1 2 0 7\n2 1 4 3\n3 1 9 0\n", {"fits_stopped_by_limit", "separated_by_ratio"}},
+        // The stopped fits move no p by more than its standard error among
+        // 20 replicates: a note of the JSON alone (below).
+        {"separated", "1 1 3\n1 2 0 7\n2 1 4 3\n3 1 9 0\n", {"separated_by_ratio"}},
         {"no effect", "1 1 2\n1 2 5 5\n2 1 5 5\n", {"t_at_zero"}},
         {"effect the other way",
          "1 1 6\n1 2 40 10\n2 1 10 40\n1 3 45 5\n3 1 6 44\n1 1 25 25\n2 3 28 22\n",
@@ -238,6 +243,14 @@ TEST(RunOutputs, TheJsonListsTheWarningsOfStandardError) {
         if (const std::size_t note = warnings.find("note: "); note != std::string::npos)
             warnings.erase(note, warnings.find('\n', note) + 1 - note);
         EXPECT_EQ(lines, warnings);
+        if (std::string(c.name) == "separated") {
+            ASSERT_EQ(report["notes"].size(), 1u);
+            EXPECT_EQ(report["notes"][0]["kind"], "fits_stopped_by_limit");
+            EXPECT_TRUE(report["notes"][0]["observed_fit_stopped"].get<bool>());
+            EXPECT_FALSE(report["notes"][0]["observed_fit_settled"].get<bool>());
+        } else {
+            EXPECT_EQ(report["notes"], json::array());
+        }
     }
 }
 

@@ -278,6 +278,7 @@ raffle_test_object <- function(found, data, names, data_name) {
         profile = found$intervals,
         goodness_of_fit = found$goodness_of_fit,
         warnings = stats::setNames(found$warnings$message, found$warnings$kind),
+        notes = stats::setNames(found$notes$message, found$notes$kind),
         seed = found$seed,
         replicates = found$replicates,
         threads = found$threads,

@@ -81,7 +81,8 @@ raffle_test(data, y = NULL, a = NULL, b = NULL, null = NULL, replicates = 1e5,
   and the column, as
   \code{raffle_test: data, row 2, column a: expected a count of zero or more, found -1}.
 
-  The run's warnings (fits stopped by their limit, rows with a zero quantity,
+  The run's warnings (fits stopped by their limit where they could move a
+  p by more than its Monte Carlo standard error, rows with a zero quantity,
   parameters that cannot both be estimated, an estimate at the edge of the
   range, counts more dispersed than the model allows, \dots) are given as R
   warnings and kept in the result.
@@ -135,6 +136,9 @@ raffle_test(data, y = NULL, a = NULL, b = NULL, null = NULL, replicates = 1e5,
     not support them), the profile computation's details.}
   \item{reference_quantiles}{quantiles of each test's reference sample.}
   \item{warnings}{the run's warnings, named by their kind.}
+  \item{notes}{what the run found and did not warn of, named by kind as
+    the warnings are: fits stopped by the evaluation limit that move no p
+    by more than its Monte Carlo standard error. Not given as R warnings.}
   \item{seed, replicates, threads, blocks, generator, fit, version}{how the run
     was made.}
   \item{evaluations, passes, stopped_by_limit}{what the observed fit took: the

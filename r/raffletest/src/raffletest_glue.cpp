@@ -423,6 +423,13 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
     result["table_header"] = batch_table_header(test_names);
     result["table_row"] = batch_table_row(entry, test_names);
     result["p_bounds"] = Rcpp::CharacterVector::create(reciprocal_bound_text(static_cast<long long>(replicates) + 1));
+    // What the run found and did not warn of (the JSON's notes).
+    Rcpp::CharacterVector note_kinds, note_messages;
+    for (const RunWarning& note : found->notes) {
+        note_kinds.push_back(warning_name(note.kind));
+        note_messages.push_back(warning_message(note));
+    }
+    result["notes"] = Rcpp::List::create(Rcpp::Named("kind") = note_kinds, Rcpp::Named("message") = note_messages);
     return result;
 }
 

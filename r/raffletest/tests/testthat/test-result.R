@@ -102,6 +102,22 @@ test_that("the run's warnings are R warnings and stay with the result", {
     expect_silent(raffle_test(read_raffle_data(example_file()), seed = 3, replicates = 50))
 })
 
+test_that("stopped fits that move no p are a note, given as no R warning", {
+    # Separated by the ratio: the observed fit and some replicates stop at
+    # the evaluation limit, moving no p beyond its standard error among 20.
+    separated <- data.frame(x = c(1, 2, 3), y = c(2, 1, 1), a = c(0, 4, 9), b = c(7, 3, 0))
+    given <- character()
+    result <- withCallingHandlers(raffle_test(separated, seed = 1, replicates = 20),
+                                  warning = function(w) {
+                                      given <<- c(given, conditionMessage(w))
+                                      invokeRestart("muffleWarning")
+                                  })
+    expect_identical(names(result$notes), "fits_stopped_by_limit")
+    expect_false("fits_stopped_by_limit" %in% names(result$warnings))
+    expect_identical(given, unname(result$warnings))
+    expect_match(result$notes[[1]], "no p moves by more than its Monte Carlo standard error")
+})
+
 test_that("the seed, not the threads, decides the numbers; R's seed when none is given", {
     data <- read_raffle_data(example_file())
     one <- raffle_test(data, seed = 5, replicates = 600, threads = 1)
