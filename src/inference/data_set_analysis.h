@@ -16,6 +16,7 @@
 #include "estimate/observed_fit.h"
 #include "inference/joint_test.h"
 #include "inference/observed_statistics.h"
+#include "inference/power_analysis.h"
 #include "inference/run_warnings.h"
 #include "inference/tail_tests.h"
 #include "inference/tested_hypotheses.h"
@@ -47,6 +48,8 @@ struct DataSetAnalysis {
     JointTest joint;
     std::vector<RunWarning> warnings;
     std::uint64_t memory_bytes = 0;  // the most the run was planned to hold (replicate/memory_plan.h)
+    // The tests' power at the alternatives the run asked for (inference/power_analysis.h), in their order.
+    std::vector<AlternativePower> power;
 };
 
 // The test of the job, `model` the model over job.data; none when the

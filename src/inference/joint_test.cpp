@@ -8,6 +8,11 @@
 
 namespace raffle {
 
+TailTest joint_tail_test(const std::vector<double>& sorted_statistics, double statistic) {
+    const int count = tail_count(sorted_statistics, statistic, Tail::upper);
+    return {Tail::upper, count, tail_probability(count, static_cast<int>(sorted_statistics.size()))};
+}
+
 JointTest joint_test(const AnalysisJob& job, const ObservedFit& observed, const ReferenceSamples& samples) {
     const std::vector<double>& replicate_statistics =
         samples.of(hypothesis_index(job.hypotheses, JOINT_TEST_HYPOTHESIS).value(), Statistic::likelihood_ratio);
@@ -15,8 +20,7 @@ JointTest joint_test(const AnalysisJob& job, const ObservedFit& observed, const 
     result.statistic =
         replicate_statistic(Statistic::likelihood_ratio, observed.model(), observed.estimates, observed.terms);
     result.replicates = static_cast<int>(replicate_statistics.size());
-    const int count = tail_count(replicate_statistics, result.statistic, Tail::upper);
-    result.test = {Tail::upper, count, tail_probability(count, result.replicates)};
+    result.test = joint_tail_test(replicate_statistics, result.statistic);
     result.chi_square_p = chi_square_upper_tail(std::max(0.0, result.statistic), 2);
     return result;
 }

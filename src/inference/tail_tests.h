@@ -13,6 +13,7 @@
 
 #include "estimate/fit.h"
 #include "inference/tail_count.h"
+#include "inference/tested_hypotheses.h"
 #include "replicate/analysis_job.h"
 #include "replicate/hypothesis.h"
 #include "replicate/reference_samples.h"
@@ -49,5 +50,11 @@ struct TailTests {
 };
 
 TailTests tail_tests(const AnalysisJob& job, const Estimates& observed, const ReferenceSamples& samples);
+
+// The tail test of one entry for an estimate of its statistic, against the
+// sorted sample of its hypothesis, whose null is `null`: what tail_tests
+// makes of the observed estimate, for any data set judged as if observed.
+TailTest tail_test_of(const TailTestEntry& entry, const NullHypothesis& null, const std::vector<double>& sorted_samples,
+                      double estimate);
 
 }  // namespace raffle

@@ -154,6 +154,24 @@ Json warning_json(const RunWarning& warning) {
     return json;
 }
 
+Json power_json(std::span<const AlternativePower> power) {
+    Json list = Json::array();
+    for (const AlternativePower& alternative : power) {
+        Json tests = Json::array();
+        for (const TestPower& test : alternative.tests)
+            tests.push_back({{"name", test.name},
+                             {"rejections", test.rejections},
+                             {"power", test.power},
+                             {"standard_error", test.standard_error}});
+        list.push_back({{"r", alternative.alternative.r},
+                        {"t", alternative.alternative.t},
+                        {"alpha", alternative.alpha},
+                        {"replicates", alternative.replicates},
+                        {"tests", tests}});
+    }
+    return list;
+}
+
 }  // namespace
 
 namespace {
@@ -171,7 +189,7 @@ Json report_json(const RunReport& report) {
     Json warnings = Json::array();
     for (const RunWarning& warning : report.warnings) warnings.push_back(warning_json(warning));
 
-    const Json document = {
+    Json document = {
         {"program", {{"name", "raffletest"}, {"version", report.version}}},
         {"seed", report.seed},
         {"plan",
@@ -205,6 +223,7 @@ Json report_json(const RunReport& report) {
         {"wall_time_seconds", report.wall_seconds},
         {"warnings", warnings},
     };
+    if (!report.power.empty()) document["power"] = power_json(report.power);
     return document;
 }
 
@@ -225,7 +244,8 @@ RunReport analysis_report(std::string_view version, const AnalysisJob& job, cons
             .statistics = analysis.statistics,
             .joint = analysis.joint,
             .warnings = analysis.warnings,
-            .generator = job.plan.source};
+            .generator = job.plan.source,
+            .power = analysis.power};
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "inference/data_set_analysis.h"
 #include "inference/joint_test.h"
 #include "inference/observed_statistics.h"
+#include "inference/power_analysis.h"
 #include "inference/run_warnings.h"
 #include "inference/tail_tests.h"
 #include "replicate/analysis_job.h"
@@ -43,6 +45,8 @@ struct RunReport {
     const JointTest& joint;
     const std::vector<RunWarning>& warnings;
     GeneratorChoice generator{};
+    // The tests' power at the run's alternatives: a member "power" where there are any.
+    std::span<const AlternativePower> power = {};
 };
 
 // The report of one data set's job and its analysis

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -24,6 +25,9 @@ enum class OptionKind {
     plot,
     summary,
     free_r_test,
+    power,
+    power_replicates,
+    alpha,
     table,
     output_dir,
     columns,
@@ -53,6 +57,9 @@ constexpr OptionName LONG_OPTIONS[] = {
     {"version", OptionKind::version, false},
     {"summary", OptionKind::summary, false},
     {"free-r-test", OptionKind::free_r_test, false},
+    {"power", OptionKind::power, true},
+    {"power-replicates", OptionKind::power_replicates, true},
+    {"alpha", OptionKind::alpha, true},
     {"table", OptionKind::table, true},
     {"output-dir", OptionKind::output_dir, true},
     {"columns", OptionKind::columns, true},
@@ -156,6 +163,27 @@ std::string invalid_number(std::string_view option, std::string_view value, std:
            std::to_string(minimum) + " to " + std::to_string(maximum);
 }
 
+// A finite real number, the whole text in the form std::from_chars reads.
+std::optional<double> finite_number(std::string_view text) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// An alternative R1,T1 of the model's range: each finite and not negative.
+std::optional<std::string> read_alternative(std::string_view shown, std::string_view value, RunSettings& settings) {
+    const std::vector<std::string> parts = comma_parts(value);
+    if (parts.size() != 2) return invalid_value(shown, value, "expected two numbers R1,T1");
+    const std::optional<double> r = finite_number(parts[0]);
+    const std::optional<double> t = finite_number(parts[1]);
+    if (!r || !t || *r < 0.0 || *t < 0.0)
+        return invalid_value(shown, value, "r1 and t1 must be finite numbers of 0 or more");
+    settings.power.alternatives.push_back({*r, *t});
+    return std::nullopt;
+}
+
 // Applies one option with its value; a message when the value is refused.
 std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::string_view value,
                                  RunSettings& settings) {
@@ -193,6 +221,20 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
         case OptionKind::no_wait: settings.wait_for_key = false; return std::nullopt;
         case OptionKind::summary: settings.summary = true; return std::nullopt;
         case OptionKind::free_r_test: settings.free_r_test = true; return std::nullopt;
+        case OptionKind::power: return read_alternative(shown, value, settings);
+        case OptionKind::power_replicates: {
+            const auto number = whole_count(value, 1, COUNT_MAX);
+            if (!number) return invalid_number(shown, value, 1, COUNT_MAX);
+            settings.power.replicates = static_cast<int>(*number);
+            return std::nullopt;
+        }
+        case OptionKind::alpha: {
+            const std::optional<double> level = finite_number(without_blanks(value));
+            if (!level || *level <= 0.0 || *level >= 1.0)
+                return invalid_value(shown, value, "expected a number between 0 and 1, both excluded");
+            settings.power.alpha = *level;
+            return std::nullopt;
+        }
         case OptionKind::directory:
         case OptionKind::json:
         case OptionKind::samples:
@@ -348,6 +390,12 @@ std::string help_text() {
            "                       the warnings\n"
            "  --free-r-test        also test t = 0 with r left free: a third set of\n"
            "                       replicates under (r~, 0), r~ the best r at t = 0\n"
+           "  --power R1,T1        the power of each test at the alternative (R1, T1):\n"
+           "                       data sets drawn on the data's design under it, each\n"
+           "                       judged as the observed one; may be given again\n"
+           "  --power-replicates K data sets drawn under each alternative (default 10000)\n"
+           "  --alpha A            the level a power counts rejections at, p <= A\n"
+           "                       (default 0.05)\n"
            "  --table FILE         with DATAFILEs: one CSV row per data set ('-':\n"
            "                       standard output, in place of the lines)\n"
            "  --output-dir DIR     with DATAFILEs: write NAME.check.txt and\n"

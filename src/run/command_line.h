@@ -17,6 +17,9 @@
 //     --summary           a readable summary on the console after the results
 //     --free-r-test       a third set of replicates, under (r~, 0), for the test
 //                         of t = 0 with r left free
+//     --power R1,T1       the power of each test at the alternative (may repeat)
+//     --power-replicates K data sets under each alternative (default 10000)
+//     --alpha A           the level of the power's rejections (default 0.05)
 //     --table FILE        with data files: one CSV row per data set ("-": standard output)
 //     --output-dir DIR    with data files: each data set's echo and results there
 //     --columns X,Y,A,B   with data files: the table's columns of x, y, a, b
@@ -38,6 +41,7 @@
 #include <vector>
 
 #include "data/delimited_reader.h"
+#include "inference/power_analysis.h"
 #include "replicate/replicate_count.h"
 #include "simulate/generator_kind.h"
 
@@ -59,6 +63,7 @@ struct RunSettings {
     std::optional<std::string> plot;
     bool summary = false;
     bool free_r_test = false;
+    PowerRequest power;                   // --power, --power-replicates, --alpha
     std::vector<std::string> data_files;  // as given, in order
     std::optional<std::string> table;     // "-": standard output
     std::optional<std::string> output_directory;

@@ -24,6 +24,7 @@
 #include "replicate/reference_samples.h"
 #include "report/json_report.h"
 #include "report/memory_text.h"
+#include "report/power_text.h"
 #include "report/reference_plot.h"
 #include "report/report.h"
 #include "report/run_summary.h"
@@ -142,6 +143,19 @@ std::optional<DataSetAnalysis> analyse_among_ranks(const AnalysisJob& job, int t
     return found;
 }
 
+std::vector<AlternativePower> power_among_ranks(const AnalysisJob& job, const DataSetAnalysis& analysis,
+                                                const PowerRequest& power, int threads_elsewhere,
+                                                std::optional<int> drawing_rank) {
+    if (power.alternatives.empty()) return {};
+    const AnalysisJob drawing = power_job(job, power.alternatives, power.replicates);
+    const LikelihoodModel model(drawing.data);
+    std::optional<SampleSharing> sharing;
+    if (!drawing_rank) sharing = share_replicates(drawing, threads_elsewhere);
+    ReferenceSamples samples;
+    build_reference_samples(drawing, model, samples, {}, sharing ? &*sharing : nullptr);
+    return judge_power(job, analysis.samples, drawing, samples, power.alternatives, power.alpha);
+}
+
 std::string samples_failure_text(int replicates) {
     return "Cannot hold the samples of " + std::to_string(replicates) + " replicates: " + error_reason(ENOMEM);
 }
@@ -171,6 +185,12 @@ int run_program(const RunRequest& request, Console& console) {
         console.write_warning(*refusal + "\n");
         return 1;
     }
+    if (!request.power.alternatives.empty())
+        if (const std::optional<std::string> refusal =
+                memory_refusal(power_job(job, request.power.alternatives, request.power.replicates))) {
+            console.write_warning(*refusal + "\n");
+            return 1;
+        }
 
     console.write(START_MESSAGE);
     if (generator_needs_note(job.plan.source))
@@ -178,15 +198,22 @@ int run_program(const RunRequest& request, Console& console) {
 
     const LikelihoodModel model(job.data);
     Countdown countdown(console, job.plan.replicates);
-    const std::optional<DataSetAnalysis> found = analyse_among_ranks(
-        job, threads_for_other_ranks({request.plan.threads, request.threads_limit}), model, countdown);
+    const int threads_elsewhere = threads_for_other_ranks({request.plan.threads, request.threads_limit});
+    std::optional<DataSetAnalysis> found = analyse_among_ranks(job, threads_elsewhere, model, countdown);
     if (!found) {
         console.write(std::string("\n").append(samples_failure_text(job.plan.replicates)).append("\n"));
+        return 1;
+    }
+    try {
+        found->power = power_among_ranks(job, *found, request.power, threads_elsewhere);
+    } catch (const std::bad_alloc&) {
+        console.write(std::string("\n").append(samples_failure_text(request.power.replicates)).append("\n"));
         return 1;
     }
 
     const ReportText report = report_text(job.data, found->tests);
     console.write(report.console);
+    console.write(power_text(found->power));
     const WriteOutcome results = replace_file(request.directory / RESULTS_FILE_NAME, report.results);
     if (!results.written) console.write(std::string("\nCannot write ") + RESULTS_FILE_NAME + ": " + results.reason);
 

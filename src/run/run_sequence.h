@@ -30,6 +30,7 @@
 
 #include "data/delimited_reader.h"
 #include "inference/data_set_analysis.h"
+#include "inference/power_analysis.h"
 #include "inference/tested_hypotheses.h"
 #include "platform/processors.h"
 #include "replicate/analysis_job.h"
@@ -58,6 +59,7 @@ struct RunRequest {
     std::optional<ProcessorLimit> threads_limit;
     std::optional<GeneratorKind> generator;  // none: the default rule (simulate/generator_choice.h)
     TestOptions tests;                       // --free-r-test
+    PowerRequest power;                      // --power, --power-replicates, --alpha
     bool wait_for_key = true;
     std::optional<std::filesystem::path> json;
     bool json_to_standard_output = false;  // --json -
@@ -96,6 +98,16 @@ AnalysisJob run_job(const RunRequest& request, DataSet data);
 std::optional<DataSetAnalysis> analyse_among_ranks(const AnalysisJob& job, int threads_elsewhere,
                                                    const LikelihoodModel& model, const ReplicateProgress& progress,
                                                    std::optional<int> drawing_rank = std::nullopt);
+
+// The tests' power at the request's alternatives for the job's run and its
+// analysis (inference/power_analysis.h): the alternatives' data sets drawn
+// by their own job (power_job), shared among the run's ranks as the run's
+// replicates are, or drawn here alone with `drawing_rank` (a data set
+// another rank draws whole); none without alternatives. Throws
+// std::bad_alloc when their samples cannot be held.
+std::vector<AlternativePower> power_among_ranks(const AnalysisJob& job, const DataSetAnalysis& analysis,
+                                                const PowerRequest& power, int threads_elsewhere,
+                                                std::optional<int> drawing_rank = std::nullopt);
 
 // Why the samples could not be held, without a line end.
 std::string samples_failure_text(int replicates);

@@ -368,6 +368,7 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
     if (settings.plot) request.plot = *settings.plot;
     request.summary = settings.summary;
     request.tests.free_r_test = settings.free_r_test;
+    request.power = settings.power;
 
     if (!settings.data_files.empty()) {
         BatchDataSets read;
