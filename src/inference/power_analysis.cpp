@@ -88,7 +88,8 @@ int tail_test_rejections(const TailTestEntry& entry, const NullHypothesis& null,
 }
 
 int joint_test_rejections(const std::vector<double>& reference, std::span<const double> values, double alpha) {
-    return count_rejections(values, [&](double statistic) { return joint_tail_test(reference, statistic); }, alpha);
+    return count_rejections(
+        values, [&](double statistic) { return joint_tail_test(reference, statistic); }, alpha);
 }
 
 std::vector<AlternativePower> judge_power(const AnalysisJob& run, const ReferenceSamples& run_samples,

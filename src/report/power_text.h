@@ -1,19 +1,28 @@
 // The tests' power at the run's alternatives (inference/power_analysis.h) as
-// the console shows it after the results: two line ends, a heading with the
-// level and the data sets drawn under each alternative, then one line per
+// the console shows it: a heading with the level and the data sets drawn
+// under each alternative, a line of column names, then one line per
 // alternative and test: r1, t1, the test, its rejections, the power to four
 // decimals and its Monte Carlo standard error to two significant digits (as
-// the summary gives a p's); no line end after the last line. Empty without
+// the summary gives a p's). Every line ends with a line end; empty without
 // alternatives.
 #pragma once
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "inference/power_analysis.h"
 
 namespace raffle {
 
-std::string power_text(std::span<const AlternativePower> power);
+std::string power_lines(std::span<const AlternativePower> power);
+
+// The lines as they follow the results, whose last line has no line end:
+// two line ends before them, none after the last; empty without alternatives.
+std::string power_after_results(std::span<const AlternativePower> power);
+
+// The names of the power table's columns (PowerColumns) of a run with these
+// options and alternatives.
+std::vector<std::string> power_column_tests(const TestOptions& options);
 
 }  // namespace raffle

@@ -213,7 +213,8 @@ int run_program(const RunRequest& request, Console& console) {
 
     const ReportText report = report_text(job.data, found->tests);
     console.write(report.console);
-    console.write(power_text(found->power));
+    // With --summary the power's lines end the summary instead.
+    if (!request.summary) console.write(power_after_results(found->power));
     const WriteOutcome results = replace_file(request.directory / RESULTS_FILE_NAME, report.results);
     if (!results.written) console.write(std::string("\nCannot write ") + RESULTS_FILE_NAME + ": " + results.reason);
 
@@ -227,6 +228,7 @@ int run_program(const RunRequest& request, Console& console) {
     if (request.summary)
         console.write(run_summary_text({job.data, found->tests, found->statistics, found->joint, found->warnings,
                                         job.seed.value, generator_name(job.plan.source.kind), DATA_FILE_NAME}));
+    if (request.summary && !found->power.empty()) console.write(std::string("\n").append(power_lines(found->power)));
     if (request.seed_from_clock) console.write_warning(seed_line(request.seed));
 
     const int key = request.wait_for_key ? console.read_key() : 0;

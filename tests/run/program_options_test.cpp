@@ -66,6 +66,8 @@ TEST(ProgramOptions, RefusedCommandLinesWriteNothingAndEndWithStatusTwo) {
         {{"--replicates", "0"}, "invalid value '0' for --replicates"},
         {{"--replicates", "-1"}, "invalid value '-1' for --replicates"},
         {{"--seed", "4294967296"}, "invalid value '4294967296' for --seed"},
+        {{"--power", "-1,1"}, "invalid value '-1,1' for --power: r1 and t1 must be finite numbers of 0 or more"},
+        {{"--power", "1,1", "--alpha", "1.5"}, "invalid value '1.5' for --alpha"},
         {{"-C", "no-such-directory"}, "cannot run in 'no-such-directory' (-C)"},
         {{"--json", "no-such-directory/report.json"}, "cannot write 'no-such-directory/report.json' (--json)"},
         {{"--plot", "raffledata.txt"}, "cannot write 'raffledata.txt' (--plot)"},

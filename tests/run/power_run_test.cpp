@@ -1,0 +1,127 @@
+// The power of the tests through the real executable: asking for it leaves
+// every output of the run as it was and adds its lines and its JSON member;
+// a batch's table gains its columns at the end.
+#ifndef _WIN32
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/data_parser.h"
+#include "support/run_process.h"
+#include "support/temporary_directory.h"
+
+namespace raffle {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::RunResult;
+using testing::run_raffletest;
+
+std::string file_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct ProgramRun {
+    RunResult result;
+    std::string results;
+    json document;
+};
+
+ProgramRun run_in(const fs::path& directory, std::vector<std::string> arguments) {
+    fs::copy_file(fs::path(RAFFLE_SOURCE_DIR) / "examples" / DATA_FILE_NAME, directory / DATA_FILE_NAME,
+                  fs::copy_options::overwrite_existing);
+    std::vector<std::string> all = {"--no-wait", "--seed", "9", "--replicates", "2000", "--json", "run.json"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    ProgramRun run;
+    run.result = run_raffletest({.directory = directory, .on_terminal = false, .arguments = all});
+    run.results = file_text(directory / "results.txt");
+    run.document = json::parse(file_text(directory / "run.json"));
+    return run;
+}
+
+TEST(PowerRun, AddsItsLinesAndJsonAndLeavesTheRunAsItWas) {
+    testing::TemporaryDirectory plain_directory;
+    testing::TemporaryDirectory power_directory;
+    const ProgramRun plain = run_in(plain_directory.path(), {});
+    const ProgramRun power = run_in(power_directory.path(),
+                             {"--power", "1,1", "--power=1,1.3", "--power-replicates", "1500", "--alpha", "0.1"});
+    ASSERT_EQ(plain.result.exit_status, 0) << plain.result.output;
+    ASSERT_EQ(power.result.exit_status, 0) << power.result.output;
+    EXPECT_EQ(plain.results, power.results);
+    // The console: the run's text, then the power's lines.
+    ASSERT_EQ(power.result.output.rfind(plain.result.output, 0), 0u) << power.result.output;
+    const std::string added = power.result.output.substr(plain.result.output.size());
+    EXPECT_EQ(added.rfind("\n\nPower at alpha 0.1, 1500 data sets under each alternative:\n", 0), 0u) << added;
+    EXPECT_NE(added.find("  1           1.3         t      "), std::string::npos) << added;
+
+    json without = power.document;
+    without.erase("power");
+    json expected = plain.document;
+    without["wall_time_seconds"] = expected["wall_time_seconds"] = 0;
+    EXPECT_EQ(without, expected);
+    EXPECT_FALSE(plain.document.contains("power"));
+
+    const json& list = power.document["power"];
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1]["r"], 1.0);
+    EXPECT_EQ(list[1]["t"], 1.3);
+    for (const json& alternative : list) {
+        EXPECT_EQ(alternative["alpha"], 0.1);
+        EXPECT_EQ(alternative["replicates"], 1500);
+        std::vector<std::string> names;
+        for (const json& test : alternative["tests"]) {
+            names.push_back(test["name"]);
+            const double share = test["rejections"].get<double>() / 1500.0;
+            EXPECT_DOUBLE_EQ(test["power"].get<double>(), share);
+            EXPECT_NEAR(test["standard_error"].get<double>(), std::sqrt(share * (1.0 - share) / 1500.0), 1e-12);
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"r", "t", "t_zero", "joint"}));
+    }
+    // At the null the t test's size is near 2 alpha; at t1 = 1.3 its power is well above it.
+    EXPECT_NEAR(list[0]["tests"][1]["power"].get<double>(), 0.2, 0.045);
+    EXPECT_GT(list[1]["tests"][1]["power"].get<double>(), 0.4);
+}
+
+// A batch's table: the power columns after the others, each data set's own.
+TEST(PowerRun, ABatchTableEndsWithThePowerColumns) {
+    testing::TemporaryDirectory directory;
+    for (const char* name : {"a.txt", "b.txt"})
+        fs::copy_file(fs::path(RAFFLE_SOURCE_DIR) / "examples" / DATA_FILE_NAME, directory.path() / name);
+    const RunResult result = run_raffletest({.directory = directory.path(),
+                                             .on_terminal = false,
+                                             .arguments = {"--seed", "3", "--replicates", "500", "--power", "1,0.5",
+                                                           "--power-replicates", "400", "--table", "t.csv", "a.txt",
+                                                           "b.txt"}});
+    ASSERT_EQ(result.exit_status, 0) << result.output;
+    std::istringstream table(file_text(directory.path() / "t.csv"));
+    std::string header;
+    std::getline(table, header);
+    const std::string power_columns =
+        ",error,power_1_r1,power_1_t1,power_1_r,power_1_r_se,power_1_t,power_1_t_se,power_1_t_zero,"
+        "power_1_t_zero_se,power_1_joint,power_1_joint_se";
+    ASSERT_GE(header.size(), power_columns.size());
+    EXPECT_EQ(header.substr(header.size() - power_columns.size()), power_columns);
+    std::string row;
+    int rows = 0;
+    while (std::getline(table, row)) {
+        ++rows;
+        EXPECT_NE(row.find(",1.0,0.5,"), std::string::npos) << row;
+    }
+    EXPECT_EQ(rows, 2);
+}
+
+}  // namespace
+}  // namespace raffle
+
+#endif
