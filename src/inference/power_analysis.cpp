@@ -117,4 +117,14 @@ std::vector<AlternativePower> judge_power(const AnalysisJob& run, const Referenc
     return found;
 }
 
+std::vector<AlternativePower> power_of_tests(const AnalysisJob& run, const ReferenceSamples& run_samples,
+                                             const AnalysisJob& power, const PowerRequest& request,
+                                             const SampleSharing* sharing, const std::stop_token& stop) {
+    if (request.alternatives.empty()) return {};
+    const LikelihoodModel model(power.data);
+    ReferenceSamples samples;
+    build_reference_samples(power, model, samples, {}, sharing, {}, stop);
+    return judge_power(run, run_samples, power, samples, request.alternatives, request.alpha);
+}
+
 }  // namespace raffle

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,5 +97,14 @@ std::vector<AlternativePower> judge_power(const AnalysisJob& run, const Referenc
 int tail_test_rejections(const TailTestEntry& entry, const NullHypothesis& null, const std::vector<double>& reference,
                          std::span<const double> values, double alpha);
 int joint_test_rejections(const std::vector<double>& reference, std::span<const double> values, double alpha);
+
+// The whole power of the run's tests at the request's alternatives: the
+// power job drawn (with `sharing`, other processes draw part of it,
+// replicate/reference_samples.h) and judged. Throws std::bad_alloc when its
+// samples cannot be held, ReplicatesStopped when a stop is requested
+// through `stop`. None without alternatives.
+std::vector<AlternativePower> power_of_tests(const AnalysisJob& run, const ReferenceSamples& run_samples,
+                                             const AnalysisJob& power, const PowerRequest& request,
+                                             const SampleSharing* sharing = nullptr, const std::stop_token& stop = {});
 
 }  // namespace raffle

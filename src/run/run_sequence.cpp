@@ -148,12 +148,9 @@ std::vector<AlternativePower> power_among_ranks(const AnalysisJob& job, const Da
                                                 std::optional<int> drawing_rank) {
     if (power.alternatives.empty()) return {};
     const AnalysisJob drawing = power_job(job, power.alternatives, power.replicates);
-    const LikelihoodModel model(drawing.data);
     std::optional<SampleSharing> sharing;
     if (!drawing_rank) sharing = share_replicates(drawing, threads_elsewhere);
-    ReferenceSamples samples;
-    build_reference_samples(drawing, model, samples, {}, sharing ? &*sharing : nullptr);
-    return judge_power(job, analysis.samples, drawing, samples, power.alternatives, power.alpha);
+    return power_of_tests(job, analysis.samples, drawing, power, sharing ? &*sharing : nullptr);
 }
 
 std::string samples_failure_text(int replicates) {

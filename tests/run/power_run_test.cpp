@@ -54,8 +54,8 @@ TEST(PowerRun, AddsItsLinesAndJsonAndLeavesTheRunAsItWas) {
     testing::TemporaryDirectory plain_directory;
     testing::TemporaryDirectory power_directory;
     const ProgramRun plain = run_in(plain_directory.path(), {});
-    const ProgramRun power = run_in(power_directory.path(),
-                             {"--power", "1,1", "--power=1,1.3", "--power-replicates", "1500", "--alpha", "0.1"});
+    const ProgramRun power = run_in(
+        power_directory.path(), {"--power", "1,1", "--power=1,1.3", "--power-replicates", "1500", "--alpha", "0.1"});
     ASSERT_EQ(plain.result.exit_status, 0) << plain.result.output;
     ASSERT_EQ(power.result.exit_status, 0) << power.result.output;
     EXPECT_EQ(plain.results, power.results);
@@ -98,11 +98,11 @@ TEST(PowerRun, ABatchTableEndsWithThePowerColumns) {
     testing::TemporaryDirectory directory;
     for (const char* name : {"a.txt", "b.txt"})
         fs::copy_file(fs::path(RAFFLE_SOURCE_DIR) / "examples" / DATA_FILE_NAME, directory.path() / name);
-    const RunResult result = run_raffletest({.directory = directory.path(),
-                                             .on_terminal = false,
-                                             .arguments = {"--seed", "3", "--replicates", "500", "--power", "1,0.5",
-                                                           "--power-replicates", "400", "--table", "t.csv", "a.txt",
-                                                           "b.txt"}});
+    const RunResult result =
+        run_raffletest({.directory = directory.path(),
+                        .on_terminal = false,
+                        .arguments = {"--seed", "3", "--replicates", "500", "--power", "1,0.5", "--power-replicates",
+                                      "400", "--table", "t.csv", "a.txt", "b.txt"}});
     ASSERT_EQ(result.exit_status, 0) << result.output;
     std::istringstream table(file_text(directory.path() / "t.csv"));
     std::string header;
