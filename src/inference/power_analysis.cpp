@@ -55,6 +55,26 @@ std::string alternative_name(std::size_t index) { return "alternative_" + std::t
 
 }  // namespace
 
+std::vector<Alternative> curve_alternatives(const PowerCurve& curve, double r0, double t0) {
+    std::vector<Alternative> points;
+    const int steps = std::max(2, curve.steps);
+    for (int i = 0; i < steps; ++i) {
+        // The ends exactly as given.
+        const double value = i == steps - 1 ? curve.high : curve.low + (curve.high - curve.low) * i / (steps - 1);
+        points.push_back(curve.parameter == CurveParameter::t ? Alternative{r0, value} : Alternative{value, t0});
+    }
+    return points;
+}
+
+std::vector<Alternative> PowerRequest::drawn(double r0, double t0) const {
+    std::vector<Alternative> all = alternatives;
+    if (curve) {
+        const std::vector<Alternative> points = curve_alternatives(*curve, r0, t0);
+        all.insert(all.end(), points.begin(), points.end());
+    }
+    return all;
+}
+
 AnalysisJob power_job(const AnalysisJob& run, std::span<const Alternative> alternatives, int replicates) {
     AnalysisJob job{run.seed, run.plan, run.data, {}};
     job.plan.replicates = replicates;
@@ -71,6 +91,10 @@ AnalysisJob power_job(const AnalysisJob& run, std::span<const Alternative> alter
                                   {number + static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i)},
                                   {Statistic::r, Statistic::t, Statistic::likelihood_ratio}});
     return job;
+}
+
+AnalysisJob power_job(const AnalysisJob& run, const PowerRequest& request) {
+    return power_job(run, request.drawn(run.data.r0, run.data.t0), request.replicates);
 }
 
 std::vector<std::string> power_test_names(std::span<const Hypothesis> run_hypotheses) {
@@ -120,11 +144,14 @@ std::vector<AlternativePower> judge_power(const AnalysisJob& run, const Referenc
 std::vector<AlternativePower> power_of_tests(const AnalysisJob& run, const ReferenceSamples& run_samples,
                                              const AnalysisJob& power, const PowerRequest& request,
                                              const SampleSharing* sharing, const std::stop_token& stop) {
-    if (request.alternatives.empty()) return {};
+    if (!request.wanted()) return {};
     const LikelihoodModel model(power.data);
     ReferenceSamples samples;
     build_reference_samples(power, model, samples, {}, sharing, {}, stop);
-    return judge_power(run, run_samples, power, samples, request.alternatives, request.alpha);
+    std::vector<AlternativePower> found =
+        judge_power(run, run_samples, power, samples, request.drawn(run.data.r0, run.data.t0), request.alpha);
+    for (std::size_t i = request.alternatives.size(); i < found.size(); ++i) found[i].on_curve = true;
+    return found;
 }
 
 }  // namespace raffle

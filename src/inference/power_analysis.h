@@ -29,6 +29,8 @@
 // observed data's reference would not be that test's power.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -52,12 +54,31 @@ struct Alternative {
     friend bool operator==(const Alternative&, const Alternative&) = default;
 };
 
+// A grid of alternatives along one parameter, the other at its null value:
+// `steps` points from `low` to `high`, evenly spaced, both ends included.
+enum class CurveParameter : std::uint8_t { r, t };
+struct PowerCurve {
+    CurveParameter parameter = CurveParameter::t;
+    double low = 0.0;
+    double high = 1.0;
+    int steps = 2;
+};
+
+// The grid's alternatives for the data set's null (r0, t0).
+std::vector<Alternative> curve_alternatives(const PowerCurve& curve, double r0, double t0);
+
 // What a run asks of power: the alternatives (none: no power), the data sets
-// drawn under each and the level.
+// drawn under each and the level; and a curve, whose points the run draws
+// after the alternatives (AlternativePower::on_curve).
 struct PowerRequest {
     std::vector<Alternative> alternatives;
     int replicates = POWER_REPLICATES;
     double alpha = POWER_ALPHA;
+    std::optional<PowerCurve> curve;
+
+    bool wanted() const { return !alternatives.empty() || curve.has_value(); }
+    // The alternatives and then the curve's points, for the data set's null.
+    std::vector<Alternative> drawn(double r0, double t0) const;
 };
 
 // The name of the test that reads the likelihood ratio (inference/joint_test.h).
@@ -75,6 +96,7 @@ struct AlternativePower {
     double alpha = POWER_ALPHA;
     int replicates = 0;
     std::vector<TestPower> tests;  // the run's tail tests in the table's order, then the joint test
+    bool on_curve = false;         // a point of the request's curve, not one of its alternatives
 };
 
 // The job that draws the alternatives' data sets for the run's job: its
@@ -82,6 +104,8 @@ struct AlternativePower {
 // hypothesis per alternative (named "alternative_1", ...) keeping r, t and
 // the likelihood ratio against the data's (r0, t0).
 AnalysisJob power_job(const AnalysisJob& run, std::span<const Alternative> alternatives, int replicates);
+// The same for every alternative the request draws (PowerRequest::drawn).
+AnalysisJob power_job(const AnalysisJob& run, const PowerRequest& request);
 
 // The names of the tests whose power is found for a run with these hypotheses.
 std::vector<std::string> power_test_names(std::span<const Hypothesis> run_hypotheses);

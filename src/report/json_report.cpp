@@ -6,6 +6,7 @@
 #include "inference/monte_carlo_error.h"
 #include "inference/sample_quantiles.h"
 #include "inference/tail_count.h"
+#include "report/power_curve.h"
 #include "report/warning_text.h"
 
 namespace raffle {
@@ -154,9 +155,11 @@ Json warning_json(const RunWarning& warning) {
     return json;
 }
 
-Json power_json(std::span<const AlternativePower> power) {
+// The alternatives on the curve or those off it.
+Json power_json(std::span<const AlternativePower> power, bool on_curve) {
     Json list = Json::array();
     for (const AlternativePower& alternative : power) {
+        if (alternative.on_curve != on_curve) continue;
         Json tests = Json::array();
         for (const TestPower& test : alternative.tests)
             tests.push_back({{"name", test.name},
@@ -223,7 +226,15 @@ Json report_json(const RunReport& report) {
         {"wall_time_seconds", report.wall_seconds},
         {"warnings", warnings},
     };
-    if (!report.power.empty()) document["power"] = power_json(report.power);
+    if (!report.power.empty()) {
+        document["power"] = power_json(report.power, false);
+        const Json points = power_json(report.power, true);
+        if (!points.empty()) {
+            const std::string parameter = curve_parameter_name(report.power);
+            const double null_value = parameter == "r" ? r0 : t0;
+            document["power_curve"] = {{"parameter", parameter}, {"null", null_value}, {"points", points}};
+        }
+    }
     return document;
 }
 

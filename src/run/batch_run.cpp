@@ -313,6 +313,8 @@ DataSetFiles data_set_files(const RunRequest& request, std::string_view data_fil
     const std::string name = data_set_file_name(data_file, group);
     if (request.samples) files.samples = name_for_data_set(request.samples->string(), name);
     if (request.plot) files.plot = name_for_data_set(request.plot->string(), name);
+    if (request.power_csv) files.power_csv = name_for_data_set(request.power_csv->string(), name);
+    if (request.power_plot) files.power_plot = name_for_data_set(request.power_plot->string(), name);
     if (one_data_set(request.data_files, request.reading)) {
         files.json = request.json;
         files.json_to_standard_output = request.json_to_standard_output;

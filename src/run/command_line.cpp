@@ -28,6 +28,9 @@ enum class OptionKind {
     power,
     power_replicates,
     alpha,
+    power_curve,
+    power_csv,
+    power_plot,
     table,
     output_dir,
     columns,
@@ -60,6 +63,9 @@ constexpr OptionName LONG_OPTIONS[] = {
     {"power", OptionKind::power, true},
     {"power-replicates", OptionKind::power_replicates, true},
     {"alpha", OptionKind::alpha, true},
+    {"power-curve", OptionKind::power_curve, true},
+    {"power-csv", OptionKind::power_csv, true},
+    {"power-plot", OptionKind::power_plot, true},
     {"table", OptionKind::table, true},
     {"output-dir", OptionKind::output_dir, true},
     {"columns", OptionKind::columns, true},
@@ -184,6 +190,44 @@ std::optional<std::string> read_alternative(std::string_view shown, std::string_
     return std::nullopt;
 }
 
+// A grid R=LO:HI:STEPS or T=LO:HI:STEPS: LO < HI, both finite and not
+// negative, 2 to MAX_CURVE_STEPS steps.
+constexpr int MAX_CURVE_STEPS = 1000;
+std::optional<std::string> read_curve(std::string_view shown, std::string_view value, RunSettings& settings) {
+    const std::string_view text = without_blanks(value);
+    const std::string expected = "expected R=LO:HI:STEPS or T=LO:HI:STEPS";
+    if (text.size() < 2 || text[1] != '=') return invalid_value(shown, value, expected);
+    PowerCurve curve;
+    const char name = text[0];
+    if (name == 'r' || name == 'R') {
+        curve.parameter = CurveParameter::r;
+    } else if (name == 't' || name == 'T') {
+        curve.parameter = CurveParameter::t;
+    } else {
+        return invalid_value(shown, value, expected);
+    }
+    std::vector<std::string_view> parts;
+    std::string_view rest = text.substr(2);
+    for (std::size_t colon = rest.find(':'); colon != std::string_view::npos; colon = rest.find(':')) {
+        parts.push_back(rest.substr(0, colon));
+        rest.remove_prefix(colon + 1);
+    }
+    parts.push_back(rest);
+    if (parts.size() != 3) return invalid_value(shown, value, expected);
+    const std::optional<double> low = finite_number(without_blanks(parts[0]));
+    const std::optional<double> high = finite_number(without_blanks(parts[1]));
+    if (!low || !high || *low < 0.0 || *high <= *low)
+        return invalid_value(shown, value, "LO and HI must be finite numbers of 0 or more, LO below HI");
+    const auto steps = whole_count(without_blanks(parts[2]), 2, MAX_CURVE_STEPS);
+    if (!steps)
+        return invalid_value(shown, value, "STEPS must be a whole number from 2 to " + std::to_string(MAX_CURVE_STEPS));
+    curve.low = *low;
+    curve.high = *high;
+    curve.steps = static_cast<int>(*steps);
+    settings.power.curve = curve;
+    return std::nullopt;
+}
+
 // Applies one option with its value; a message when the value is refused.
 std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::string_view value,
                                  RunSettings& settings) {
@@ -222,6 +266,7 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
         case OptionKind::summary: settings.summary = true; return std::nullopt;
         case OptionKind::free_r_test: settings.free_r_test = true; return std::nullopt;
         case OptionKind::power: return read_alternative(shown, value, settings);
+        case OptionKind::power_curve: return read_curve(shown, value, settings);
         case OptionKind::power_replicates: {
             const auto number = whole_count(value, 1, COUNT_MAX);
             if (!number) return invalid_number(shown, value, 1, COUNT_MAX);
@@ -239,6 +284,8 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
         case OptionKind::json:
         case OptionKind::samples:
         case OptionKind::plot:
+        case OptionKind::power_csv:
+        case OptionKind::power_plot:
         case OptionKind::table:
         case OptionKind::output_dir: {
             if (value.empty()) return "empty name for " + std::string(shown);
@@ -250,6 +297,8 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
                                                  : kind == OptionKind::samples    ? settings.samples
                                                  : kind == OptionKind::table      ? settings.table
                                                  : kind == OptionKind::output_dir ? settings.output_directory
+                                                 : kind == OptionKind::power_csv  ? settings.power_csv
+                                                 : kind == OptionKind::power_plot ? settings.power_plot
                                                                                   : settings.plot;
             target = std::string(value);
             return std::nullopt;
@@ -396,6 +445,10 @@ std::string help_text() {
            "  --power-replicates K data sets drawn under each alternative (default 10000)\n"
            "  --alpha A            the level a power counts rejections at, p <= A\n"
            "                       (default 0.05)\n"
+           "  --power-curve T=LO:HI:STEPS  (or R=) the power over STEPS alternatives\n"
+           "                       from LO to HI, the other parameter at its null\n"
+           "  --power-csv FILE     every alternative's power as CSV\n"
+           "  --power-plot FILE    the power curve as an SVG picture\n"
            "  --table FILE         with DATAFILEs: one CSV row per data set ('-':\n"
            "                       standard output, in place of the lines)\n"
            "  --output-dir DIR     with DATAFILEs: write NAME.check.txt and\n"

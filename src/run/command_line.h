@@ -20,6 +20,9 @@
 //     --power R1,T1       the power of each test at the alternative (may repeat)
 //     --power-replicates K data sets under each alternative (default 10000)
 //     --alpha A           the level of the power's rejections (default 0.05)
+//     --power-curve T=LO:HI:STEPS  (or R=) the power over a grid of alternatives
+//     --power-csv FILE    every alternative's power as CSV
+//     --power-plot FILE   the power curve as an SVG picture
 //     --table FILE        with data files: one CSV row per data set ("-": standard output)
 //     --output-dir DIR    with data files: each data set's echo and results there
 //     --columns X,Y,A,B   with data files: the table's columns of x, y, a, b
@@ -63,7 +66,9 @@ struct RunSettings {
     std::optional<std::string> plot;
     bool summary = false;
     bool free_r_test = false;
-    PowerRequest power;                   // --power, --power-replicates, --alpha
+    PowerRequest power;  // --power, --power-replicates, --alpha, --power-curve
+    std::optional<std::string> power_csv;
+    std::optional<std::string> power_plot;
     std::vector<std::string> data_files;  // as given, in order
     std::optional<std::string> table;     // "-": standard output
     std::optional<std::string> output_directory;

@@ -24,6 +24,7 @@
 #include "replicate/reference_samples.h"
 #include "report/json_report.h"
 #include "report/memory_text.h"
+#include "report/power_curve.h"
 #include "report/power_text.h"
 #include "report/reference_plot.h"
 #include "report/report.h"
@@ -94,6 +95,14 @@ bool write_data_set_files(const RunRequest& request, const DataSetFiles& files, 
     if (files.plot)
         written &= write_requested(request.directory, *files.plot, failed,
                                    [&] { return reference_plot_svg(analysis.tests, analysis.samples); });
+    if (files.power_csv)
+        written &=
+            write_requested(request.directory, *files.power_csv, failed, [&] { return power_csv(analysis.power); });
+    if (files.power_plot)
+        written &= write_requested(request.directory, *files.power_plot, failed, [&] {
+            const bool along_r = std::string_view(curve_parameter_name(analysis.power)) == "r";
+            return power_curve_svg(analysis.power, along_r ? job.data.r0 : job.data.t0);
+        });
     if (files.json_to_standard_output) {
         console.write_document(json_text());
     } else if (files.json) {
@@ -146,8 +155,8 @@ std::optional<DataSetAnalysis> analyse_among_ranks(const AnalysisJob& job, int t
 std::vector<AlternativePower> power_among_ranks(const AnalysisJob& job, const DataSetAnalysis& analysis,
                                                 const PowerRequest& power, int threads_elsewhere,
                                                 std::optional<int> drawing_rank) {
-    if (power.alternatives.empty()) return {};
-    const AnalysisJob drawing = power_job(job, power.alternatives, power.replicates);
+    if (!power.wanted()) return {};
+    const AnalysisJob drawing = power_job(job, power);
     std::optional<SampleSharing> sharing;
     if (!drawing_rank) sharing = share_replicates(drawing, threads_elsewhere);
     return power_of_tests(job, analysis.samples, drawing, power, sharing ? &*sharing : nullptr);
@@ -182,9 +191,8 @@ int run_program(const RunRequest& request, Console& console) {
         console.write_warning(*refusal + "\n");
         return 1;
     }
-    if (!request.power.alternatives.empty())
-        if (const std::optional<std::string> refusal =
-                memory_refusal(power_job(job, request.power.alternatives, request.power.replicates))) {
+    if (request.power.wanted())
+        if (const std::optional<std::string> refusal = memory_refusal(power_job(job, request.power))) {
             console.write_warning(*refusal + "\n");
             return 1;
         }
@@ -218,8 +226,10 @@ int run_program(const RunRequest& request, Console& console) {
     for (const RunWarning& warning : found->warnings) console.write_warning(warning_text(warning));
 
     const bool requested_written = write_data_set_files(
-        request, {request.samples, request.plot, request.json, request.json_to_standard_output}, job, *found, started,
-        console, [&](const std::filesystem::path& name, const std::string& reason) {
+        request,
+        {request.samples, request.plot, request.json, request.json_to_standard_output, request.power_csv,
+         request.power_plot},
+        job, *found, started, console, [&](const std::filesystem::path& name, const std::string& reason) {
             console.write("\nCannot write " + name.string() + ": " + reason);
         });
     if (request.summary)

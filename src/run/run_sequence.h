@@ -59,7 +59,10 @@ struct RunRequest {
     std::optional<ProcessorLimit> threads_limit;
     std::optional<GeneratorKind> generator;  // none: the default rule (simulate/generator_choice.h)
     TestOptions tests;                       // --free-r-test
-    PowerRequest power;                      // --power, --power-replicates, --alpha
+    PowerRequest power;                      // --power, --power-replicates, --alpha, --power-curve
+    // With data files, each data set's, "{name}" in them taking its name.
+    std::optional<std::filesystem::path> power_csv;
+    std::optional<std::filesystem::path> power_plot;
     bool wait_for_key = true;
     std::optional<std::filesystem::path> json;
     bool json_to_standard_output = false;  // --json -
@@ -123,13 +126,15 @@ struct DataSetFiles {
     std::optional<std::filesystem::path> plot;
     std::optional<std::filesystem::path> json;  // the JSON document
     bool json_to_standard_output = false;       // the JSON document on standard output
+    std::optional<std::filesystem::path> power_csv;
+    std::optional<std::filesystem::path> power_plot;
 };
 
 // A file that could not be written: its name as given and why.
 using OutputFailure = std::function<void(const std::filesystem::path& name, const std::string& reason)>;
 
 // Writes the files of the data set's analysis, in the order samples, plot,
-// JSON (its time from `started` to now); each one that cannot be written is
+// power CSV, power plot, JSON (its time from `started` to now); each one that cannot be written is
 // told through `failed`, and the others are still written. False when one
 // was not written.
 bool write_data_set_files(const RunRequest& request, const DataSetFiles& files, const AnalysisJob& job,

@@ -266,6 +266,13 @@ TEST(CommandLine, PowerAlternativesAndTheirRefusals) {
     EXPECT_EQ(line.settings.power.alternatives, (std::vector<Alternative>{{0.0, 0.0}, {2.5, 0.1}}));
     EXPECT_EQ(line.settings.power.replicates, 2000);
     EXPECT_EQ(line.settings.power.alpha, 0.01);
+    const CommandLine curve = parse({"--power-curve", "r=0.5:2:7"});
+    ASSERT_EQ(curve.action, CommandAction::run) << curve.message;
+    ASSERT_TRUE(curve.settings.power.curve);
+    EXPECT_EQ(curve.settings.power.curve->parameter, CurveParameter::r);
+    EXPECT_EQ(curve.settings.power.curve->low, 0.5);
+    EXPECT_EQ(curve.settings.power.curve->high, 2.0);
+    EXPECT_EQ(curve.settings.power.curve->steps, 7);
 
     const char* const range = "r1 and t1 must be finite numbers of 0 or more";
     const struct {
@@ -287,6 +294,16 @@ TEST(CommandLine, PowerAlternativesAndTheirRefusals) {
         {{"--alpha", "1"}, "invalid value '1' for --alpha: expected a number between 0 and 1, both excluded"},
         {{"--alpha", "-0.05"}, "invalid value '-0.05' for --alpha: expected a number between 0 and 1, both excluded"},
         {{"--alpha", "nan"}, "invalid value 'nan' for --alpha: expected a number between 0 and 1, both excluded"},
+        {{"--power-curve", "t=0.5:1.5:1"},
+         "invalid value 't=0.5:1.5:1' for --power-curve: STEPS must be a whole number from 2 to 1000"},
+        {{"--power-curve", "T=1.5:0.5:5"},
+         "invalid value 'T=1.5:0.5:5' for --power-curve: LO and HI must be finite numbers of 0 or more, LO below HI"},
+        {{"--power-curve", "T=-1:1:5"},
+         "invalid value 'T=-1:1:5' for --power-curve: LO and HI must be finite numbers of 0 or more, LO below HI"},
+        {{"--power-curve", "X=0:1:5"},
+         "invalid value 'X=0:1:5' for --power-curve: expected R=LO:HI:STEPS or T=LO:HI:STEPS"},
+        {{"--power-curve", "T=0:1"},
+         "invalid value 'T=0:1' for --power-curve: expected R=LO:HI:STEPS or T=LO:HI:STEPS"},
     };
     for (const auto& c : cases) {
         const CommandLine refused = parse(c.words);

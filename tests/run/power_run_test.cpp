@@ -93,6 +93,33 @@ TEST(PowerRun, AddsItsLinesAndJsonAndLeavesTheRunAsItWas) {
     EXPECT_GT(list[1]["tests"][1]["power"].get<double>(), 0.4);
 }
 
+// A curve: its points in the JSON's power_curve, beside the alternatives in
+// power; every row in the CSV; the picture written.
+TEST(PowerRun, ACurveGoesToTheJsonTheTableAndThePicture) {
+    testing::TemporaryDirectory directory;
+    const ProgramRun run =
+        run_in(directory.path(), {"--power", "2,1", "--power-curve", "T=0.5:1.5:3", "--power-replicates", "300",
+                                  "--power-csv", "power.csv", "--power-plot", "curve.svg"});
+    ASSERT_EQ(run.result.exit_status, 0) << run.result.output;
+    ASSERT_EQ(run.document["power"].size(), 1u);
+    EXPECT_EQ(run.document["power"][0]["r"], 2.0);
+    const json& curve = run.document["power_curve"];
+    EXPECT_EQ(curve["parameter"], "t");
+    EXPECT_EQ(curve["null"], 1.0);
+    ASSERT_EQ(curve["points"].size(), 3u);
+    std::vector<double> t1;
+    for (const json& point : curve["points"]) {
+        EXPECT_EQ(point["r"], 1.0);
+        t1.push_back(point["t"]);
+    }
+    EXPECT_EQ(t1, (std::vector<double>{0.5, 1.0, 1.5}));
+    std::istringstream table(file_text(directory.path() / "power.csv"));
+    int rows = -1;  // the header
+    for (std::string row; std::getline(table, row);) ++rows;
+    EXPECT_EQ(rows, 4 * 4);
+    EXPECT_EQ(file_text(directory.path() / "curve.svg").rfind("<?xml", 0), 0u);
+}
+
 // A batch's table: the power columns after the others, each data set's own.
 TEST(PowerRun, ABatchTableEndsWithThePowerColumns) {
     testing::TemporaryDirectory directory;

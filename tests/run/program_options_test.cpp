@@ -68,6 +68,7 @@ TEST(ProgramOptions, RefusedCommandLinesWriteNothingAndEndWithStatusTwo) {
         {{"--seed", "4294967296"}, "invalid value '4294967296' for --seed"},
         {{"--power", "-1,1"}, "invalid value '-1,1' for --power: r1 and t1 must be finite numbers of 0 or more"},
         {{"--power", "1,1", "--alpha", "1.5"}, "invalid value '1.5' for --alpha"},
+        {{"--power-plot", "curve.svg"}, "--power-plot draws the curve of --power-curve, which is not given"},
         {{"-C", "no-such-directory"}, "cannot run in 'no-such-directory' (-C)"},
         {{"--json", "no-such-directory/report.json"}, "cannot write 'no-such-directory/report.json' (--json)"},
         {{"--plot", "raffledata.txt"}, "cannot write 'raffledata.txt' (--plot)"},
