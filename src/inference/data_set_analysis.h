@@ -20,6 +20,7 @@
 #include "inference/run_warnings.h"
 #include "inference/tail_tests.h"
 #include "inference/tested_hypotheses.h"
+#include "inference/trials_for_power.h"
 #include "replicate/analysis_job.h"
 #include "replicate/reference_samples.h"
 #include "simulate/generator_choice.h"
@@ -50,6 +51,8 @@ struct DataSetAnalysis {
     std::uint64_t memory_bytes = 0;  // the most the run was planned to hold (replicate/memory_plan.h)
     // The tests' power at the alternatives the run asked for (inference/power_analysis.h), in their order.
     std::vector<AlternativePower> power;
+    // The trials factor for a power, where the run asked for it (inference/trials_for_power.h).
+    std::optional<TrialsForPower> trials_for_power;
 };
 
 // The test of the job, `model` the model over job.data; none when the

@@ -235,6 +235,24 @@ Json report_json(const RunReport& report) {
             document["power_curve"] = {{"parameter", parameter}, {"null", null_value}, {"points", points}};
         }
     }
+    if (report.trials_for_power) {
+        const TrialsForPower& found = *report.trials_for_power;
+        Json tried = Json::array();
+        for (const PowerAtFactor& step : found.tried)
+            tried.push_back(
+                {{"factor", step.factor}, {"power", step.power.power}, {"standard_error", step.power.standard_error}});
+        document["trials_for_power"] = {{"target", found.target},
+                                        {"test", found.test},
+                                        {"r", found.alternative.r},
+                                        {"t", found.alternative.t},
+                                        {"reached", found.reached},
+                                        {"factor", found.factor},
+                                        {"trials", found.trials},
+                                        {"power", found.power.power},
+                                        {"rejections", found.power.rejections},
+                                        {"standard_error", found.power.standard_error},
+                                        {"tried", tried}};
+    }
     return document;
 }
 
@@ -256,7 +274,8 @@ RunReport analysis_report(std::string_view version, const AnalysisJob& job, cons
             .joint = analysis.joint,
             .warnings = analysis.warnings,
             .generator = job.plan.source,
-            .power = analysis.power};
+            .power = analysis.power,
+            .trials_for_power = analysis.trials_for_power ? &*analysis.trials_for_power : nullptr};
 }
 
 namespace {

@@ -47,6 +47,8 @@ struct RunReport {
     GeneratorChoice generator{};
     // The tests' power at the run's alternatives: a member "power" where there are any.
     std::span<const AlternativePower> power = {};
+    // The trials factor for a power: a member "trials_for_power" where given.
+    const TrialsForPower* trials_for_power = nullptr;
 };
 
 // The report of one data set's job and its analysis

@@ -50,9 +50,8 @@ std::string power_csv(std::span<const AlternativePower> power) {
         for (const TestPower& test : alternative.tests)
             text += shortest(alternative.alternative.r) + "," + shortest(alternative.alternative.t) + "," +
                     (alternative.on_curve ? "true" : "false") + "," + test.name + "," +
-                    std::to_string(test.rejections) + "," + shortest(test.power) + "," +
-                    shortest(test.standard_error) + "," + shortest(alternative.alpha) + "," +
-                    std::to_string(alternative.replicates) + "\n";
+                    std::to_string(test.rejections) + "," + shortest(test.power) + "," + shortest(test.standard_error) +
+                    "," + shortest(alternative.alpha) + "," + std::to_string(alternative.replicates) + "\n";
     return text;
 }
 
@@ -89,8 +88,7 @@ std::string power_curve_svg(std::span<const AlternativePower> power, double null
         ".null{stroke:#555;stroke-width:1.2;stroke-dasharray:5 4}.note{fill:#666;font-size:11px}</style>\n";
     svg += "<rect x=\"0\" y=\"0\" width=\"" + at(WIDTH) + "\" height=\"" + at(HEIGHT) + "\" fill=\"#fff\"/>\n";
     svg += "<text class=\"title\" x=\"" + at(LEFT) + "\" y=\"24\">Power against " + parameter + " at alpha " +
-           general_text(alpha, 6) + ", " + std::to_string(points.front()->replicates) +
-           " data sets a point</text>\n";
+           general_text(alpha, 6) + ", " + std::to_string(points.front()->replicates) + " data sets a point</text>\n";
     // Grid and axes: power in tenths.
     for (int i = 0; i <= 10; ++i) {
         const double y = y_of(i / 10.0);
@@ -149,8 +147,8 @@ std::string power_curve_svg(std::span<const AlternativePower> power, double null
         svg += "<line x1=\"" + at(WIDTH - RIGHT + 16) + "\" y1=\"" + at(legend_y) + "\" x2=\"" +
                at(WIDTH - RIGHT + 40) + "\" y2=\"" + at(legend_y) + "\" stroke=\"" + colour +
                "\" stroke-width=\"2\"/>\n";
-        svg += "<text x=\"" + at(WIDTH - RIGHT + 46) + "\" y=\"" + at(legend_y + 4) + "\">" + tests[k].name +
-               "</text>\n";
+        svg +=
+            "<text x=\"" + at(WIDTH - RIGHT + 46) + "\" y=\"" + at(legend_y + 4) + "\">" + tests[k].name + "</text>\n";
     }
     svg += "<text class=\"note\" x=\"" + at(WIDTH - RIGHT + 16) + "\" y=\"" +
            at(TOP + 16.0 * static_cast<double>(tests.size()) + 16.0) + "\">bands: 95% Monte Carlo</text>\n";

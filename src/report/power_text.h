@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "inference/power_analysis.h"
+#include "inference/trials_for_power.h"
 
 namespace raffle {
 
@@ -20,6 +21,12 @@ std::string power_lines(std::span<const AlternativePower> power);
 // The lines as they follow the results, whose last line has no line end:
 // two line ends before them, none after the last; empty without alternatives.
 std::string power_after_results(std::span<const AlternativePower> power);
+
+// The trials factor's lines, each with its line end: the target, test and
+// alternative; the factor found and the power there with its standard
+// error, or that the target was not reached by the largest factor tried,
+// with the power there; the trials per row; the factors tried.
+std::string trials_for_power_lines(const TrialsForPower& found);
 
 // The names of the power table's columns (PowerColumns) of a run with these
 // options and alternatives.

@@ -31,6 +31,8 @@ enum class OptionKind {
     power_curve,
     power_csv,
     power_plot,
+    trials_for_power,
+    power_test,
     table,
     output_dir,
     columns,
@@ -66,6 +68,8 @@ constexpr OptionName LONG_OPTIONS[] = {
     {"power-curve", OptionKind::power_curve, true},
     {"power-csv", OptionKind::power_csv, true},
     {"power-plot", OptionKind::power_plot, true},
+    {"trials-for-power", OptionKind::trials_for_power, true},
+    {"power-test", OptionKind::power_test, true},
     {"table", OptionKind::table, true},
     {"output-dir", OptionKind::output_dir, true},
     {"columns", OptionKind::columns, true},
@@ -267,6 +271,20 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
         case OptionKind::free_r_test: settings.free_r_test = true; return std::nullopt;
         case OptionKind::power: return read_alternative(shown, value, settings);
         case OptionKind::power_curve: return read_curve(shown, value, settings);
+        case OptionKind::trials_for_power: {
+            const std::optional<double> target = finite_number(without_blanks(value));
+            if (!target || *target <= 0.0 || *target >= 1.0)
+                return invalid_value(shown, value, "expected a power between 0 and 1, both excluded");
+            settings.trials_for_power = *target;
+            return std::nullopt;
+        }
+        case OptionKind::power_test: {
+            const std::string_view name = without_blanks(value);
+            if (name != "r" && name != "t" && name != "t_zero" && name != "joint")
+                return invalid_value(shown, value, "expected r, t, t_zero or joint");
+            settings.power_test = std::string(name);
+            return std::nullopt;
+        }
         case OptionKind::power_replicates: {
             const auto number = whole_count(value, 1, COUNT_MAX);
             if (!number) return invalid_number(shown, value, 1, COUNT_MAX);
@@ -449,6 +467,10 @@ std::string help_text() {
            "                       from LO to HI, the other parameter at its null\n"
            "  --power-csv FILE     every alternative's power as CSV\n"
            "  --power-plot FILE    the power curve as an SVG picture\n"
+           "  --trials-for-power P with one --power alternative: the smallest whole\n"
+           "                       factor of every row's trials giving power P\n"
+           "  --power-test NAME    the test --trials-for-power is for: r, t (default),\n"
+           "                       t_zero or joint\n"
            "  --table FILE         with DATAFILEs: one CSV row per data set ('-':\n"
            "                       standard output, in place of the lines)\n"
            "  --output-dir DIR     with DATAFILEs: write NAME.check.txt and\n"

@@ -23,6 +23,8 @@
 //     --power-curve T=LO:HI:STEPS  (or R=) the power over a grid of alternatives
 //     --power-csv FILE    every alternative's power as CSV
 //     --power-plot FILE   the power curve as an SVG picture
+//     --trials-for-power P  the trials factor for power P at the one alternative
+//     --power-test NAME   the test of --trials-for-power (default t)
 //     --table FILE        with data files: one CSV row per data set ("-": standard output)
 //     --output-dir DIR    with data files: each data set's echo and results there
 //     --columns X,Y,A,B   with data files: the table's columns of x, y, a, b
@@ -69,6 +71,8 @@ struct RunSettings {
     PowerRequest power;  // --power, --power-replicates, --alpha, --power-curve
     std::optional<std::string> power_csv;
     std::optional<std::string> power_plot;
+    std::optional<double> trials_for_power;  // the target power
+    std::string power_test = "t";
     std::vector<std::string> data_files;  // as given, in order
     std::optional<std::string> table;     // "-": standard output
     std::optional<std::string> output_directory;

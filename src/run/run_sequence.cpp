@@ -162,6 +162,32 @@ std::vector<AlternativePower> power_among_ranks(const AnalysisJob& job, const Da
     return power_of_tests(job, analysis.samples, drawing, power, sharing ? &*sharing : nullptr);
 }
 
+namespace {
+
+// The named test's power among a run's.
+TestPower test_power_named(const std::vector<AlternativePower>& power, std::string_view test) {
+    for (const TestPower& made : power.front().tests)
+        if (made.name == test) return made;
+    return {};
+}
+
+}  // namespace
+
+TrialsForPower trials_among_ranks(const RunRequest& request, const AnalysisJob& job, const DataSetAnalysis& analysis,
+                                  int threads_elsewhere) {
+    const Alternative alternative = request.power.alternatives.front();
+    const PowerRequest one{{alternative}, request.power.replicates, request.power.alpha, std::nullopt};
+    return trials_for_power(job.data, *request.trials_for_power, request.power_test, alternative, [&](int factor) {
+        // At factor 1 the design is the run's own, whose power is found.
+        if (factor == 1) return test_power_named(analysis.power, request.power_test);
+        const AnalysisJob scaled = run_job(request, scaled_design(job.data, factor));
+        const LikelihoodModel model(scaled.data);
+        const std::optional<DataSetAnalysis> found = analyse_among_ranks(scaled, threads_elsewhere, model, {});
+        if (!found) throw std::bad_alloc();
+        return test_power_named(power_among_ranks(scaled, *found, one, threads_elsewhere), request.power_test);
+    });
+}
+
 std::string samples_failure_text(int replicates) {
     return "Cannot hold the samples of " + std::to_string(replicates) + " replicates: " + error_reason(ENOMEM);
 }
@@ -211,6 +237,8 @@ int run_program(const RunRequest& request, Console& console) {
     }
     try {
         found->power = power_among_ranks(job, *found, request.power, threads_elsewhere);
+        if (request.trials_for_power)
+            found->trials_for_power = trials_among_ranks(request, job, *found, threads_elsewhere);
     } catch (const std::bad_alloc&) {
         console.write(std::string("\n").append(samples_failure_text(request.power.replicates)).append("\n"));
         return 1;
@@ -236,6 +264,11 @@ int run_program(const RunRequest& request, Console& console) {
         console.write(run_summary_text({job.data, found->tests, found->statistics, found->joint, found->warnings,
                                         job.seed.value, generator_name(job.plan.source.kind), DATA_FILE_NAME}));
     if (request.summary && !found->power.empty()) console.write(std::string("\n").append(power_lines(found->power)));
+    if (found->trials_for_power) {
+        std::string lines = trials_for_power_lines(*found->trials_for_power);
+        if (!request.summary) lines.pop_back();  // after the power's last line, which has none
+        console.write(std::string(request.summary ? "\n" : "\n\n").append(lines));
+    }
     if (request.seed_from_clock) console.write_warning(seed_line(request.seed));
 
     const int key = request.wait_for_key ? console.read_key() : 0;

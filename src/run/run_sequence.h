@@ -63,6 +63,8 @@ struct RunRequest {
     // With data files, each data set's, "{name}" in them taking its name.
     std::optional<std::filesystem::path> power_csv;
     std::optional<std::filesystem::path> power_plot;
+    std::optional<double> trials_for_power;  // the target power, with one alternative
+    std::string power_test = "t";            // the test it is for
     bool wait_for_key = true;
     std::optional<std::filesystem::path> json;
     bool json_to_standard_output = false;  // --json -
@@ -111,6 +113,14 @@ std::optional<DataSetAnalysis> analyse_among_ranks(const AnalysisJob& job, int t
 std::vector<AlternativePower> power_among_ranks(const AnalysisJob& job, const DataSetAnalysis& analysis,
                                                 const PowerRequest& power, int threads_elsewhere,
                                                 std::optional<int> drawing_rank = std::nullopt);
+
+// The trials factor for the request's target power at its one alternative
+// (inference/trials_for_power.h): each factor's design run whole, its
+// replicates and its power's shared among the ranks as the run's are; at
+// factor 1 the run's own analysis. Throws std::bad_alloc when a step's
+// samples cannot be held.
+TrialsForPower trials_among_ranks(const RunRequest& request, const AnalysisJob& job, const DataSetAnalysis& analysis,
+                                  int threads_elsewhere);
 
 // Why the samples could not be held, without a line end.
 std::string samples_failure_text(int replicates);

@@ -376,6 +376,13 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
         return refusal("--power-plot draws the curve of --power-curve, which is not given");
     if (settings.power_csv && !settings.power.wanted())
         return refusal("--power-csv is for a run with --power or --power-curve");
+    if (settings.trials_for_power) {
+        if (settings.power.alternatives.size() != 1)
+            return refusal("--trials-for-power needs one alternative, given with --power R1,T1");
+        if (!settings.data_files.empty()) return refusal("--trials-for-power is for a run on raffledata.txt");
+    }
+    request.trials_for_power = settings.trials_for_power;
+    request.power_test = settings.power_test;
     if (settings.power_csv) request.power_csv = *settings.power_csv;
     if (settings.power_plot) request.power_plot = *settings.power_plot;
 

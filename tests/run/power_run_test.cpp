@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,51 @@ TEST(PowerRun, ACurveGoesToTheJsonTheTableAndThePicture) {
     for (std::string row; std::getline(table, row);) ++rows;
     EXPECT_EQ(rows, 4 * 4);
     EXPECT_EQ(file_text(directory.path() / "curve.svg").rfind("<?xml", 0), 0u);
+}
+
+// The trials factor, checked by the program's own --power on the scaled
+// designs written out as data files: at the factor found the power reaches
+// the target, one factor below it does not.
+TEST(PowerRun, TheTrialsFactorReachesTheTargetAndOneLessDoesNot) {
+    testing::TemporaryDirectory directory;
+    const std::vector<std::string> common = {"--power", "1,1.3", "--power-replicates", "600"};
+    std::vector<std::string> asked = common;
+    asked.insert(asked.end(), {"--trials-for-power", "0.9"});
+    const ProgramRun run = run_in(directory.path(), asked);
+    ASSERT_EQ(run.result.exit_status, 0) << run.result.output;
+    const json& found = run.document["trials_for_power"];
+    ASSERT_TRUE(found["reached"].get<bool>()) << found;
+    const int factor = found["factor"];
+    ASSERT_GT(factor, 1);
+    EXPECT_NE(run.result.output.find("every row's trials times " + std::to_string(factor) + ": power "),
+              std::string::npos);
+    // The example's rows, scaled, as a data file of the program's form.
+    std::ifstream example(fs::path(RAFFLE_SOURCE_DIR) / "examples" / DATA_FILE_NAME);
+    double r0 = 0, t0 = 0;
+    int rows = 0;
+    example >> r0 >> t0 >> rows;
+    std::vector<std::array<double, 4>> data(static_cast<std::size_t>(rows));
+    for (auto& row : data) example >> row[0] >> row[1] >> row[2] >> row[3];
+    const auto power_at = [&](int k) {
+        testing::TemporaryDirectory scaled;
+        std::ofstream file(scaled.path() / "scaled.txt");
+        file << r0 << " " << t0 << " " << rows << "\n";
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            file << data[i][0] << " " << data[i][1] << " " << data[i][2] * k << " " << data[i][3] * k << "\n";
+            EXPECT_EQ(found["trials"][i].get<double>(), (data[i][2] + data[i][3]) * factor);
+        }
+        file.close();
+        std::vector<std::string> arguments = {"--seed", "9", "--replicates", "2000", "--json", "one.json"};
+        arguments.insert(arguments.end(), common.begin(), common.end());
+        arguments.push_back("scaled.txt");
+        const RunResult result =
+            run_raffletest({.directory = scaled.path(), .on_terminal = false, .arguments = arguments});
+        EXPECT_EQ(result.exit_status, 0) << result.output;
+        return json::parse(file_text(scaled.path() / "one.json"))["power"][0]["tests"][1]["power"].get<double>();
+    };
+    EXPECT_GE(power_at(factor), 0.9);
+    EXPECT_EQ(power_at(factor), found["power"].get<double>());
+    EXPECT_LT(power_at(factor - 1), 0.9);
 }
 
 // A batch's table: the power columns after the others, each data set's own.
