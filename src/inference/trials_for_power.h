@@ -41,9 +41,9 @@ struct TrialsForPower {
     std::string test;
     Alternative alternative;
     bool reached = false;
-    int factor = 1;                 // the smallest found to reach the target; else the largest tried
-    TestPower power;                // at that factor
-    std::vector<int> trials;        // each row's n times the factor
+    int factor = 1;                    // the smallest found to reach the target; else the largest tried
+    TestPower power;                   // at that factor
+    std::vector<int> trials;           // each row's n times the factor
     std::vector<PowerAtFactor> tried;  // every factor tried, in order
 };
 

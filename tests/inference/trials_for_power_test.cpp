@@ -53,8 +53,9 @@ TEST(TrialsForPower, TheLargestFactorKeepsEveryRowsTrialsACount) {
     const DataSet data = design({10, largest_n});
     EXPECT_EQ(largest_trials_factor(data), 7);
     EXPECT_EQ(largest_trials_factor(design({10})), LARGEST_TRIALS_FACTOR);
-    const TrialsForPower found =
-        trials_for_power(data, 0.9, "t", {1.0, 1.3}, [](int) { return TestPower{"t", 0, 0.5, 0.01}; });
+    const TrialsForPower found = trials_for_power(data, 0.9, "t", {1.0, 1.3}, [](int) {
+        return TestPower{"t", 0, 0.5, 0.01};
+    });
     EXPECT_FALSE(found.reached);
     EXPECT_EQ(found.factor, 7);
     std::vector<int> factors;
