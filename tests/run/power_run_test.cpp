@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -92,6 +93,22 @@ TEST(PowerRun, AddsItsLinesAndJsonAndLeavesTheRunAsItWas) {
     // At the null the t test's size is near 2 alpha; at t1 = 1.3 its power is well above it.
     EXPECT_NEAR(list[0]["tests"][1]["power"].get<double>(), 0.2, 0.045);
     EXPECT_GT(list[1]["tests"][1]["power"].get<double>(), 0.4);
+}
+
+// With --summary the power's lines end the summary, once, after its
+// warnings, in place of following the results.
+TEST(PowerRun, TheSummaryEndsWithThePowersLines) {
+    testing::TemporaryDirectory plain_directory;
+    testing::TemporaryDirectory power_directory;
+    const ProgramRun plain = run_in(plain_directory.path(), {"--summary"});
+    const ProgramRun power =
+        run_in(power_directory.path(), {"--summary", "--power", "1,1.3", "--power-replicates", "200"});
+    ASSERT_EQ(power.result.exit_status, 0) << power.result.output;
+    ASSERT_EQ(power.result.output.rfind(plain.result.output, 0), 0u) << power.result.output;
+    const std::string added = power.result.output.substr(plain.result.output.size());
+    EXPECT_EQ(added.rfind("\nPower at alpha 0.05, 200 data sets under each alternative:\n", 0), 0u) << added;
+    EXPECT_EQ(added.back(), '\n');
+    EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1 + 2 + 4);
 }
 
 // A curve: its points in the JSON's power_curve, beside the alternatives in
