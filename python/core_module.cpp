@@ -290,7 +290,7 @@ py::tuple analyse(const std::string& text, const std::string& name, int replicat
     if (generator_name_asked == "precise") asked = GeneratorKind::precise;
 
     const bool main_thread = on_main_thread();
-    PowerRequest power{{}, power_replicates, alpha};
+    PowerRequest power{{}, power_replicates, alpha, std::nullopt};
     for (const auto& [r, t] : alternatives) power.alternatives.push_back({r, t});
     const auto work = std::make_shared<AnalysisWork>(
         analysis_job(RunSeed{seed}, plan, asked, options, std::move(*parsed.data)), std::move(power));

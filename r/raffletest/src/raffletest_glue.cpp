@@ -317,7 +317,7 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
                     const std::string& generator_name_asked, bool free_r_test, const std::string& table_name,
                     const std::string& table_group, Rcpp::NumericVector power_r, Rcpp::NumericVector power_t,
                     int power_replicates, double alpha) {
-    PowerRequest power{{}, power_replicates, alpha};
+    PowerRequest power{{}, power_replicates, alpha, std::nullopt};
     for (R_xlen_t i = 0; i < std::min(power_r.size(), power_t.size()); ++i)
         power.alternatives.push_back({power_r[i], power_t[i]});
     SamplingPlan plan;
