@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -35,6 +36,7 @@
 #include "estimate/instruction_set.h"
 #include "estimate/log_likelihood.h"
 #include "inference/data_set_analysis.h"
+#include "inference/power_analysis.h"
 #include "inference/run_warnings.h"
 #include "inference/tested_hypotheses.h"
 #include "platform/files.h"
@@ -177,10 +179,12 @@ py::tuple read_data(const py::bytes& path_bytes, const std::string& shown,
 // the interpreter's exit), the runner still holds everything it reads, ends,
 // and frees it.
 struct AnalysisWork {
-    explicit AnalysisWork(AnalysisJob analysis_job) : job(std::move(analysis_job)), model(job.data) {}
+    AnalysisWork(AnalysisJob analysis_job, PowerRequest power_request)
+        : job(std::move(analysis_job)), model(job.data), power(std::move(power_request)) {}
 
     const AnalysisJob job;
     const LikelihoodModel model;  // over job.data
+    const PowerRequest power;     // the alternatives whose power is found (none: no power)
     std::stop_source stop;
 
     std::mutex mutex;
@@ -193,7 +197,17 @@ struct AnalysisWork {
 void run_analysis(AnalysisWork& work) {
     try {
         work.found = analyse_data_set(work.job, work.model, {}, nullptr, work.stop.get_token());
+        if (work.found && !work.power.alternatives.empty()) {
+            try {
+                work.found->power = power_of_tests(work.job, work.found->samples,
+                                                   power_job(work.job, work.power.alternatives, work.power.replicates),
+                                                   work.power, nullptr, work.stop.get_token());
+            } catch (const std::bad_alloc&) {
+                work.found.reset();
+            }
+        }
     } catch (const ReplicatesStopped&) {
+        work.found.reset();
     } catch (...) {
         work.failure = std::current_exception();
     }
@@ -246,13 +260,16 @@ bool wait_watching_signals(AnalysisWork& work, bool main_thread) {
     return interrupted;
 }
 
-// analyse(text, name, replicates, seed, threads, generator, free_r_test, fit)
+// analyse(text, name, replicates, seed, threads, generator, free_r_test, fit,
+//         alternatives, power_replicates, alpha)
 //   -> (JSON document, --summary's text, samples by test name, --table's row)
 // text is a data file's, refused with messages that name it `name`, which is
 // also the table row's file; generator is "" for the default rule; fit is
-// "simplex" or "newton" (--fit's words).
+// "simplex" or "newton" (--fit's words); the alternatives (r1, t1) ask for
+// the tests' power, in the document's "power".
 py::tuple analyse(const std::string& text, const std::string& name, int replicates, std::uint32_t seed, int threads,
-                  const std::string& generator_name_asked, bool free_r_test, const std::string& fit) {
+                  const std::string& generator_name_asked, bool free_r_test, const std::string& fit,
+                  const std::vector<std::pair<double, double>>& alternatives, int power_replicates, double alpha) {
     const auto started = std::chrono::steady_clock::now();
     ParseOutcome parsed = parse_data_set(text, true, name);
     if (!parsed.data) raise_error(PyExc_ValueError, without_line_end(parsed.refusal));
@@ -277,8 +294,10 @@ py::tuple analyse(const std::string& text, const std::string& name, int replicat
     if (generator_name_asked == "precise") asked = GeneratorKind::precise;
 
     const bool main_thread = on_main_thread();
-    const auto work =
-        std::make_shared<AnalysisWork>(analysis_job(RunSeed{seed}, plan, asked, options, std::move(*parsed.data)));
+    PowerRequest power{{}, power_replicates, alpha, std::nullopt};
+    for (const auto& [r, t] : alternatives) power.alternatives.push_back({r, t});
+    const auto work = std::make_shared<AnalysisWork>(
+        analysis_job(RunSeed{seed}, plan, asked, options, std::move(*parsed.data)), std::move(power));
     const StopWhenLeft stop_when_left{work->stop};
     std::thread([work] { run_analysis(*work); }).detach();
     if (wait_watching_signals(*work, main_thread)) throw py::error_already_set();
@@ -341,7 +360,9 @@ PYBIND11_MODULE(_core, module) {
     module.def("read_data", &read_data, py::arg("path"), py::arg("shown"), py::arg("columns"), py::arg("null"),
                py::arg("by"));
     module.def("analyse", &analyse, py::arg("text"), py::arg("name"), py::arg("replicates"), py::arg("seed"),
-               py::arg("threads"), py::arg("generator"), py::arg("free_r_test"), py::arg("fit"));
+               py::arg("threads"), py::arg("generator"), py::arg("free_r_test"), py::arg("fit"),
+               py::arg("alternatives") = std::vector<std::pair<double, double>>{}, py::arg("power_replicates") = 10000,
+               py::arg("alpha") = 0.05);
     module.def("clock_seed", &clock_seed);
     // The instruction sets whose kernels are built and that this processor
     // runs, in INSTRUCTION_SETS' order: the kernels taken are the last's.

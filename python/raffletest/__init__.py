@@ -18,6 +18,7 @@ A DataFrame of its own names, and one data set per subject:
 
     >>> raffletest.test(frame, columns={"x": "left", "y": "right", "a": "wins", "b": "losses"}, seed=42)
     >>> raffletest.test_groups(frame, by="subject", columns=..., seed=42)   # the --table rows
+    >>> raffletest.power(data, alternatives=[(1, 1.3)], seed=42)          # the tests' power (--power)
 
 The computation is the program's own (the compiled part, raffletest._core).
 """
@@ -40,7 +41,7 @@ from ._result import (DataDescription, ExpectedCounts, FreeFit, GoodnessOfFit, I
 if TYPE_CHECKING:
     import pandas
 
-__all__ = ["test", "test_groups", "read_data", "Result", "RaffleWarning", "TailTest", "JointTest", "Null",
+__all__ = ["test", "test_groups", "power", "read_data", "Result", "RaffleWarning", "TailTest", "JointTest", "Null",
            "Interval", "Quantile", "ProfileIntervals", "ProfileInterval", "IntervalEnd", "TAtZero", "FreeFit",
            "GoodnessOfFit", "ExpectedCounts", "DataDescription", "Observed", "RunWarning"]
 __version__: str = _core.__version__
@@ -250,6 +251,73 @@ def test_groups(data: Data, by: Hashable, r0: Optional[float] = None, t0: Option
     return table
 
 
+def power(data: Data, alternatives: Sequence[Tuple[float, float]], r0: Optional[float] = None,
+          t0: Optional[float] = None, replicates: int = 100000, power_replicates: int = 10000,
+          alpha: float = 0.05, seed: Optional[int] = None, threads: Optional[int] = None,
+          generator: Optional[str] = None, free_r_test: bool = False,
+          columns: Optional[ColumnNames] = None, fit: str = "simplex") -> "pandas.DataFrame":
+    """The power of each test at the alternatives (r1, t1): the command
+    line's --power. For each alternative, power_replicates data sets are drawn
+    on the data's design (each row's x, y and n) under it, fitted as the
+    replicates are, and each is judged by every test of the run as if it were
+    the observed data set; a rejection is a p (as the run gives it for that
+    data set) at most alpha. The run itself is raffletest.test's, with the
+    same arguments; its own numbers do not change.
+
+    data         a mapping with the columns x, y, a, b, as raffletest.test takes it
+    alternatives a sequence of pairs (r1, t1), each finite and not negative
+    power_replicates  data sets drawn under each alternative, 1 to 2147483647
+    alpha        the level, between 0 and 1
+    fit          "simplex" or "newton", as raffletest.test's fit
+
+    Returns a pandas DataFrame, one row per alternative and test (r, t,
+    t_zero, joint; the test of t = 0 with r left free is left out, since its
+    null is the observed data's own): r1, t1, test, rejections, power (the
+    rejections over power_replicates), standard_error (its Monte Carlo
+    standard error, sqrt(power (1 - power) / power_replicates)), alpha and
+    power_replicates. At the alternative (r0, t0) the power of the r and t
+    tests is their size, about 2 alpha, since each rejects in either
+    direction; the joint test's is about alpha.
+
+    Example:
+
+        >>> table = raffletest.power(data, alternatives=[(1, 1), (1, 1.3)], seed=42)
+        >>> table[table.test == "t"][["t1", "power", "standard_error"]]
+    """
+    pandas = pandas_module()
+    pairs = []
+    for alternative in alternatives:
+        try:
+            r1, t1 = (float(value) for value in alternative)
+        except (TypeError, ValueError):
+            raise ValueError(f"an alternative is a pair (r1, t1) of numbers, not {alternative!r}") from None
+        if not (numpy.isfinite(r1) and numpy.isfinite(t1)) or r1 < 0 or t1 < 0:
+            raise ValueError(f"the alternative ({r1}, {t1}) is outside the model's range: "
+                             "r1 and t1 must be finite numbers of 0 or more")
+        pairs.append((r1, t1))
+    if not pairs:
+        raise ValueError("give at least one alternative (r1, t1)")
+    power_replicates = _data.whole_number("power_replicates", power_replicates, 1, 2**31 - 1)
+    alpha = float(alpha)
+    if not 0.0 < alpha < 1.0:
+        raise ValueError(f"alpha must lie between 0 and 1, not {alpha}")
+    labels = _data.FIELDS if columns is None else _data.column_labels(columns)
+    found, r0, t0 = _columns_of_mapping(data, labels, r0, t0)
+    values = [_data.values_of(column) for column in found]
+    plan = _plan(replicates, seed, threads, generator, fit)
+    result = _tested(values, r0, t0, "data", labels if columns is not None else None, plan, free_r_test,
+                     stacklevel=3, power=(pairs, power_replicates, alpha))[0]
+    rows = []
+    for alternative in result.to_dict()["power"]:
+        for made in alternative["tests"]:
+            rows.append({"r1": alternative["r"], "t1": alternative["t"], "test": made["name"],
+                         "rejections": made["rejections"], "power": made["power"],
+                         "standard_error": made["standard_error"], "alpha": alternative["alpha"],
+                         "power_replicates": alternative["replicates"]})
+    return pandas.DataFrame(rows, columns=["r1", "t1", "test", "rejections", "power", "standard_error", "alpha",
+                                           "power_replicates"])
+
+
 def _plan(replicates: Any, seed: Any, threads: Any, generator: Any, fit: Any) -> Tuple[int, int, int, str, str]:
     """The run's settings as the compiled part takes them, checked."""
     replicates = _data.whole_number("replicates", replicates, 1, 2**31 - 1)
@@ -262,7 +330,7 @@ def _plan(replicates: Any, seed: Any, threads: Any, generator: Any, fit: Any) ->
     return replicates, seed, threads, generator or "", fit
 
 
-def _tested(values, r0, t0, name, labels, plan, free_r_test, stacklevel, warning_prefix=""):
+def _tested(values, r0, t0, name, labels, plan, free_r_test, stacklevel, warning_prefix="", power=((), 10000, 0.05)):
     """One data set tested: its Result and --table row. Refusals name the
     data `name`, and with labels the columns by them."""
     names = _data.FIELDS if labels is None else [_data.name_shown(label) for label in labels]
@@ -270,7 +338,7 @@ def _tested(values, r0, t0, name, labels, plan, free_r_test, stacklevel, warning
     replicates, seed, threads, generator, fit = plan
     try:
         document, summary, samples, row = _core.analyse(text, name, replicates, seed, threads, generator,
-                                                        bool(free_r_test), fit)
+                                                        bool(free_r_test), fit, list(power[0]), power[1], power[2])
     except ValueError as refused:
         if labels is None:
             raise

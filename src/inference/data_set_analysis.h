@@ -16,9 +16,11 @@
 #include "estimate/observed_fit.h"
 #include "inference/joint_test.h"
 #include "inference/observed_statistics.h"
+#include "inference/power_analysis.h"
 #include "inference/run_warnings.h"
 #include "inference/tail_tests.h"
 #include "inference/tested_hypotheses.h"
+#include "inference/trials_for_power.h"
 #include "replicate/analysis_job.h"
 #include "replicate/reference_samples.h"
 #include "simulate/generator_choice.h"
@@ -48,6 +50,10 @@ struct DataSetAnalysis {
     std::vector<RunWarning> warnings;
     std::vector<RunWarning> notes;   // for the JSON alone (collect_notes)
     std::uint64_t memory_bytes = 0;  // the most the run was planned to hold (replicate/memory_plan.h)
+    // The tests' power at the alternatives the run asked for (inference/power_analysis.h), in their order.
+    std::vector<AlternativePower> power;
+    // The trials factor for a power, where the run asked for it (inference/trials_for_power.h).
+    std::optional<TrialsForPower> trials_for_power;
 };
 
 // The test of the job, `model` the model over job.data; none when the

@@ -36,4 +36,9 @@ struct JointTest {
 
 JointTest joint_test(const AnalysisJob& job, const ObservedFit& observed, const ReferenceSamples& samples);
 
+// The upper tail of a likelihood ratio among the replicates' sorted ones:
+// what joint_test makes of the observed statistic, for any data set judged
+// as if observed.
+TailTest joint_tail_test(const std::vector<double>& sorted_statistics, double statistic);
+
 }  // namespace raffle

@@ -35,6 +35,15 @@ const MonteCarloTest& TailTests::named(std::string_view name) const {
     throw std::out_of_range("the run made no test " + std::string(name));
 }
 
+TailTest tail_test_of(const TailTestEntry& entry, const NullHypothesis& null, const std::vector<double>& sorted_samples,
+                      double estimate) {
+    // The null's value was held in single precision, as the data's are.
+    const Tail tail = entry.tail == TailRule::upper
+                          ? Tail::upper
+                          : tail_beyond_null(estimate, static_cast<float>(coordinate(null, entry.statistic)));
+    return tail_test(sorted_samples, estimate, tail);
+}
+
 TailTests tail_tests(const AnalysisJob& job, const Estimates& observed, const ReferenceSamples& samples,
                      FitClass observed_class) {
     TailTests tests;
@@ -59,8 +68,7 @@ TailTests tail_tests(const AnalysisJob& job, const Estimates& observed, const Re
                 boundary_tail_count(samples.of(test.hypothesis, Statistic::fit_class), observed_class, tail);
             test.test = {tail, counted.count, tail_probability(counted.count, tests.replicates), true, counted.ties};
         } else {
-            const Tail tail = entry.tail == TailRule::upper ? Tail::upper : tail_beyond_null(test.estimate, null_value);
-            test.test = tail_test(samples.of(test.hypothesis, entry.statistic), test.estimate, tail);
+            test.test = tail_test_of(entry, test.null, samples.of(test.hypothesis, entry.statistic), test.estimate);
         }
         tests.tests.push_back(test);
     }

@@ -25,6 +25,7 @@
 #include "estimate/fit.h"
 #include "estimate/fit_boundary.h"
 #include "inference/tail_count.h"
+#include "inference/tested_hypotheses.h"
 #include "replicate/analysis_job.h"
 #include "replicate/hypothesis.h"
 #include "replicate/reference_samples.h"
@@ -66,5 +67,11 @@ struct TailTests {
 // `observed_class` the class of the observed counts (estimate/fit_boundary.h).
 TailTests tail_tests(const AnalysisJob& job, const Estimates& observed, const ReferenceSamples& samples,
                      FitClass observed_class = FitClass::interior);
+
+// The tail test of one entry for an estimate of its statistic, against the
+// sorted sample of its hypothesis, whose null is `null`: what tail_tests
+// makes of the observed estimate, for any data set judged as if observed.
+TailTest tail_test_of(const TailTestEntry& entry, const NullHypothesis& null, const std::vector<double>& sorted_samples,
+                      double estimate);
 
 }  // namespace raffle

@@ -29,6 +29,11 @@ struct SamplingPlan {
     // The random source chosen for the data set and why (simulate/generator_choice.h).
     GeneratorChoice source = {};
     FitMethod fits = FitMethod::side_by_side_simplex;
+    // The classic sequence's draw at which the job's first stretch starts:
+    // 0 for a run's own hypotheses; a job of further hypotheses drawn with
+    // another count of replicates (the alternatives of the tests' power,
+    // inference/power_analysis.h) starts after every draw of the run's.
+    std::uint64_t classic_start = 0;
     // The bytes the run may take, 0 for no check; what its caller holds
     // beyond them for each replicate; and what each thread takes of the limit
     // beyond its work (replicate/memory_plan.h).

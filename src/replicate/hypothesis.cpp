@@ -153,9 +153,9 @@ std::size_t largest_stretch(std::span<const Hypothesis> hypotheses) {
 }
 
 NullStream hypothesis_stream(std::span<const Hypothesis> hypotheses, std::size_t index, std::uint64_t simulation_draws,
-                             int replicates) {
+                             int replicates, std::uint64_t classic_start) {
     const auto run_replicates = static_cast<std::uint64_t>(std::max(0, replicates));
-    std::uint64_t first = 0;  // of the stretch; wraps as the 32-bit state does
+    std::uint64_t first = classic_start;  // of the stretch; wraps as the 32-bit state does
     for (const Stretch& stretch : stretches_of(hypotheses)) {
         if (index < stretch.first + stretch.count) {
             const std::uint64_t place = index - stretch.first;

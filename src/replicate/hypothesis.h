@@ -164,9 +164,10 @@ std::vector<Stretch> stretches_of(std::span<const Hypothesis> hypotheses);
 std::size_t largest_stretch(std::span<const Hypothesis> hypotheses);
 
 // Where hypothesis `index` of the list draws, with `simulation_draws` the
-// draws of one simulation and `replicates` those of the run (above).
+// draws of one simulation and `replicates` those of the run (above); the
+// list's first stretch starts at the classic sequence's draw `classic_start`.
 NullStream hypothesis_stream(std::span<const Hypothesis> hypotheses, std::size_t index, std::uint64_t simulation_draws,
-                             int replicates);
+                             int replicates, std::uint64_t classic_start = 0);
 
 // The samples the list keeps: the sum of its hypotheses' statistics kept.
 std::size_t kept_sample_count(std::span<const Hypothesis> hypotheses);

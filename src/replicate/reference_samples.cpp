@@ -459,11 +459,12 @@ ReplicateSummary draw_samples(const AnalysisJob& job, const LikelihoodModel& mod
         for (std::size_t i = stretch.first; i < stretch.first + stretch.count; ++i) {
             const Hypothesis& hypothesis = job.hypotheses[i];
             const NullHypothesis null = null_point(hypothesis.null, data);
-            PhaseHypothesis drawing{static_cast<std::uint32_t>(i),
-                                    NullDraws(data, null.r, null.t, generator, job.seed,
-                                              hypothesis_stream(job.hypotheses, i, simulation_draws, plan.replicates)),
-                                    {},
-                                    false};
+            PhaseHypothesis drawing{
+                static_cast<std::uint32_t>(i),
+                NullDraws(data, null.r, null.t, generator, job.seed,
+                          hypothesis_stream(job.hypotheses, i, simulation_draws, plan.replicates, plan.classic_start)),
+                {},
+                false};
             for (const Statistic statistic : hypothesis.kept.list()) {
                 drawing.kept.emplace_back(statistic, &samples.of(i, statistic));
                 drawing.needs_terms |= statistic_needs_terms(statistic);

@@ -63,6 +63,36 @@ std::vector<std::string> column_names(std::span<const std::string_view> test_nam
     return names;
 }
 
+void add_power_names(const PowerColumns& power, std::vector<std::string>& names) {
+    for (std::size_t k = 1; k <= power.alternatives.size(); ++k) {
+        const std::string prefix = "power_" + std::to_string(k) + "_";
+        names.push_back(prefix + "r1");
+        names.push_back(prefix + "t1");
+        for (const std::string& test : power.tests) {
+            names.push_back(prefix + test);
+            names.push_back(prefix + test + "_se");
+        }
+    }
+}
+
+// The power fields of a tested data set: each alternative's r1 and t1 as
+// asked, then each test's power and standard error.
+void add_power_fields(const PowerColumns& power, const std::vector<AlternativePower>* found,
+                      std::vector<std::string>& fields) {
+    for (std::size_t k = 0; k < power.alternatives.size(); ++k) {
+        fields.push_back(number(power.alternatives[k].r));
+        fields.push_back(number(power.alternatives[k].t));
+        for (const std::string& test : power.tests) {
+            const TestPower* made = nullptr;
+            if (found != nullptr && k < found->size())
+                for (const TestPower& candidate : (*found)[k].tests)
+                    if (candidate.name == test) made = &candidate;
+            fields.push_back(made != nullptr ? number(made->power) : std::string());
+            fields.push_back(made != nullptr ? number(made->standard_error) : std::string());
+        }
+    }
+}
+
 std::string joined(const std::vector<std::string>& fields) {
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -74,11 +104,14 @@ std::string joined(const std::vector<std::string>& fields) {
 
 }  // namespace
 
-std::string batch_table_header(std::span<const std::string_view> test_names) {
-    return joined(column_names(test_names));
+std::string batch_table_header(std::span<const std::string_view> test_names, const PowerColumns& power) {
+    std::vector<std::string> names = column_names(test_names);
+    add_power_names(power, names);
+    return joined(names);
 }
 
-std::string batch_table_row(const BatchTableEntry& entry, std::span<const std::string_view> test_names) {
+std::string batch_table_row(const BatchTableEntry& entry, std::span<const std::string_view> test_names,
+                            const PowerColumns& power) {
     std::vector<std::string> fields = {text_field(entry.file), text_field(entry.group.value_or("")),
                                        std::to_string(entry.seed), std::to_string(entry.replicates)};
     const std::vector<std::string> names = column_names(test_names);
@@ -89,6 +122,9 @@ std::string batch_table_row(const BatchTableEntry& entry, std::span<const std::s
         };
         fields[place("error")] = text_field(entry.error);
         fields[place("fit")] = fit_method_word(entry.fit);
+        std::vector<std::string> power_names;
+        add_power_names(power, power_names);
+        fields.resize(names.size() + power_names.size());
         return joined(fields);
     }
     const DataSet& data = *entry.data;
@@ -139,6 +175,7 @@ std::string batch_table_row(const BatchTableEntry& entry, std::span<const std::s
     fields.push_back(fit_method_word(entry.fit));
     fields.push_back(number(fit.deviance_monte_carlo_p));
     fields.push_back(number(fit.pearson_monte_carlo_p));
+    add_power_fields(power, entry.power, fields);
     return joined(fields);
 }
 

@@ -32,6 +32,7 @@
 #include "estimate/count_set_fitter.h"
 #include "inference/joint_test.h"
 #include "inference/observed_statistics.h"
+#include "inference/power_analysis.h"
 #include "inference/run_warnings.h"
 #include "inference/tail_tests.h"
 #include "simulate/generator_choice.h"
@@ -54,13 +55,24 @@ struct BatchTableEntry {
 
     // How the count sets are fitted, as the run asked for.
     FitMethod fit = FitMethod::side_by_side_simplex;
+    // The tests' power at the run's alternatives, in the order of the columns; null without.
+    const std::vector<AlternativePower>* power = nullptr;
+};
+
+// The power columns, appended after the others: for alternative k (from 1)
+// of the run, power_k_r1 and power_k_t1, then for each test power_k_TEST and
+// power_k_TEST_se (its Monte Carlo standard error). None without alternatives.
+struct PowerColumns {
+    std::vector<Alternative> alternatives;
+    std::vector<std::string> tests;  // inference/power_analysis.h power_test_names
 };
 
 // The header line: each tail test's three columns in the order named
 // (inference/tested_hypotheses.h tail_test_names).
-std::string batch_table_header(std::span<const std::string_view> test_names);
+std::string batch_table_header(std::span<const std::string_view> test_names, const PowerColumns& power = {});
 
 // One data set's line, with the columns of the header of those tests.
-std::string batch_table_row(const BatchTableEntry& entry, std::span<const std::string_view> test_names);
+std::string batch_table_row(const BatchTableEntry& entry, std::span<const std::string_view> test_names,
+                            const PowerColumns& power = {});
 
 }  // namespace raffle

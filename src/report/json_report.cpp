@@ -7,6 +7,7 @@
 #include "inference/monte_carlo_error.h"
 #include "inference/sample_quantiles.h"
 #include "inference/tail_count.h"
+#include "report/power_curve.h"
 #include "report/warning_text.h"
 
 namespace raffle {
@@ -218,6 +219,26 @@ Json warning_json(const RunWarning& warning) {
     return json;
 }
 
+// The alternatives on the curve or those off it.
+Json power_json(std::span<const AlternativePower> power, bool on_curve) {
+    Json list = Json::array();
+    for (const AlternativePower& alternative : power) {
+        if (alternative.on_curve != on_curve) continue;
+        Json tests = Json::array();
+        for (const TestPower& test : alternative.tests)
+            tests.push_back({{"name", test.name},
+                             {"rejections", test.rejections},
+                             {"power", test.power},
+                             {"standard_error", test.standard_error}});
+        list.push_back({{"r", alternative.alternative.r},
+                        {"t", alternative.alternative.t},
+                        {"alpha", alternative.alpha},
+                        {"replicates", alternative.replicates},
+                        {"tests", tests}});
+    }
+    return list;
+}
+
 }  // namespace
 
 namespace {
@@ -271,6 +292,33 @@ Json report_json(const RunReport& report) {
     };
     if (tests.observed_class != FitClass::interior)
         document["observed"]["fit_class"] = fit_class_name(tests.observed_class);
+    if (!report.power.empty()) {
+        document["power"] = power_json(report.power, false);
+        const Json points = power_json(report.power, true);
+        if (!points.empty()) {
+            const std::string parameter = curve_parameter_name(report.power);
+            const double null_value = parameter == "r" ? r0 : t0;
+            document["power_curve"] = {{"parameter", parameter}, {"null", null_value}, {"points", points}};
+        }
+    }
+    if (report.trials_for_power) {
+        const TrialsForPower& found = *report.trials_for_power;
+        Json tried = Json::array();
+        for (const PowerAtFactor& step : found.tried)
+            tried.push_back(
+                {{"factor", step.factor}, {"power", step.power.power}, {"standard_error", step.power.standard_error}});
+        document["trials_for_power"] = {{"target", found.target},
+                                        {"test", found.test},
+                                        {"r", found.alternative.r},
+                                        {"t", found.alternative.t},
+                                        {"reached", found.reached},
+                                        {"factor", found.factor},
+                                        {"trials", found.trials},
+                                        {"power", found.power.power},
+                                        {"rejections", found.power.rejections},
+                                        {"standard_error", found.power.standard_error},
+                                        {"tried", tried}};
+    }
     return document;
 }
 
@@ -294,7 +342,10 @@ RunReport analysis_report(std::string_view version, const AnalysisJob& job, cons
             .generator = job.plan.source,
             .fit = job.plan.fits,
             .observed_fit = analysis.observed ? analysis.observed->method : job.plan.fits,
-            .notes = &analysis.notes};
+            .notes = &analysis.notes,
+
+            .power = analysis.power,
+            .trials_for_power = analysis.trials_for_power ? &*analysis.trials_for_power : nullptr};
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "inference/data_set_analysis.h"
 #include "inference/joint_test.h"
 #include "inference/observed_statistics.h"
+#include "inference/power_analysis.h"
 #include "inference/run_warnings.h"
 #include "inference/tail_tests.h"
 #include "replicate/analysis_job.h"
@@ -49,6 +51,10 @@ struct RunReport {
     // newton hands it the fits (estimate/count_set_fitter.h CountSetFit).
     FitMethod observed_fit = FitMethod::side_by_side_simplex;
     const std::vector<RunWarning>* notes = nullptr;  // the JSON's notes (inference/run_warnings.h), none when null
+    // The tests' power at the run's alternatives: a member "power" where there are any.
+    std::span<const AlternativePower> power = {};
+    // The trials factor for a power: a member "trials_for_power" where given.
+    const TrialsForPower* trials_for_power = nullptr;
 };
 
 // The report of one data set's job and its analysis

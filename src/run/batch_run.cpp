@@ -23,6 +23,7 @@
 #include "report/boundary_note.h"
 #include "report/data_set_name.h"
 #include "report/json_report.h"
+#include "report/power_text.h"
 #include "report/report.h"
 #include "report/run_summary.h"
 #include "report/warning_text.h"
@@ -185,11 +186,18 @@ void share_files(BatchDataSets& files, int threads_elsewhere) {
     share_data_sets(whole);
 }
 
+// The table's power columns for the request's alternatives.
+PowerColumns power_columns(const RunRequest& request) {
+    if (request.power.alternatives.empty()) return {};
+    return {request.power.alternatives, power_column_tests(request.tests)};
+}
+
 // A refused data set's row and JSON line.
 void add_refusal(const RunRequest& request, BatchTableEntry& entry, const std::string& error, Console& console,
                  BatchDocuments& documents) {
     entry.error = error;
-    if (documents.table.wanted()) documents.table.add(batch_table_row(entry, tail_test_names(request.tests)), console);
+    if (documents.table.wanted())
+        documents.table.add(batch_table_row(entry, tail_test_names(request.tests), power_columns(request)), console);
     if (documents.json_lines.wanted())
         documents.json_lines.add(json_refusal_line(entry.file, entry.group, error), console);
 }
@@ -232,9 +240,16 @@ bool run_one(const RunRequest& request, BatchDataSet&& data_set, Console& consol
     }
 
     const LikelihoodModel model(data);
-    const std::optional<DataSetAnalysis> found =
-        analyse_among_ranks(job, threads_for_other_ranks({request.plan.threads, request.threads_limit}), model,
-                            progress, data_set.drawing_rank);
+    const int threads_elsewhere = threads_for_other_ranks({request.plan.threads, request.threads_limit});
+    std::optional<DataSetAnalysis> found =
+        analyse_among_ranks(job, threads_elsewhere, model, progress, data_set.drawing_rank);
+    if (found) {
+        try {
+            found->power = power_among_ranks(job, *found, request.power, threads_elsewhere, data_set.drawing_rank);
+        } catch (const std::bad_alloc&) {
+            found.reset();
+        }
+    }
     if (!found) {
         const std::string error = shown + ": " + samples_failure_text(request.plan.replicates);
         console.write_warning(error + "\n");
@@ -249,11 +264,17 @@ bool run_one(const RunRequest& request, BatchDataSet&& data_set, Console& consol
         entry.joint = &found->joint;
         entry.warnings = &found->warnings;
         entry.generator = job.plan.source;
-        row_on_standard_output = documents.table.add(batch_table_row(entry, tail_test_names(request.tests)), console) &&
-                                 request.table_to_standard_output;
+        entry.power = &found->power;
+        row_on_standard_output =
+            documents.table.add(batch_table_row(entry, tail_test_names(request.tests), power_columns(request)),
+                                console) &&
+            request.table_to_standard_output;
     }
     // The rows of --table - take the place of the lines on standard output.
-    if (!row_on_standard_output) console.write(batch_result_line(shown, found->tests));
+    if (!row_on_standard_output) {
+        console.write(batch_result_line(shown, found->tests));
+        if (!request.summary) console.write(power_lines(found->power));
+    }
     if (!load.note.empty()) console.write_warning(load.note);
     if (generator_needs_note(job.plan.source))
         console.write_warning(shown + ": note: " + generator_reason_text(job.plan.source) + "\n");
@@ -278,6 +299,7 @@ bool run_one(const RunRequest& request, BatchDataSet&& data_set, Console& consol
             run_summary_text({data, found->tests, found->statistics, found->joint, found->warnings, job.seed.value,
                               generator_name(job.plan.source.kind), shown, job.plan.fits});
         console.write(std::string_view(summary).substr(1));
+        if (!found->power.empty()) console.write(std::string("\n").append(power_lines(found->power)));
     }
     return written;
 }
@@ -295,6 +317,8 @@ DataSetFiles data_set_files(const RunRequest& request, std::string_view data_fil
     const std::string name = data_set_file_name(data_file, group);
     if (request.samples) files.samples = name_for_data_set(request.samples->string(), name);
     if (request.plot) files.plot = name_for_data_set(request.plot->string(), name);
+    if (request.power_csv) files.power_csv = name_for_data_set(request.power_csv->string(), name);
+    if (request.power_plot) files.power_plot = name_for_data_set(request.power_plot->string(), name);
     if (one_data_set(request.data_files, request.reading)) {
         files.json = request.json;
         files.json_to_standard_output = request.json_to_standard_output;
@@ -319,7 +343,7 @@ int run_batch(const RunRequest& request, Console& console, BatchDataSets read_at
     // With one data set, its JSON document is written as its own file.
     const bool json_lines = !one_data_set(request.data_files, request.reading);
     BatchDocuments documents{BatchDocument(request.table, request.table_to_standard_output, request.directory,
-                                           batch_table_header(tail_test_names(request.tests))),
+                                           batch_table_header(tail_test_names(request.tests), power_columns(request))),
                              json_lines
                                  ? BatchDocument(request.json, request.json_to_standard_output, request.directory)
                                  : BatchDocument(std::nullopt, false, request.directory)};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -25,6 +26,14 @@ enum class OptionKind {
     plot,
     summary,
     free_r_test,
+    power,
+    power_replicates,
+    alpha,
+    power_curve,
+    power_csv,
+    power_plot,
+    trials_for_power,
+    power_test,
     table,
     output_dir,
     columns,
@@ -55,6 +64,14 @@ constexpr OptionName LONG_OPTIONS[] = {
     {"version", OptionKind::version, false},
     {"summary", OptionKind::summary, false},
     {"free-r-test", OptionKind::free_r_test, false},
+    {"power", OptionKind::power, true},
+    {"power-replicates", OptionKind::power_replicates, true},
+    {"alpha", OptionKind::alpha, true},
+    {"power-curve", OptionKind::power_curve, true},
+    {"power-csv", OptionKind::power_csv, true},
+    {"power-plot", OptionKind::power_plot, true},
+    {"trials-for-power", OptionKind::trials_for_power, true},
+    {"power-test", OptionKind::power_test, true},
     {"table", OptionKind::table, true},
     {"output-dir", OptionKind::output_dir, true},
     {"columns", OptionKind::columns, true},
@@ -158,6 +175,65 @@ std::string invalid_number(std::string_view option, std::string_view value, std:
            std::to_string(minimum) + " to " + std::to_string(maximum);
 }
 
+// A finite real number, the whole text in the form std::from_chars reads.
+std::optional<double> finite_number(std::string_view text) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// An alternative R1,T1 of the model's range: each finite and not negative.
+std::optional<std::string> read_alternative(std::string_view shown, std::string_view value, RunSettings& settings) {
+    const std::vector<std::string> parts = comma_parts(value);
+    if (parts.size() != 2) return invalid_value(shown, value, "expected two numbers R1,T1");
+    const std::optional<double> r = finite_number(parts[0]);
+    const std::optional<double> t = finite_number(parts[1]);
+    if (!r || !t || *r < 0.0 || *t < 0.0)
+        return invalid_value(shown, value, "r1 and t1 must be finite numbers of 0 or more");
+    settings.power.alternatives.push_back({*r, *t});
+    return std::nullopt;
+}
+
+// A grid R=LO:HI:STEPS or T=LO:HI:STEPS: LO < HI, both finite and not
+// negative, 2 to MAX_CURVE_STEPS steps.
+constexpr int MAX_CURVE_STEPS = 1000;
+std::optional<std::string> read_curve(std::string_view shown, std::string_view value, RunSettings& settings) {
+    const std::string_view text = without_blanks(value);
+    const std::string expected = "expected R=LO:HI:STEPS or T=LO:HI:STEPS";
+    if (text.size() < 2 || text[1] != '=') return invalid_value(shown, value, expected);
+    PowerCurve curve;
+    const char name = text[0];
+    if (name == 'r' || name == 'R') {
+        curve.parameter = CurveParameter::r;
+    } else if (name == 't' || name == 'T') {
+        curve.parameter = CurveParameter::t;
+    } else {
+        return invalid_value(shown, value, expected);
+    }
+    std::vector<std::string_view> parts;
+    std::string_view rest = text.substr(2);
+    for (std::size_t colon = rest.find(':'); colon != std::string_view::npos; colon = rest.find(':')) {
+        parts.push_back(rest.substr(0, colon));
+        rest.remove_prefix(colon + 1);
+    }
+    parts.push_back(rest);
+    if (parts.size() != 3) return invalid_value(shown, value, expected);
+    const std::optional<double> low = finite_number(without_blanks(parts[0]));
+    const std::optional<double> high = finite_number(without_blanks(parts[1]));
+    if (!low || !high || *low < 0.0 || *high <= *low)
+        return invalid_value(shown, value, "LO and HI must be finite numbers of 0 or more, LO below HI");
+    const auto steps = whole_count(without_blanks(parts[2]), 2, MAX_CURVE_STEPS);
+    if (!steps)
+        return invalid_value(shown, value, "STEPS must be a whole number from 2 to " + std::to_string(MAX_CURVE_STEPS));
+    curve.low = *low;
+    curve.high = *high;
+    curve.steps = static_cast<int>(*steps);
+    settings.power.curve = curve;
+    return std::nullopt;
+}
+
 // Applies one option with its value; a message when the value is refused.
 std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::string_view value,
                                  RunSettings& settings) {
@@ -202,10 +278,41 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
         case OptionKind::no_wait: settings.wait_for_key = false; return std::nullopt;
         case OptionKind::summary: settings.summary = true; return std::nullopt;
         case OptionKind::free_r_test: settings.free_r_test = true; return std::nullopt;
+        case OptionKind::power: return read_alternative(shown, value, settings);
+        case OptionKind::power_curve: return read_curve(shown, value, settings);
+        case OptionKind::trials_for_power: {
+            const std::optional<double> target = finite_number(without_blanks(value));
+            if (!target || *target <= 0.0 || *target >= 1.0)
+                return invalid_value(shown, value, "expected a power between 0 and 1, both excluded");
+            settings.trials_for_power = *target;
+            return std::nullopt;
+        }
+        case OptionKind::power_test: {
+            const std::string_view name = without_blanks(value);
+            if (name != "r" && name != "t" && name != "t_zero" && name != "joint")
+                return invalid_value(shown, value, "expected r, t, t_zero or joint");
+            settings.power_test = std::string(name);
+            return std::nullopt;
+        }
+        case OptionKind::power_replicates: {
+            const auto number = whole_count(value, 1, COUNT_MAX);
+            if (!number) return invalid_number(shown, value, 1, COUNT_MAX);
+            settings.power.replicates = static_cast<int>(*number);
+            return std::nullopt;
+        }
+        case OptionKind::alpha: {
+            const std::optional<double> level = finite_number(without_blanks(value));
+            if (!level || *level <= 0.0 || *level >= 1.0)
+                return invalid_value(shown, value, "expected a number between 0 and 1, both excluded");
+            settings.power.alpha = *level;
+            return std::nullopt;
+        }
         case OptionKind::directory:
         case OptionKind::json:
         case OptionKind::samples:
         case OptionKind::plot:
+        case OptionKind::power_csv:
+        case OptionKind::power_plot:
         case OptionKind::table:
         case OptionKind::output_dir: {
             if (value.empty()) return "empty name for " + std::string(shown);
@@ -217,6 +324,8 @@ std::optional<std::string> apply(OptionKind kind, std::string_view shown, std::s
                                                  : kind == OptionKind::samples    ? settings.samples
                                                  : kind == OptionKind::table      ? settings.table
                                                  : kind == OptionKind::output_dir ? settings.output_directory
+                                                 : kind == OptionKind::power_csv  ? settings.power_csv
+                                                 : kind == OptionKind::power_plot ? settings.power_plot
                                                                                   : settings.plot;
             target = std::string(value);
             return std::nullopt;
@@ -360,6 +469,20 @@ std::string help_text() {
            "                       the warnings\n"
            "  --free-r-test        also test t = 0 with r left free: a third set of\n"
            "                       replicates under (r~, 0), r~ the best r at t = 0\n"
+           "  --power R1,T1        the power of each test at the alternative (R1, T1):\n"
+           "                       data sets drawn on the data's design under it, each\n"
+           "                       judged as the observed one; may be given again\n"
+           "  --power-replicates K data sets drawn under each alternative (default 10000)\n"
+           "  --alpha A            the level a power counts rejections at, p <= A\n"
+           "                       (default 0.05)\n"
+           "  --power-curve T=LO:HI:STEPS  (or R=) the power over STEPS alternatives\n"
+           "                       from LO to HI, the other parameter at its null\n"
+           "  --power-csv FILE     every alternative's power as CSV\n"
+           "  --power-plot FILE    the power curve as an SVG picture\n"
+           "  --trials-for-power P with one --power alternative: the smallest whole\n"
+           "                       factor of every row's trials giving power P\n"
+           "  --power-test NAME    the test --trials-for-power is for: r, t (default),\n"
+           "                       t_zero or joint\n"
            "  --table FILE         with DATAFILEs: one CSV row per data set ('-':\n"
            "                       standard output, in place of the lines)\n"
            "  --output-dir DIR     with DATAFILEs: write NAME.check.txt and\n"

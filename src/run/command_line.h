@@ -18,6 +18,14 @@
 //     --summary           a readable summary on the console after the results
 //     --free-r-test       a third set of replicates, under (r~, 0), for the test
 //                         of t = 0 with r left free
+//     --power R1,T1       the power of each test at the alternative (may repeat)
+//     --power-replicates K data sets under each alternative (default 10000)
+//     --alpha A           the level of the power's rejections (default 0.05)
+//     --power-curve T=LO:HI:STEPS  (or R=) the power over a grid of alternatives
+//     --power-csv FILE    every alternative's power as CSV
+//     --power-plot FILE   the power curve as an SVG picture
+//     --trials-for-power P  the trials factor for power P at the one alternative
+//     --power-test NAME   the test of --trials-for-power (default t)
 //     --table FILE        with data files: one CSV row per data set ("-": standard output)
 //     --output-dir DIR    with data files: each data set's echo and results there
 //     --columns X,Y,A,B   with data files: the table's columns of x, y, a, b
@@ -40,6 +48,7 @@
 
 #include "data/delimited_reader.h"
 #include "estimate/count_set_fitter.h"
+#include "inference/power_analysis.h"
 #include "replicate/replicate_count.h"
 #include "simulate/generator_kind.h"
 
@@ -62,6 +71,11 @@ struct RunSettings {
     std::optional<std::string> plot;
     bool summary = false;
     bool free_r_test = false;
+    PowerRequest power;  // --power, --power-replicates, --alpha, --power-curve
+    std::optional<std::string> power_csv;
+    std::optional<std::string> power_plot;
+    std::optional<double> trials_for_power;  // the target power
+    std::string power_test = "t";
     std::vector<std::string> data_files;  // as given, in order
     std::optional<std::string> table;     // "-": standard output
     std::optional<std::string> output_directory;

@@ -20,6 +20,7 @@ void job_fields(Job& job, Wire& wire) {
     wire.value(job.plan.threads);
     wire.value(job.plan.source);
     wire.value(job.plan.fits);
+    wire.value(job.plan.classic_start);
     wire.value(job.data.r0);
     wire.value(job.data.t0);
     wire.value(job.data.declared_rows);

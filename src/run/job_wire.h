@@ -7,7 +7,7 @@
 // one list, so that they cannot fall out of step.
 //
 // The fields are those the drawing of the replicates reads: the seed, the
-// plan's replicates, block size, threads, random source and fitting method,
+// plan's replicates, block size, threads, random source, fitting method and classic start,
 // the data set's null, declared rows, fields after the rows and rows, and
 // the hypotheses. The plan's memory limit stays with the rank that checked
 // it.

@@ -25,6 +25,8 @@
 #include "report/boundary_note.h"
 #include "report/json_report.h"
 #include "report/memory_text.h"
+#include "report/power_curve.h"
+#include "report/power_text.h"
 #include "report/reference_plot.h"
 #include "report/report.h"
 #include "report/run_summary.h"
@@ -94,6 +96,14 @@ bool write_data_set_files(const RunRequest& request, const DataSetFiles& files, 
     if (files.plot)
         written &= write_requested(request.directory, *files.plot, failed,
                                    [&] { return reference_plot_svg(analysis.tests, analysis.samples); });
+    if (files.power_csv)
+        written &=
+            write_requested(request.directory, *files.power_csv, failed, [&] { return power_csv(analysis.power); });
+    if (files.power_plot)
+        written &= write_requested(request.directory, *files.power_plot, failed, [&] {
+            const bool along_r = std::string_view(curve_parameter_name(analysis.power)) == "r";
+            return power_curve_svg(analysis.power, along_r ? job.data.r0 : job.data.t0);
+        });
     if (files.json_to_standard_output) {
         console.write_document(json_text());
     } else if (files.json) {
@@ -143,6 +153,42 @@ std::optional<DataSetAnalysis> analyse_among_ranks(const AnalysisJob& job, int t
     return found;
 }
 
+std::vector<AlternativePower> power_among_ranks(const AnalysisJob& job, const DataSetAnalysis& analysis,
+                                                const PowerRequest& power, int threads_elsewhere,
+                                                std::optional<int> drawing_rank) {
+    if (!power.wanted()) return {};
+    const AnalysisJob drawing = power_job(job, power);
+    std::optional<SampleSharing> sharing;
+    if (!drawing_rank) sharing = share_replicates(drawing, threads_elsewhere);
+    return power_of_tests(job, analysis.samples, drawing, power, sharing ? &*sharing : nullptr);
+}
+
+namespace {
+
+// The named test's power among a run's.
+TestPower test_power_named(const std::vector<AlternativePower>& power, std::string_view test) {
+    for (const TestPower& made : power.front().tests)
+        if (made.name == test) return made;
+    return {};
+}
+
+}  // namespace
+
+TrialsForPower trials_among_ranks(const RunRequest& request, const AnalysisJob& job, const DataSetAnalysis& analysis,
+                                  int threads_elsewhere) {
+    const Alternative alternative = request.power.alternatives.front();
+    const PowerRequest one{{alternative}, request.power.replicates, request.power.alpha, std::nullopt};
+    return trials_for_power(job.data, *request.trials_for_power, request.power_test, alternative, [&](int factor) {
+        // At factor 1 the design is the run's own, whose power is found.
+        if (factor == 1) return test_power_named(analysis.power, request.power_test);
+        const AnalysisJob scaled = run_job(request, scaled_design(job.data, factor));
+        const LikelihoodModel model(scaled.data);
+        const std::optional<DataSetAnalysis> found = analyse_among_ranks(scaled, threads_elsewhere, model, {});
+        if (!found) throw std::bad_alloc();
+        return test_power_named(power_among_ranks(scaled, *found, one, threads_elsewhere), request.power_test);
+    });
+}
+
 std::string samples_failure_text(int replicates) {
     return "Cannot hold the samples of " + std::to_string(replicates) + " replicates: " + error_reason(ENOMEM);
 }
@@ -172,6 +218,11 @@ int run_program(const RunRequest& request, Console& console) {
         console.write_warning(*refusal + "\n");
         return 1;
     }
+    if (request.power.wanted())
+        if (const std::optional<std::string> refusal = memory_refusal(power_job(job, request.power))) {
+            console.write_warning(*refusal + "\n");
+            return 1;
+        }
 
     console.write(START_MESSAGE);
     if (generator_needs_note(job.plan.source))
@@ -179,15 +230,25 @@ int run_program(const RunRequest& request, Console& console) {
 
     const LikelihoodModel model(job.data);
     Countdown countdown(console, job.plan.replicates);
-    const std::optional<DataSetAnalysis> found = analyse_among_ranks(
-        job, threads_for_other_ranks({request.plan.threads, request.threads_limit}), model, countdown);
+    const int threads_elsewhere = threads_for_other_ranks({request.plan.threads, request.threads_limit});
+    std::optional<DataSetAnalysis> found = analyse_among_ranks(job, threads_elsewhere, model, countdown);
     if (!found) {
         console.write(std::string("\n").append(samples_failure_text(job.plan.replicates)).append("\n"));
+        return 1;
+    }
+    try {
+        found->power = power_among_ranks(job, *found, request.power, threads_elsewhere);
+        if (request.trials_for_power)
+            found->trials_for_power = trials_among_ranks(request, job, *found, threads_elsewhere);
+    } catch (const std::bad_alloc&) {
+        console.write(std::string("\n").append(samples_failure_text(request.power.replicates)).append("\n"));
         return 1;
     }
 
     const ReportText report = report_text(job.data, found->tests);
     console.write(report.console);
+    // With --summary the power's lines end the summary instead.
+    if (!request.summary) console.write(power_after_results(found->power));
     const WriteOutcome results = replace_file(request.directory / RESULTS_FILE_NAME, report.results);
     if (!results.written) console.write(std::string("\nCannot write ") + RESULTS_FILE_NAME + ": " + results.reason);
 
@@ -196,14 +257,22 @@ int run_program(const RunRequest& request, Console& console) {
         console.write_warning("note: " + *note + "\n");
 
     const bool requested_written = write_data_set_files(
-        request, {request.samples, request.plot, request.json, request.json_to_standard_output}, job, *found, started,
-        console, [&](const std::filesystem::path& name, const std::string& reason) {
+        request,
+        {request.samples, request.plot, request.json, request.json_to_standard_output, request.power_csv,
+         request.power_plot},
+        job, *found, started, console, [&](const std::filesystem::path& name, const std::string& reason) {
             console.write("\nCannot write " + name.string() + ": " + reason);
         });
     if (request.summary)
         console.write(
             run_summary_text({job.data, found->tests, found->statistics, found->joint, found->warnings, job.seed.value,
                               generator_name(job.plan.source.kind), DATA_FILE_NAME, job.plan.fits}));
+    if (request.summary && !found->power.empty()) console.write(std::string("\n").append(power_lines(found->power)));
+    if (found->trials_for_power) {
+        std::string lines = trials_for_power_lines(*found->trials_for_power);
+        if (!request.summary) lines.pop_back();  // after the power's last line, which has none
+        console.write(std::string(request.summary ? "\n" : "\n\n").append(lines));
+    }
     if (request.seed_from_clock) console.write_warning(seed_line(request.seed));
 
     const int key = request.wait_for_key ? console.read_key() : 0;

@@ -30,6 +30,7 @@
 
 #include "data/delimited_reader.h"
 #include "inference/data_set_analysis.h"
+#include "inference/power_analysis.h"
 #include "inference/tested_hypotheses.h"
 #include "platform/processors.h"
 #include "replicate/analysis_job.h"
@@ -58,6 +59,12 @@ struct RunRequest {
     std::optional<ProcessorLimit> threads_limit;
     std::optional<GeneratorKind> generator;  // none: the default rule (simulate/generator_choice.h)
     TestOptions tests;                       // --free-r-test
+    PowerRequest power;                      // --power, --power-replicates, --alpha, --power-curve
+    // With data files, each data set's, "{name}" in them taking its name.
+    std::optional<std::filesystem::path> power_csv;
+    std::optional<std::filesystem::path> power_plot;
+    std::optional<double> trials_for_power;  // the target power, with one alternative
+    std::string power_test = "t";            // the test it is for
     bool wait_for_key = true;
     std::optional<std::filesystem::path> json;
     bool json_to_standard_output = false;  // --json -
@@ -97,6 +104,24 @@ std::optional<DataSetAnalysis> analyse_among_ranks(const AnalysisJob& job, int t
                                                    const LikelihoodModel& model, const ReplicateProgress& progress,
                                                    std::optional<int> drawing_rank = std::nullopt);
 
+// The tests' power at the request's alternatives for the job's run and its
+// analysis (inference/power_analysis.h): the alternatives' data sets drawn
+// by their own job (power_job), shared among the run's ranks as the run's
+// replicates are, or drawn here alone with `drawing_rank` (a data set
+// another rank draws whole); none without alternatives. Throws
+// std::bad_alloc when their samples cannot be held.
+std::vector<AlternativePower> power_among_ranks(const AnalysisJob& job, const DataSetAnalysis& analysis,
+                                                const PowerRequest& power, int threads_elsewhere,
+                                                std::optional<int> drawing_rank = std::nullopt);
+
+// The trials factor for the request's target power at its one alternative
+// (inference/trials_for_power.h): each factor's design run whole, its
+// replicates and its power's shared among the ranks as the run's are; at
+// factor 1 the run's own analysis. Throws std::bad_alloc when a step's
+// samples cannot be held.
+TrialsForPower trials_among_ranks(const RunRequest& request, const AnalysisJob& job, const DataSetAnalysis& analysis,
+                                  int threads_elsewhere);
+
 // Why the samples could not be held, without a line end.
 std::string samples_failure_text(int replicates);
 
@@ -111,13 +136,15 @@ struct DataSetFiles {
     std::optional<std::filesystem::path> plot;
     std::optional<std::filesystem::path> json;  // the JSON document
     bool json_to_standard_output = false;       // the JSON document on standard output
+    std::optional<std::filesystem::path> power_csv;
+    std::optional<std::filesystem::path> power_plot;
 };
 
 // A file that could not be written: its name as given and why.
 using OutputFailure = std::function<void(const std::filesystem::path& name, const std::string& reason)>;
 
 // Writes the files of the data set's analysis, in the order samples, plot,
-// JSON (its time from `started` to now); each one that cannot be written is
+// power CSV, power plot, JSON (its time from `started` to now); each one that cannot be written is
 // told through `failed`, and the others are still written. False when one
 // was not written.
 bool write_data_set_files(const RunRequest& request, const DataSetFiles& files, const AnalysisJob& job,

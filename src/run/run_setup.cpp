@@ -305,7 +305,10 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
         // With several data sets, each one's file of these options needs a
         // name of its own.
         if (!one_data_set(settings.data_files, settings.reading)) {
-            const RequestedFile each[] = {{"--samples", settings.samples}, {"--plot", settings.plot}};
+            const RequestedFile each[] = {{"--samples", settings.samples},
+                                          {"--plot", settings.plot},
+                                          {"--power-csv", settings.power_csv},
+                                          {"--power-plot", settings.power_plot}};
             for (const RequestedFile& file : each)
                 if (file.name && !names_each_data_set(*file.name)) {
                     const fs::path given(*file.name);
@@ -369,6 +372,20 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
     if (settings.plot) request.plot = *settings.plot;
     request.summary = settings.summary;
     request.tests.free_r_test = settings.free_r_test;
+    request.power = settings.power;
+    if (settings.power_plot && !settings.power.curve)
+        return refusal("--power-plot draws the curve of --power-curve, which is not given");
+    if (settings.power_csv && !settings.power.wanted())
+        return refusal("--power-csv is for a run with --power or --power-curve");
+    if (settings.trials_for_power) {
+        if (settings.power.alternatives.size() != 1)
+            return refusal("--trials-for-power needs one alternative, given with --power R1,T1");
+        if (!settings.data_files.empty()) return refusal("--trials-for-power is for a run on raffledata.txt");
+    }
+    request.trials_for_power = settings.trials_for_power;
+    request.power_test = settings.power_test;
+    if (settings.power_csv) request.power_csv = *settings.power_csv;
+    if (settings.power_plot) request.power_plot = *settings.power_plot;
 
     if (!settings.data_files.empty()) {
         BatchDataSets read;
@@ -377,8 +394,11 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
         return {request, {}, std::move(read)};
     }
 
-    const RequestedFile files[] = {
-        {"--json", settings.json}, {"--samples", settings.samples}, {"--plot", settings.plot}};
+    const RequestedFile files[] = {{"--json", settings.json},
+                                   {"--samples", settings.samples},
+                                   {"--plot", settings.plot},
+                                   {"--power-csv", settings.power_csv},
+                                   {"--power-plot", settings.power_plot}};
     for (const RequestedFile& file : files) {
         if (!file.name || (*file.name == "-" && std::string_view(file.option) == "--json")) continue;
         const fs::path path = request.directory / *file.name;

@@ -255,5 +255,68 @@ TEST(CommandLine, RefusalsNameTheOptionInOneLine) {
     }
 }
 
+// --power repeats, in order; its level and data sets keep their defaults
+// unless given; an alternative outside the model's range, a level outside
+// (0, 1) or a count below 1 is refused with the reason.
+TEST(CommandLine, PowerAlternativesAndTheirRefusals) {
+    const CommandLine defaults = parse({"--power", "1,0.8"});
+    ASSERT_EQ(defaults.action, CommandAction::run) << defaults.message;
+    EXPECT_EQ(defaults.settings.power.alternatives, (std::vector<Alternative>{{1.0, 0.8}}));
+    EXPECT_EQ(defaults.settings.power.replicates, 10000);
+    EXPECT_EQ(defaults.settings.power.alpha, 0.05);
+    EXPECT_TRUE(parse({}).settings.power.alternatives.empty());
+
+    const CommandLine line =
+        parse({"--power=0,0", "--power", " 2.5 , 1e-1 ", "--power-replicates", "2e3", "--alpha=0.01"});
+    ASSERT_EQ(line.action, CommandAction::run) << line.message;
+    EXPECT_EQ(line.settings.power.alternatives, (std::vector<Alternative>{{0.0, 0.0}, {2.5, 0.1}}));
+    EXPECT_EQ(line.settings.power.replicates, 2000);
+    EXPECT_EQ(line.settings.power.alpha, 0.01);
+    const CommandLine curve = parse({"--power-curve", "r=0.5:2:7"});
+    ASSERT_EQ(curve.action, CommandAction::run) << curve.message;
+    ASSERT_TRUE(curve.settings.power.curve);
+    EXPECT_EQ(curve.settings.power.curve->parameter, CurveParameter::r);
+    EXPECT_EQ(curve.settings.power.curve->low, 0.5);
+    EXPECT_EQ(curve.settings.power.curve->high, 2.0);
+    EXPECT_EQ(curve.settings.power.curve->steps, 7);
+
+    const char* const range = "r1 and t1 must be finite numbers of 0 or more";
+    const struct {
+        std::vector<std::string_view> words;
+        std::string message;
+    } cases[] = {
+        {{"--power", "1"}, "invalid value '1' for --power: expected two numbers R1,T1"},
+        {{"--power", "1,1,1"}, "invalid value '1,1,1' for --power: expected two numbers R1,T1"},
+        {{"--power", "-1,1"}, std::string("invalid value '-1,1' for --power: ") + range},
+        {{"--power", "1,-0.5"}, std::string("invalid value '1,-0.5' for --power: ") + range},
+        {{"--power", "nan,1"}, std::string("invalid value 'nan,1' for --power: ") + range},
+        {{"--power", "1,inf"}, std::string("invalid value '1,inf' for --power: ") + range},
+        {{"--power", "1e999,1"}, std::string("invalid value '1e999,1' for --power: ") + range},
+        {{"--power", "one,1"}, std::string("invalid value 'one,1' for --power: ") + range},
+        {{"--power", "1,"}, std::string("invalid value '1,' for --power: ") + range},
+        {{"--power-replicates", "0"},
+         "invalid value '0' for --power-replicates: expected a whole number from 1 to 2147483647"},
+        {{"--alpha", "0"}, "invalid value '0' for --alpha: expected a number between 0 and 1, both excluded"},
+        {{"--alpha", "1"}, "invalid value '1' for --alpha: expected a number between 0 and 1, both excluded"},
+        {{"--alpha", "-0.05"}, "invalid value '-0.05' for --alpha: expected a number between 0 and 1, both excluded"},
+        {{"--alpha", "nan"}, "invalid value 'nan' for --alpha: expected a number between 0 and 1, both excluded"},
+        {{"--power-curve", "t=0.5:1.5:1"},
+         "invalid value 't=0.5:1.5:1' for --power-curve: STEPS must be a whole number from 2 to 1000"},
+        {{"--power-curve", "T=1.5:0.5:5"},
+         "invalid value 'T=1.5:0.5:5' for --power-curve: LO and HI must be finite numbers of 0 or more, LO below HI"},
+        {{"--power-curve", "T=-1:1:5"},
+         "invalid value 'T=-1:1:5' for --power-curve: LO and HI must be finite numbers of 0 or more, LO below HI"},
+        {{"--power-curve", "X=0:1:5"},
+         "invalid value 'X=0:1:5' for --power-curve: expected R=LO:HI:STEPS or T=LO:HI:STEPS"},
+        {{"--power-curve", "T=0:1"},
+         "invalid value 'T=0:1' for --power-curve: expected R=LO:HI:STEPS or T=LO:HI:STEPS"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine refused = parse(c.words);
+        EXPECT_EQ(refused.action, CommandAction::refuse) << c.message;
+        EXPECT_EQ(refused.message, "raffletest: " + c.message + "\n");
+    }
+}
+
 }  // namespace
 }  // namespace raffle

@@ -142,7 +142,8 @@ with_core_refusal <- function(expression) {
     })
 }
 
-run_raffle_test <- function(frame, names, null, options, data_name, table_name, table_group) {
+run_raffle_test <- function(frame, names, null, options, data_name, table_name, table_group,
+                            power = list(r1 = numeric(), t1 = numeric(), replicates = 10000, alpha = 0.05)) {
     columns <- core_columns(frame, names)
     fields_after_rows <- attr(frame, "fields_after_rows")
     found <- with_core_refusal(.run_test(
@@ -150,9 +151,11 @@ run_raffle_test <- function(frame, names, null, options, data_name, table_name, 
         as.double(if (is.null(fields_after_rows)) 0 else fields_after_rows),
         isTRUE(attr(frame, "fields_after_rows_is_lower_bound")), options$seed,
         as.integer(options$replicates), as.integer(options$threads), options$generator,
-        options$free_r_test, table_name, table_group, options$fit))
+        options$free_r_test, table_name, table_group, options$fit, as.double(power$r1), as.double(power$t1),
+        as.integer(power$replicates), as.double(power$alpha)))
     data <- data.frame(x = columns$x, y = columns$y, a = columns$a, b = columns$b)
     result <- raffle_test_object(found, data, names, data_name)
+    result$power <- found$power
     if (isTRUE(found$generator$note)) message("note: ", found$generator$message)
     for (text in result$warnings) warning(text, call. = FALSE)
     result

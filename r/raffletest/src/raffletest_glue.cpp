@@ -14,6 +14,7 @@
 // thread has ended.
 #include <Rcpp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -38,6 +40,7 @@
 #include "estimate/profile_likelihood.h"
 #include "inference/data_set_analysis.h"
 #include "inference/monte_carlo_error.h"
+#include "inference/power_analysis.h"
 #include "inference/sample_quantiles.h"
 #include "inference/tail_count.h"
 #include "inference/tested_hypotheses.h"
@@ -190,7 +193,8 @@ constexpr std::chrono::milliseconds INTERRUPT_CHECK_INTERVAL{50};
 
 // The test on a thread of its own while R's thread looks for an interrupt
 // (above). An exception of the test is thrown again here.
-std::optional<DataSetAnalysis> analyse_watching_interrupts(const AnalysisJob& job, const LikelihoodModel& model) {
+std::optional<DataSetAnalysis> analyse_watching_interrupts(const AnalysisJob& job, const LikelihoodModel& model,
+                                                           const PowerRequest& power) {
     std::mutex mutex;
     std::condition_variable finished_signal;
     bool finished = false;  // guarded by mutex; found and failure are set before it
@@ -202,6 +206,15 @@ std::optional<DataSetAnalysis> analyse_watching_interrupts(const AnalysisJob& jo
         std::jthread runner([&](std::stop_token stop) {
             try {
                 found = analyse_data_set(job, model, {}, nullptr, stop);
+                if (found && !power.alternatives.empty()) {
+                    try {
+                        found->power =
+                            power_of_tests(job, found->samples, power_job(job, power.alternatives, power.replicates),
+                                           power, nullptr, stop);
+                    } catch (const std::bad_alloc&) {
+                        found.reset();
+                    }
+                }
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -311,12 +324,19 @@ Rcpp::List read_data_file(const std::string& path, const std::string& shown,
 // for one per processor, generator "" for the default rule; free_r_test asks
 // for the fourth test, of t = 0 with r left free. table_name names the run's
 // line of the program's --table. fit is "simplex" or "newton", --fit's words.
+// power_r and power_t, of one length, are the alternatives whose power is
+// found (none: no power), with power_replicates data sets each and the level
+// alpha.
 // [[Rcpp::export(.run_test)]]
 Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericVector a, Rcpp::NumericVector b,
                     Rcpp::CharacterVector names, double r0, double t0, double fields_after_rows,
                     bool fields_after_rows_is_lower_bound, double seed, int replicates, int threads,
                     const std::string& generator_name_asked, bool free_r_test, const std::string& table_name,
-                    const std::string& table_group, const std::string& fit) {
+                    const std::string& table_group, const std::string& fit, Rcpp::NumericVector power_r,
+                    Rcpp::NumericVector power_t, int power_replicates, double alpha) {
+    PowerRequest power{{}, power_replicates, alpha, std::nullopt};
+    for (R_xlen_t i = 0; i < std::min(power_r.size(), power_t.size()); ++i)
+        power.alternatives.push_back({power_r[i], power_t[i]});
     SamplingPlan plan;
     plan.fits = fit_method(fit);
     plan.replicates = replicates;
@@ -339,7 +359,7 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
 
     std::optional<DataSetAnalysis> found;
     try {
-        found = analyse_watching_interrupts(job, model);
+        found = analyse_watching_interrupts(job, model, power);
     } catch (const MemoryShortfall& shortfall) {
         refuse(memory_shortfall_text(shortfall, {memory_limit_name(limit.kind), limit.bytes, limit.held}));
     }
@@ -422,6 +442,24 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
     const std::vector<std::string_view> test_names = tail_test_names(options);
     result["table_header"] = batch_table_header(test_names);
     result["table_row"] = batch_table_row(entry, test_names);
+    if (!found->power.empty()) {
+        Rcpp::NumericVector r1, t1, power_values, standard_errors;
+        Rcpp::IntegerVector rejections;
+        Rcpp::CharacterVector power_tests;
+        for (const AlternativePower& alternative : found->power)
+            for (const TestPower& test : alternative.tests) {
+                r1.push_back(alternative.alternative.r);
+                t1.push_back(alternative.alternative.t);
+                power_tests.push_back(test.name);
+                rejections.push_back(test.rejections);
+                power_values.push_back(test.power);
+                standard_errors.push_back(test.standard_error);
+            }
+        result["power"] =
+            Rcpp::List::create(Rcpp::Named("r1") = r1, Rcpp::Named("t1") = t1, Rcpp::Named("test") = power_tests,
+                               Rcpp::Named("rejections") = rejections, Rcpp::Named("power") = power_values,
+                               Rcpp::Named("standard_error") = standard_errors);
+    }
     result["p_bounds"] = Rcpp::CharacterVector::create(reciprocal_bound_text(static_cast<long long>(replicates) + 1));
     // What the run found and did not warn of (the JSON's notes).
     Rcpp::CharacterVector note_kinds, note_messages;

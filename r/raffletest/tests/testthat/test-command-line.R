@@ -234,3 +234,25 @@ test_that("a data set of 100000 rows gives the program's numbers, from its file 
     expect_identical(from_columns$tests, from_file$tests)
     expect_identical(from_columns$confint, from_file$confint)
 })
+
+# raffle_power() against --power: the same data, seed, replicates and
+# alternatives give the program's "power" to the bit.
+test_that("the power is the program's", {
+    skip_if_not_installed("jsonlite")
+    data <- read_raffle_data(example_file())
+    json <- program_json(example_file(), 13, 1500,
+                         c("--power", "1,1", "--power", "1,1.3", "--power-replicates", "800", "--alpha", "0.1"))
+    table <- raffle_power(data, r1 = 1, t1 = c(1, 1.3), seed = 13, replicates = 1500, power_replicates = 800,
+                          alpha = 0.1, threads = 2)
+    expect_s3_class(table, "raffle_power")
+    expect_identical(names(table), c("r1", "t1", "test", "rejections", "power", "standard_error", "alpha",
+                                     "power_replicates"))
+    expected <- do.call(rbind, lapply(json$power, function(alternative) do.call(rbind, lapply(
+        alternative$tests, function(test) data.frame(r1 = alternative$r, t1 = alternative$t, test = test$name,
+                                                     rejections = test$rejections, power = test$power,
+                                                     standard_error = test$standard_error)))))
+    for (column in names(expected)) expect_identical(table[[column]], expected[[column]], label = column)
+    expect_identical(table$test[1:4], c("r", "t", "t_zero", "joint"))
+    t_at_null <- table$power[table$t1 == 1 & table$test == "t"]
+    expect_lt(abs(t_at_null - 0.2), 4 * sqrt(0.2 * 0.8 / 800))
+})
