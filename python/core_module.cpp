@@ -282,7 +282,7 @@ py::tuple analyse(const std::string& text, const std::string& name, int replicat
     const std::optional<FitMethod> method = fit_method_of_word(fit);
     if (!method) raise_error(PyExc_ValueError, "invalid fit '" + fit + "': expected 'simplex' or 'newton'");
     plan.fits = *method;
-    const TestOptions options{free_r_test};
+    const TestOptions options{free_r_test, !alternatives.empty()};
     // Refused before anything is allocated when it would not fit, counting
     // the NumPy arrays the samples are copied into: every sample kept.
     const MemoryLimit limit = memory_limit();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "inference/joint_test.h"
 #include "inference/monte_carlo_error.h"
@@ -18,13 +19,24 @@ int count_rejections(std::span<const double> values, const Judge& judge, double 
     int rejections = 0;
     std::vector<double> numbers;
     numbers.reserve(values.size());
+    // Values that are no number, or at either infinity (a class's place in
+    // t_by_class), are judged once for all of them.
+    int not_numbers = 0;
+    int below = 0;
+    int above = 0;
     for (const double value : values) {
         if (std::isnan(value)) {
-            if (judge(value).p <= alpha) ++rejections;
+            ++not_numbers;
+        } else if (std::isinf(value)) {
+            ++(value < 0 ? below : above);
         } else {
             numbers.push_back(value);
         }
     }
+    constexpr double INFINITE = std::numeric_limits<double>::infinity();
+    if (not_numbers > 0 && judge(std::numeric_limits<double>::quiet_NaN()).p <= alpha) rejections += not_numbers;
+    if (below > 0 && judge(-INFINITE).p <= alpha) rejections += below;
+    if (above > 0 && judge(INFINITE).p <= alpha) rejections += above;
     std::sort(numbers.begin(), numbers.end());
     const auto begin = numbers.begin();
     const auto end = numbers.end();
@@ -89,7 +101,7 @@ AnalysisJob power_job(const AnalysisJob& run, std::span<const Alternative> alter
         job.hypotheses.push_back({alternative_name(i),
                                   given_null(alternatives[i].r, alternatives[i].t),
                                   {number + static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i)},
-                                  {Statistic::r, Statistic::t, Statistic::likelihood_ratio}});
+                                  {Statistic::r, Statistic::t, Statistic::likelihood_ratio, Statistic::t_by_class}});
     return job;
 }
 
@@ -106,9 +118,18 @@ std::vector<std::string> power_test_names(std::span<const Hypothesis> run_hypoth
 }
 
 int tail_test_rejections(const TailTestEntry& entry, const NullHypothesis& null, const std::vector<double>& reference,
-                         std::span<const double> values, double alpha) {
+                         std::span<const double> values, double alpha, const std::vector<double>* reference_classes) {
     return count_rejections(
-        values, [&](double estimate) { return tail_test_of(entry, null, reference, estimate); }, alpha);
+        values,
+        [&](double estimate) {
+            // A data set at a boundary of t (t_by_class at an infinity), as
+            // the run judges an observation there.
+            if (reference_classes && std::isinf(estimate))
+                return boundary_tail_test_of(entry, null, *reference_classes,
+                                             estimate < 0 ? FitClass::at_zero : FitClass::separated);
+            return tail_test_of(entry, null, reference, estimate);
+        },
+        alpha);
 }
 
 int joint_test_rejections(const std::vector<double>& reference, std::span<const double> values, double alpha) {
@@ -126,9 +147,15 @@ std::vector<AlternativePower> judge_power(const AnalysisJob& run, const Referenc
         for (const TailTestEntry& entry : tail_tests_of(run.hypotheses)) {
             if (!has_power(entry, run.hypotheses)) continue;
             const std::size_t tested = *hypothesis_index(run.hypotheses, entry.hypothesis);
-            const int rejections = tail_test_rejections(entry, null_point(run.hypotheses[tested].null, run.data),
-                                                        run_samples.of(tested, entry.statistic),
-                                                        power_samples.of(drawn, entry.statistic), alpha);
+            // The tests of t judge each data set at a boundary by the run's
+            // replicates' classes, where the run kept them.
+            const bool by_class = entry.statistic == Statistic::t &&
+                                  run.hypotheses[tested].kept.has(Statistic::fit_class) &&
+                                  power.hypotheses[drawn].kept.has(Statistic::t_by_class);
+            const int rejections = tail_test_rejections(
+                entry, null_point(run.hypotheses[tested].null, run.data), run_samples.of(tested, entry.statistic),
+                power_samples.of(drawn, by_class ? Statistic::t_by_class : entry.statistic), alpha,
+                by_class ? &run_samples.of(tested, Statistic::fit_class) : nullptr);
             result.tests.push_back(test_power(std::string(entry.name), rejections, power.plan.replicates));
         }
         if (const auto joint = hypothesis_index(run.hypotheses, JOINT_TEST_HYPOTHESIS)) {

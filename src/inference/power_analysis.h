@@ -117,9 +117,14 @@ std::vector<AlternativePower> judge_power(const AnalysisJob& run, const Referenc
                                           std::span<const Alternative> alternatives, double alpha);
 
 // The rejections among `values` of the tail test `entry` (null `null`)
-// against the sorted `reference`, or of the joint test for `joint`.
+// against the sorted `reference`, or of the joint test for `joint`. With
+// `reference_classes` (the reference's replicates' classes, sorted), the
+// values are t_by_class's: one at -infinity is a data set whose maximum is
+// at t = 0, at +infinity one separated, each judged as the run judges an
+// observation there (tail_tests.h boundary_tail_test_of).
 int tail_test_rejections(const TailTestEntry& entry, const NullHypothesis& null, const std::vector<double>& reference,
-                         std::span<const double> values, double alpha);
+                         std::span<const double> values, double alpha,
+                         const std::vector<double>* reference_classes = nullptr);
 int joint_test_rejections(const std::vector<double>& reference, std::span<const double> values, double alpha);
 
 // The whole power of the run's tests at the request's alternatives: the

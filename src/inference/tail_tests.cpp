@@ -44,6 +44,15 @@ TailTest tail_test_of(const TailTestEntry& entry, const NullHypothesis& null, co
     return tail_test(sorted_samples, estimate, tail);
 }
 
+TailTest boundary_tail_test_of(const TailTestEntry& entry, const NullHypothesis& null,
+                               std::span<const double> sorted_classes, FitClass observed) {
+    const auto null_value = static_cast<float>(coordinate(null, entry.statistic));
+    const Tail tail = entry.tail == TailRule::upper ? Tail::upper : boundary_tail(observed, null_value);
+    const BoundaryCount counted = boundary_tail_count(sorted_classes, observed, tail);
+    return {tail, counted.count, tail_probability(counted.count, static_cast<int>(sorted_classes.size())), true,
+            counted.ties};
+}
+
 TailTests tail_tests(const AnalysisJob& job, const Estimates& observed, const ReferenceSamples& samples,
                      FitClass observed_class) {
     TailTests tests;
@@ -58,15 +67,11 @@ TailTests tail_tests(const AnalysisJob& job, const Estimates& observed, const Re
         test.statistic = entry.statistic;
         test.null = null_point(job.hypotheses[test.hypothesis].null, job.data);
         test.estimate = estimate_of(observed, entry.statistic);
-        // The null's value was held in single precision, as the data's are.
-        const auto null_value = static_cast<float>(coordinate(test.null, entry.statistic));
         const bool by_class = observed_class != FitClass::interior && entry.statistic == Statistic::t &&
                               job.hypotheses[test.hypothesis].kept.has(Statistic::fit_class);
         if (by_class) {
-            const Tail tail = entry.tail == TailRule::upper ? Tail::upper : boundary_tail(observed_class, null_value);
-            const BoundaryCount counted =
-                boundary_tail_count(samples.of(test.hypothesis, Statistic::fit_class), observed_class, tail);
-            test.test = {tail, counted.count, tail_probability(counted.count, tests.replicates), true, counted.ties};
+            test.test = boundary_tail_test_of(entry, test.null, samples.of(test.hypothesis, Statistic::fit_class),
+                                              observed_class);
         } else {
             test.test = tail_test_of(entry, test.null, samples.of(test.hypothesis, entry.statistic), test.estimate);
         }

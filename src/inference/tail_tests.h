@@ -74,4 +74,12 @@ TailTests tail_tests(const AnalysisJob& job, const Estimates& observed, const Re
 TailTest tail_test_of(const TailTestEntry& entry, const NullHypothesis& null, const std::vector<double>& sorted_samples,
                       double estimate);
 
+// The tail test of one entry of t for a data set whose maximum lies at a
+// boundary (`observed` not interior), against the sorted sample of the
+// replicates' classes of its hypothesis: the replicates of its class are
+// ties with it (tail_count.h boundary_tail_count). What tail_tests makes of
+// an observation at a boundary, for any data set judged as if observed.
+TailTest boundary_tail_test_of(const TailTestEntry& entry, const NullHypothesis& null,
+                               std::span<const double> sorted_classes, FitClass observed);
+
 }  // namespace raffle

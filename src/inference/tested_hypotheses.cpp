@@ -32,8 +32,8 @@ std::vector<Hypothesis> tested_hypotheses(const DataSet& data, const TestOptions
     if (options.free_r_test)
         hypotheses.push_back({std::string(FREE_R_ZERO_T_HYPOTHESIS), best_r_at_zero_t(), {2, 1}, {Statistic::t}});
     // The replicates' classes are read only where the observation is at a
-    // boundary, by the tests of t (inference/tail_tests.h).
-    if (observed_fit_class(data) != FitClass::interior)
+    // boundary, by the tests of t (inference/tail_tests.h), and by the power.
+    if (options.classes_kept || observed_fit_class(data) != FitClass::interior)
         for (Hypothesis& hypothesis : hypotheses) {
             const bool tests_t =
                 std::any_of(std::begin(TAIL_TESTS), std::end(TAIL_TESTS), [&](const TailTestEntry& test) {

@@ -63,6 +63,10 @@ inline constexpr std::string_view JOINT_TEST_HYPOTHESIS = INPUTTED_HYPOTHESIS;
 // What a run asks for beyond the tests it always makes.
 struct TestOptions {
     bool free_r_test = false;  // t = 0 with r left free: the third hypothesis
+    // The tests of t keep the replicates' classes whatever the observation:
+    // the power judges each data set drawn under an alternative that lies at
+    // a boundary by them (inference/power_analysis.h).
+    bool classes_kept = false;
 };
 
 // The hypotheses of a run on the data set, in the table's order.

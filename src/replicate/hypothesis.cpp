@@ -19,13 +19,14 @@ const char* statistic_name(Statistic statistic) {
         case Statistic::fit_class: return "fit_class";
         case Statistic::deviance: return "deviance";
         case Statistic::pearson: return "pearson";
+        case Statistic::t_by_class: return "t_by_class";
     }
     return "unknown";
 }
 
 bool statistic_needs_terms(Statistic statistic) {
     return statistic == Statistic::likelihood_ratio || statistic == Statistic::fit_class ||
-           statistic == Statistic::pearson;
+           statistic == Statistic::pearson || statistic == Statistic::t_by_class;
 }
 
 double pearson_chi_square(const LogLikelihoodTerms& terms, double r, double t) {
@@ -66,6 +67,13 @@ double replicate_statistic(Statistic statistic, const LikelihoodModel& model, co
             return std::isnan(deviance) ? std::numeric_limits<double>::infinity() : std::max(0.0, deviance);
         }
         case Statistic::pearson: return pearson_chi_square(terms, estimates.r, estimates.t);
+        case Statistic::t_by_class:
+            switch (fit_class(model, terms)) {
+                case FitClass::at_zero: return -std::numeric_limits<double>::infinity();
+                case FitClass::separated: return std::numeric_limits<double>::infinity();
+                case FitClass::interior: return estimates.t;
+            }
+            return estimates.t;
     }
     return 0.0;
 }
@@ -81,6 +89,10 @@ StatisticRange stopped_statistic_range(Statistic statistic, double value, const 
         case Statistic::deviance: return {std::max(0.0, value - 2.0 * bounds.ratio_rise), value};
         // Pearson's X^2 has no bound from the likelihood's.
         case Statistic::pearson: return {0.0, std::numeric_limits<double>::infinity()};
+        // A class from the counts; t within its bounds otherwise.
+        case Statistic::t_by_class:
+            if (std::isinf(value)) return {value, value};
+            return {std::min(value, bounds.t_low), std::max(value, bounds.t_high)};
     }
     return {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
 }

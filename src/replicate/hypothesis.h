@@ -51,8 +51,12 @@ enum class Statistic : std::uint8_t {
     fit_class,         // where the maximum of the counts lies, a FitClass as a number (estimate/fit_boundary.h)
     deviance,          // 2 (ln L_sat - ln L(r_hat, t_hat)): the residual deviance at the replicate's own fit
     pearson,           // Pearson's X^2 at the replicate's own fit (pearson_chi_square)
+    // t_hat, or where the maximum lies at a boundary of t its class's place
+    // at an end: -infinity at t = 0, +infinity separated (the power's
+    // judging of each data set drawn under an alternative by its class)
+    t_by_class,
 };
-inline constexpr std::size_t STATISTIC_COUNT = 6;
+inline constexpr std::size_t STATISTIC_COUNT = 7;
 
 // A short fixed name: "r", "t", "likelihood_ratio", "fit_class", "deviance", "pearson".
 const char* statistic_name(Statistic statistic);

@@ -373,6 +373,7 @@ RunSetup prepare_run(const RunSettings& settings, const fs::path& working_direct
     request.summary = settings.summary;
     request.tests.free_r_test = settings.free_r_test;
     request.power = settings.power;
+    request.tests.classes_kept = settings.power.wanted();
     if (settings.power_plot && !settings.power.curve)
         return refusal("--power-plot draws the curve of --power-curve, which is not given");
     if (settings.power_csv && !settings.power.wanted())

@@ -87,7 +87,8 @@ PowerRun power_run(DataSet data, std::span<const Alternative> alternatives, int 
     SamplingPlan plan;
     plan.replicates = replicates;
     plan.threads = 2;
-    PowerRun run{analysis_job(RunSeed{seed}, plan, generator, {}, std::move(data)), {}};
+    // As a run with --power asks: the tests of t keep their classes.
+    PowerRun run{analysis_job(RunSeed{seed}, plan, generator, TestOptions{false, true}, std::move(data)), {}};
     const LikelihoodModel model(run.job.data);
     const std::optional<DataSetAnalysis> analysis = analyse_data_set(run.job, model, {});
     const AnalysisJob drawing = power_job(run.job, alternatives, power_replicates);
@@ -170,6 +171,46 @@ TEST(PowerAnalysis, AgreesWithANestedSimulationOfWholeRuns) {
             const double error =
                 std::sqrt(share * (1.0 - share) / nested + test.power * (1.0 - test.power) / run.power[a].replicates);
             EXPECT_NEAR(test.power, share, 3.0 * std::max(error, 1e-3)) << a << " " << names[k];
+        }
+    }
+}
+
+// On counts so sparse that a data set's maximum often lies at a boundary
+// of t (3 rows of 4 trials), each data set drawn under the alternative is
+// judged as a whole run judges it, its class's replicates counted as ties:
+// the power of the tests of t agrees with the nested runs' share. Judged by
+// their estimates (the search's noise at t = 0), the t test's power came out
+// 0.09 at the null and 0.21 at t = 2.5, where the runs reject none.
+TEST(PowerAnalysis, OnSparseCountsEachDataSetAtABoundaryIsJudgedAsTheRunJudgesIt) {
+    std::mt19937_64 engine(41);
+    const std::vector<DataRow> rows = design(3, 4, 1.0f);
+    const DataSet data = drawn_data(rows, 1.0, 1.0, 1.0f, 1.0f, engine);
+    const Alternative alternatives[] = {{1.0, 1.0}, {1.0, 2.5}};
+    const int replicates = 1000;
+    const PowerRun run = power_run(data, alternatives, replicates, 4000, 43);
+    const int nested = 400;
+    for (std::size_t a = 0; a < std::size(alternatives); ++a) {
+        int t_rejections = 0;
+        int zero_rejections = 0;
+        for (int i = 0; i < nested; ++i) {
+            SamplingPlan plan;
+            plan.replicates = replicates;
+            plan.threads = 2;
+            const AnalysisJob job =
+                analysis_job(RunSeed{43}, plan, GeneratorKind::precise, {},
+                             drawn_data(rows, alternatives[a].r, alternatives[a].t, 1.0f, 1.0f, engine));
+            const LikelihoodModel model(job.data);
+            const std::optional<DataSetAnalysis> analysis = analyse_data_set(job, model, {});
+            t_rejections += analysis->tests.named(T_TEST).test.p <= 0.05;
+            zero_rejections += analysis->tests.named(ZERO_T_TEST).test.p <= 0.05;
+        }
+        const std::pair<std::string_view, int> tests[] = {{T_TEST, t_rejections}, {ZERO_T_TEST, zero_rejections}};
+        for (const auto& [name, rejections] : tests) {
+            const TestPower& test = named(run.power[a], name);
+            const double share = static_cast<double>(rejections) / nested;
+            const double error =
+                std::sqrt(share * (1.0 - share) / nested + test.power * (1.0 - test.power) / run.power[a].replicates);
+            EXPECT_NEAR(test.power, share, 3.0 * std::max(error, 2e-3)) << a << " " << name;
         }
     }
 }

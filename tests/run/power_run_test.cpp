@@ -4,6 +4,8 @@
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -71,6 +73,12 @@ TEST(PowerRun, AddsItsLinesAndJsonAndLeavesTheRunAsItWas) {
     without.erase("power");
     json expected = plain.document;
     without["wall_time_seconds"] = expected["wall_time_seconds"] = 0;
+    // The run keeps its tests of t's classes for the power's judging (16
+    // bytes a replicate each, sample and sort), which the plan counts.
+    EXPECT_EQ(without["plan"]["memory_bytes"].get<std::uint64_t>(),
+              expected["plan"]["memory_bytes"].get<std::uint64_t>() + 2 * 16 * 2000);
+    without["plan"].erase("memory_bytes");
+    expected["plan"].erase("memory_bytes");
     EXPECT_EQ(without, expected);
     EXPECT_FALSE(plain.document.contains("power"));
 

@@ -342,7 +342,7 @@ Rcpp::List run_test(Rcpp::NumericVector x, Rcpp::NumericVector y, Rcpp::NumericV
     plan.replicates = replicates;
     // threads 0: one for each processor the process may use.
     plan.threads = threads > 0 ? threads : available_processors().count;
-    const TestOptions options{free_r_test};
+    const TestOptions options{free_r_test, !power.alternatives.empty()};
     DataSet read =
         data_set_from_columns(x, y, a, b, names, r0, t0, fields_after_rows, fields_after_rows_is_lower_bound);
     // Refused before anything is allocated when it would not fit, counting
